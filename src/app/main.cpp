@@ -1,0 +1,6 @@
+#include <cstdio>
+
+int main() {
+    std::puts("couchside: not playable yet");
+    return 0;
+}

@@ -1,0 +1,70 @@
+#pragma once
+#include <coroutine>
+#include <cstdint>
+#include <exception>
+#include <utility>
+
+#include "platform/routine/FramePool.hpp"
+
+namespace cs {
+
+class RoutineScheduler;
+
+/// Weak handle to a running routine: slot index plus generation, checked on every use.
+struct RoutineHandle {
+    std::uint32_t index = 0;
+    std::uint32_t generation = 0;  // 0 means "no routine"
+    explicit operator bool() const { return generation != 0; }
+    bool operator==(const RoutineHandle&) const = default;
+};
+
+/// A staged routine: a lazily started coroutine that a component starts with StartRoutine.
+/// It runs at once up to its first wait and belongs to the starting component from then on.
+class [[nodiscard]] Routine {
+public:
+    struct promise_type {
+        RoutineScheduler* scheduler = nullptr;
+        std::uint32_t slot = 0;
+
+        Routine get_return_object() {
+            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
+        std::suspend_always initial_suspend() noexcept { return {}; }
+        std::suspend_always final_suspend() noexcept { return {}; }
+        void return_void() noexcept {}
+        void unhandled_exception() noexcept { std::terminate(); }
+
+        static void* operator new(std::size_t size) { return FramePool::Allocate(size); }
+        static void operator delete(void* p, std::size_t size) noexcept {
+            FramePool::Release(p, size);
+        }
+    };
+    using Handle = std::coroutine_handle<promise_type>;
+
+    Routine() = default;
+    explicit Routine(Handle h) : handle_(h) {}
+    Routine(Routine&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+    Routine& operator=(Routine&& other) noexcept {
+        if (this != &other) {
+            Reset();
+            handle_ = std::exchange(other.handle_, nullptr);
+        }
+        return *this;
+    }
+    Routine(const Routine&) = delete;
+    Routine& operator=(const Routine&) = delete;
+    ~Routine() { Reset(); }
+
+    explicit operator bool() const { return static_cast<bool>(handle_); }
+    /// Hands the coroutine to the scheduler, which owns it from then on.
+    Handle Release() { return std::exchange(handle_, nullptr); }
+
+private:
+    void Reset() {
+        if (handle_) handle_.destroy();
+        handle_ = nullptr;
+    }
+    Handle handle_;
+};
+
+}  // namespace cs

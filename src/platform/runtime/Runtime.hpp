@@ -1,0 +1,61 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/input/Input.hpp"
+#include "platform/prefs/PrefsStore.hpp"
+#include "platform/scene/World.hpp"
+#include "platform/services/Analytics.hpp"
+#include "platform/services/AppControl.hpp"
+#include "platform/services/Haptics.hpp"
+#include "platform/services/Random.hpp"
+
+namespace cs {
+
+struct RuntimeOptions {
+    /// Where progress.db and analytics.jsonl live; empty: an in-memory store, no files.
+    std::filesystem::path saveDir;
+    std::uint64_t seed = 1;
+};
+
+/// Everything a scene runs on, wired together: the world, its systems (input, physics,
+/// navigation, animation, effects) and the services components reach through
+/// GetWorld().Service<T>(). The game and every test build one of these.
+class Runtime {
+public:
+    explicit Runtime(RuntimeOptions options = {});
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    World& GetWorld() { return *world_; }
+    Input& GetInput() { return *input_; }
+    PrefsStore& Prefs() { return *prefs_; }
+    Random& GetRandom() { return random_; }
+    AppControl& App() { return app_; }
+    Analytics& GetAnalytics() { return *analytics_; }
+    Haptics& GetHaptics() { return haptics_; }
+    /// A message about the store (for example a damaged file moved aside); empty when none.
+    const std::string& PrefsMessage() const { return prefsMessage_; }
+
+    /// Pauses or resumes the application (saves happen on pause).
+    void SetPaused(bool paused) { world_->SetPaused(paused); }
+    /// Quits: components save, then the store is flushed.
+    void Quit();
+
+private:
+    RuntimeOptions options_;
+    std::unique_ptr<World> world_;
+    std::unique_ptr<Input> input_;
+    std::unique_ptr<PrefsStore> prefs_;
+    std::string prefsMessage_;
+    Random random_;
+    AppControl app_;
+    std::unique_ptr<Analytics> analytics_;
+    Haptics haptics_;
+    // Systems added by their own folders register below.
+};
+
+}  // namespace cs

@@ -1,0 +1,76 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "platform/routine/RoutineScheduler.hpp"
+#include "platform/scene/ComponentType.hpp"
+
+namespace cs {
+
+class GameObject;
+class World;
+class Collider;
+
+/// Base of every component. The world calls the hooks below in the order the runtime contract
+/// fixes; a component overrides only what it needs (only overriders of OnFrame, OnLateFrame and
+/// OnFixedStep are put on the per-frame lists).
+class Component {
+public:
+    Component() = default;
+    /// Copies authored state only; identity, lifecycle flags and routines stay with the original.
+    Component(const Component& other) : enabled_(other.enabled_) {}
+    Component& operator=(const Component&) = delete;
+    virtual ~Component() = default;
+
+    virtual const ComponentType& Type() const = 0;
+
+    GameObject& Object() const { return *object_; }
+    World& GetWorld() const;
+
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool enabled);
+    /// Enabled and on an object that is active in the hierarchy.
+    bool IsActiveAndEnabled() const;
+    bool IsBeingDestroyed() const { return destroying_; }
+    std::uint64_t CreationOrder() const { return creationOrder_; }
+
+    // --- Lifecycle hooks ----------------------------------------------------------------------
+    virtual void OnCreate() {}
+    virtual void OnActivate() {}
+    virtual void OnDeactivate() {}
+    virtual void OnFirstFrame() {}
+    virtual void OnFrame() {}
+    virtual void OnLateFrame() {}
+    virtual void OnFixedStep() {}
+    /// Called by the animation controller of this object in the IK pass.
+    virtual void OnIkPass() {}
+    virtual void OnTriggerEnter(Collider& /*other*/) {}
+    virtual void OnTriggerLeave(Collider& /*other*/) {}
+    virtual void OnApplicationPause(bool /*paused*/) {}
+    virtual void OnApplicationQuit() {}
+
+    // --- Staged routines ----------------------------------------------------------------------
+    /// Runs `routine` at once up to its first wait; it belongs to this component from then on
+    /// and is destroyed when this component's object is deactivated or destroyed.
+    RoutineHandle StartRoutine(Routine routine);
+    void StopRoutine(RoutineHandle& handle);
+    void StopAllRoutines();
+    bool IsRunning(RoutineHandle handle) const;
+    /// Awaitable: `co_await Until(handle)` waits for another routine to end.
+    WaitRoutine Until(RoutineHandle handle) const;
+
+private:
+    friend class World;
+    friend class GameObject;
+
+    GameObject* object_ = nullptr;
+    std::uint64_t creationOrder_ = 0;
+    bool enabled_ = true;
+    bool created_ = false;
+    bool activated_ = false;  // OnActivate called and not yet matched by OnDeactivate
+    bool firstFrameDone_ = false;
+    bool destroying_ = false;
+    std::vector<RoutineHandle> routines_;
+};
+
+}  // namespace cs

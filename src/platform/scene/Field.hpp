@@ -1,0 +1,155 @@
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+#include "platform/scene/Template.hpp"
+
+namespace cs {
+
+class Component;
+class GameObject;
+class Asset;
+struct ComponentType;
+struct AssetType;
+
+/// What a field holds. The loader, the content checker, the state dump and Instantiate's
+/// reference remapping all work from this, so a field is spelled once, in its field table.
+enum class FieldKind {
+    Bool,
+    Int,
+    Float,
+    String,
+    Vec2,
+    Vec3,
+    Color,  // glm::vec4, authored as "#RRGGBB" or "#RRGGBBAA"
+    Sprite,
+    Object,     // GameObject*
+    Component,  // pointer to a component type
+    Template,
+    Asset,  // const pointer to a data asset type
+};
+
+/// Access to one field on an owner (a component or an asset), type-erased.
+struct FieldInfo {
+    std::string_view name;
+    FieldKind kind = FieldKind::Int;
+    bool isList = false;
+    const ComponentType* (*componentType)() = nullptr;  // for Component refs
+    const AssetType* (*assetType)() = nullptr;           // for Asset refs
+
+    void* (*address)(void* owner) = nullptr;  // the member (or the vector, for lists)
+    std::size_t (*listSize)(const void* list) = nullptr;
+    void (*listResize)(void* list, std::size_t n) = nullptr;
+    void* (*listAt)(void* list, std::size_t i) = nullptr;
+
+    void* Address(void* owner) const { return address(owner); }
+};
+
+template <class T>
+struct FieldTraits;  // kind of a member type
+
+#define CS_FIELD_KIND(T, K)                                \
+    template <>                                            \
+    struct FieldTraits<T> {                                \
+        static constexpr FieldKind kind = FieldKind::K;    \
+    };
+CS_FIELD_KIND(bool, Bool)
+CS_FIELD_KIND(int, Int)
+CS_FIELD_KIND(float, Float)
+CS_FIELD_KIND(std::string, String)
+CS_FIELD_KIND(glm::vec2, Vec2)
+CS_FIELD_KIND(glm::vec3, Vec3)
+CS_FIELD_KIND(glm::vec4, Color)
+CS_FIELD_KIND(cs::Sprite, Sprite)
+CS_FIELD_KIND(cs::Template, Template)
+CS_FIELD_KIND(cs::GameObject*, Object)
+#undef CS_FIELD_KIND
+
+namespace detail {
+
+template <class M>
+struct MemberOf;
+template <class C, class T>
+struct MemberOf<T C::*> {
+    using Owner = C;
+    using Type = T;
+};
+
+template <class T>
+struct IsVector : std::false_type {};
+template <class T, class A>
+struct IsVector<std::vector<T, A>> : std::true_type {
+    using Element = T;
+};
+
+template <class E>
+void FillKind(FieldInfo& info) {
+    if constexpr (std::is_pointer_v<E> && !std::is_same_v<E, GameObject*>) {
+        using Pointee = std::remove_cv_t<std::remove_pointer_t<E>>;
+        if constexpr (std::is_base_of_v<Component, Pointee>) {
+            info.kind = FieldKind::Component;
+            info.componentType = +[]() -> const ComponentType* { return &Pointee::StaticType(); };
+        } else {
+            static_assert(std::is_base_of_v<Asset, Pointee>, "unsupported pointer field");
+            info.kind = FieldKind::Asset;
+            info.assetType = +[]() -> const AssetType* { return &Pointee::StaticType(); };
+        }
+    } else {
+        info.kind = FieldTraits<E>::kind;
+    }
+}
+
+// Owners are Component or Asset subclasses; the void* handed in points at that base.
+template <class Owner>
+Owner* Downcast(void* base) {
+    if constexpr (std::is_base_of_v<Component, Owner>) {
+        return static_cast<Owner*>(static_cast<Component*>(base));
+    } else {
+        return static_cast<Owner*>(static_cast<Asset*>(base));
+    }
+}
+
+}  // namespace detail
+
+/// One entry of a field table: `Field<&PlayerDisplay::walkSpeed>("walkSpeed")`.
+template <auto Member>
+FieldInfo Field(std::string_view name) {
+    using Traits = detail::MemberOf<decltype(Member)>;
+    using Owner = typename Traits::Owner;
+    using T = typename Traits::Type;
+    FieldInfo info;
+    info.name = name;
+    info.address = +[](void* base) -> void* { return &(detail::Downcast<Owner>(base)->*Member); };
+    if constexpr (detail::IsVector<T>::value) {
+        using E = typename detail::IsVector<T>::Element;
+        info.isList = true;
+        detail::FillKind<E>(info);
+        info.listSize = +[](const void* v) { return static_cast<const T*>(v)->size(); };
+        info.listResize = +[](void* v, std::size_t n) { static_cast<T*>(v)->resize(n); };
+        info.listAt = +[](void* v, std::size_t i) -> void* { return &(*static_cast<T*>(v))[i]; };
+    } else {
+        detail::FillKind<T>(info);
+    }
+    return info;
+}
+
+/// An operation a button can call by name: `Operation<&CanvasManager::NextLevel>("NextLevel")`.
+struct OperationInfo {
+    std::string_view name;
+    void (*invoke)(Component&) = nullptr;
+};
+
+template <auto Method>
+OperationInfo Operation(std::string_view name) {
+    using Owner = typename detail::MemberOf<decltype(Method)>::Owner;
+    return {name, +[](Component& c) { (static_cast<Owner&>(c).*Method)(); }};
+}
+
+}  // namespace cs

@@ -1,0 +1,149 @@
+#pragma once
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+
+#include "platform/scene/Component.hpp"
+#include "platform/scene/Id.hpp"
+
+namespace cs {
+
+class World;
+
+/// Rotation from Euler degrees, applied z, then x, then y (yaw outermost), as authored content
+/// writes them.
+glm::quat QuatFromEuler(glm::vec3 degrees);
+/// Euler degrees in (-180, 180] for each axis, the inverse of QuatFromEuler.
+glm::vec3 EulerFromQuat(glm::quat q);
+
+/// A scene object: name, tag, active flag, place in the tree, transform and components.
+/// Objects are owned by their World; hold an ObjectId where the object may be destroyed.
+class GameObject {
+public:
+    GameObject(World& world, ObjectId id, std::string name);
+    ~GameObject();
+    GameObject(const GameObject&) = delete;
+    GameObject& operator=(const GameObject&) = delete;
+
+    ObjectId Id() const { return id_; }
+    World& GetWorld() const { return *world_; }
+    const std::string& Name() const { return name_; }
+    void SetName(std::string name) { name_ = std::move(name); }
+    const std::string& Tag() const { return tag_; }
+    void SetTag(std::string tag) { tag_ = std::move(tag); }
+    bool CompareTag(std::string_view tag) const { return tag_ == tag; }
+
+    // --- Activation ---------------------------------------------------------------------------
+    bool ActiveSelf() const { return activeSelf_; }
+    bool ActiveInHierarchy() const { return activeInHierarchy_; }
+    void SetActive(bool active);
+    /// Part of a template tree: never live, never called.
+    bool IsTemplate() const { return isTemplate_; }
+    /// Its components have been created (scene started or instantiated).
+    bool IsLive() const { return live_; }
+    bool IsDestroyed() const { return destroyed_; }
+
+    // --- Hierarchy ----------------------------------------------------------------------------
+    GameObject* Parent() const { return parent_; }
+    const std::vector<GameObject*>& Children() const { return children_; }
+    GameObject* Child(std::size_t i) const { return i < children_.size() ? children_[i] : nullptr; }
+    int SiblingIndex() const;
+    void SetSiblingIndex(int index);
+    /// Re-parents (null: to the root). With `keepWorldPose` the world pose is unchanged.
+    void SetParent(GameObject* parent, bool keepWorldPose = true);
+    /// Descendant by a slash-separated path of names ("Balloon/Text").
+    GameObject* Find(std::string_view path) const;
+    /// Names from the root down, joined by '/'.
+    std::string Path() const;
+    bool IsDescendantOf(const GameObject& ancestor) const;
+
+    // --- Transform (metres, degrees for Euler angles) -----------------------------------------
+    glm::vec3 LocalPosition() const { return localPosition_; }
+    void SetLocalPosition(glm::vec3 p) { localPosition_ = p; }
+    glm::quat LocalRotation() const { return localRotation_; }
+    void SetLocalRotation(glm::quat q) { localRotation_ = glm::normalize(q); }
+    glm::vec3 LocalEuler() const { return EulerFromQuat(localRotation_); }
+    void SetLocalEuler(glm::vec3 degrees) { localRotation_ = QuatFromEuler(degrees); }
+    glm::vec3 LocalScale() const { return localScale_; }
+    void SetLocalScale(glm::vec3 s) { localScale_ = s; }
+
+    glm::vec3 Position() const;
+    void SetPosition(glm::vec3 p);
+    glm::quat Rotation() const;
+    void SetRotation(glm::quat q);
+    glm::vec3 Euler() const { return EulerFromQuat(Rotation()); }
+    void SetEuler(glm::vec3 degrees) { SetRotation(QuatFromEuler(degrees)); }
+    glm::vec3 LossyScale() const;
+    glm::mat4 LocalToWorld() const;
+    glm::vec3 TransformPoint(glm::vec3 local) const;
+    glm::vec3 InverseTransformPoint(glm::vec3 world) const;
+    glm::vec3 Forward() const { return Rotation() * glm::vec3(0, 0, 1); }
+    glm::vec3 Right() const { return Rotation() * glm::vec3(1, 0, 0); }
+    glm::vec3 Up() const { return Rotation() * glm::vec3(0, 1, 0); }
+    /// Turns the object so its forward points at `point`.
+    void LookAt(glm::vec3 point, glm::vec3 up = {0, 1, 0});
+
+    // --- Components ---------------------------------------------------------------------------
+    /// Adds a component; on a live object its creation (and activation) run inside the call.
+    template <class T>
+    T& Add() {
+        return static_cast<T&>(AddComponent(std::make_unique<T>()));
+    }
+    Component& Add(const ComponentType& type) { return AddComponent(type.create()); }
+    Component& AddComponent(std::unique_ptr<Component> component);
+
+    Component* Get(const ComponentType& type) const;
+    Component* GetInChildren(const ComponentType& type, bool includeInactive = false) const;
+    Component* GetInParent(const ComponentType& type) const;
+    template <class T>
+    T* Get() const {
+        return static_cast<T*>(Get(T::StaticType()));
+    }
+    /// This object first, then its descendants depth first.
+    template <class T>
+    T* GetInChildren(bool includeInactive = false) const {
+        return static_cast<T*>(GetInChildren(T::StaticType(), includeInactive));
+    }
+    /// This object first, then its ancestors.
+    template <class T>
+    T* GetInParent() const {
+        return static_cast<T*>(GetInParent(T::StaticType()));
+    }
+    template <class T>
+    std::vector<T*> GetAll() const {
+        std::vector<T*> out;
+        for (const auto& c : components_)
+            if (c->Type().IsA(T::StaticType())) out.push_back(static_cast<T*>(c.get()));
+        return out;
+    }
+    const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+
+private:
+    friend class World;
+
+    void RecomputeActive(bool parentActive);
+
+    World* world_;
+    ObjectId id_;
+    std::string name_;
+    std::string tag_ = "Untagged";
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;
+    bool isTemplate_ = false;
+    bool live_ = false;
+    bool destroyed_ = false;
+    GameObject* parent_ = nullptr;
+    std::vector<GameObject*> children_;
+    glm::vec3 localPosition_{0.0f};
+    glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 localScale_{1.0f};
+    std::vector<std::unique_ptr<Component>> components_;
+};
+
+}  // namespace cs

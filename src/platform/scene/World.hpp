@@ -1,0 +1,170 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
+
+#include "platform/routine/RoutineScheduler.hpp"
+#include "platform/scene/GameObject.hpp"
+#include "platform/scene/Id.hpp"
+#include "platform/scene/Template.hpp"
+#include "platform/services/Time.hpp"
+
+namespace cs {
+
+class TweenSystem;
+
+/// A subsystem the world's frame calls at its fixed stages (physics, navigation, animation,
+/// input). Systems are owned elsewhere (the Runtime) and registered with AddSystem.
+class WorldSystem {
+public:
+    virtual ~WorldSystem() = default;
+    virtual void OnFrameBegin() {}
+    /// After the components' fixed steps: the physics step and its trigger callbacks.
+    virtual void OnFixedStep(float /*dt*/) {}
+    /// After the components' frame steps (navigation agents move here).
+    virtual void OnFrame(float /*dt*/) {}
+    virtual void OnIkPass() {}
+    /// An object is about to be freed at the end of the frame.
+    virtual void OnObjectDestroyed(GameObject& /*object*/) {}
+};
+
+/// Owns every scene object and runs the frame.
+///
+/// Frame order: input latched; fixed steps (components, then routines waiting for a fixed
+/// step, then the physics step with trigger callbacks); first-frame calls; frame step; routines
+/// waiting for the next frame or for time; tweens; late frame step; IK pass; deferred destroys.
+class World {
+public:
+    World();
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // --- Objects ------------------------------------------------------------------------------
+    /// A dormant object: its components get no calls until Start (or it is part of a template).
+    GameObject& CreateObject(std::string name, GameObject* parent = nullptr);
+    /// Marks the tree under `root` as a template: copied by Instantiate, never live itself.
+    void MarkTemplate(GameObject& root);
+    /// Brings every dormant object to life, as loading a scene does: creation of all their
+    /// components in order, then activation of those enabled and active in the hierarchy.
+    void Start();
+    /// Deep copy of `source` with its components and field values; references into the copied
+    /// tree point into the copy. Creation and activation run inside the call.
+    GameObject& Instantiate(const GameObject& source, glm::vec3 position, glm::quat rotation,
+                            GameObject* parent = nullptr);
+    GameObject& Instantiate(const GameObject& source, GameObject* parent = nullptr);
+    /// Destroyed at the end of the frame; deactivated (and its routines stopped) at once.
+    void Destroy(GameObject& object);
+
+    GameObject* Get(ObjectId id) const;
+    const std::vector<GameObject*>& Roots() const { return roots_; }
+    /// By slash-separated path from a root ("Clinic/Player").
+    GameObject* FindByPath(std::string_view path) const;
+    /// Every object (live, dormant and template) in creation order.
+    std::vector<GameObject*> AllObjects() const;
+    std::size_t ObjectCount() const { return liveCount_; }
+
+    GameObject* MainCamera() const { return Get(mainCamera_); }
+    void SetMainCamera(GameObject* camera) { mainCamera_ = camera ? camera->Id() : ObjectId{}; }
+
+    // --- Frame --------------------------------------------------------------------------------
+    /// Advances the world by `dt` seconds of game time.
+    void Step(float dt);
+    void SetPaused(bool paused);
+    void Quit();
+    bool QuitRequested() const { return quitRequested_; }
+    void RequestQuit() { quitRequested_ = true; }
+
+    Time& GetTime() { return time_; }
+    const Time& GetTime() const { return time_; }
+    RoutineScheduler& Routines() { return routines_; }
+    TweenSystem& Tweens() { return *tweens_; }
+
+    // --- Services and systems -----------------------------------------------------------------
+    void AddSystem(WorldSystem& system) { systems_.push_back(&system); }
+    void RemoveSystem(WorldSystem& system);
+    /// Makes `service` reachable from components as GetWorld().Service<S>().
+    template <class S>
+    void Provide(S& service) {
+        const std::size_t key = ServiceKey<S>();
+        if (services_.size() <= key) services_.resize(key + 1, nullptr);
+        services_[key] = &service;
+    }
+    template <class S>
+    S* TryService() const {
+        const std::size_t key = ServiceKey<S>();
+        return key < services_.size() ? static_cast<S*>(services_[key]) : nullptr;
+    }
+    template <class S>
+    S& Service() const {
+        S* s = TryService<S>();
+        if (!s) MissingService();
+        return *s;
+    }
+
+    // --- Used by GameObject and Component ----------------------------------------------------
+    void OnComponentAdded(Component& component);
+    void OnActiveChanged(GameObject& root);
+    void OnEnabledChanged(Component& component);
+    /// Moves `object` under `parent` (null: to the roots), at the end of the sibling list.
+    void Reparent(GameObject& object, GameObject* parent);
+    bool IsIterating() const { return iterating_ > 0; }
+
+private:
+    static std::size_t NextServiceKey();
+    template <class S>
+    static std::size_t ServiceKey() {
+        static const std::size_t key = NextServiceKey();
+        return key;
+    }
+    [[noreturn]] static void MissingService();
+
+    void CreateComponent(Component& c);
+    void UpdateActivation(Component& c);
+    void Activate(Component& c);
+    void Deactivate(Component& c);
+    void AddToLists(Component& c);
+    void ForEachInTree(GameObject& root, auto&& fn);
+    void RunFixedStep(float dt);
+    void RunFirstFrames();
+    void RunList(std::vector<Component*>& list, void (Component::*hook)());
+    void FlushPendingLists();
+    void FlushDestroys();
+    GameObject& CopyTree(const GameObject& source, GameObject* parent,
+                         std::vector<std::pair<const GameObject*, GameObject*>>& map);
+
+    struct Slot {
+        std::unique_ptr<GameObject> object;
+        std::uint32_t generation = 1;
+    };
+    std::vector<Slot> slots_;
+    std::vector<std::uint32_t> freeSlots_;
+    std::vector<GameObject*> roots_;
+    std::vector<GameObject*> pendingStart_;  // dormant objects, in creation order
+    std::vector<ObjectId> pendingDestroy_;
+    std::size_t liveCount_ = 0;
+    std::uint64_t nextCreationOrder_ = 1;
+
+    // Components with a step of that kind, in creation order; null holes are compacted later.
+    std::vector<Component*> frameList_, lateList_, fixedList_;
+    std::vector<Component*> pendingAdds_;
+    std::vector<Component*> firstFrame_;
+    int iterating_ = 0;
+
+    Time time_;
+    double fixedAccumulator_ = 0.0;
+    RoutineScheduler routines_;
+    std::unique_ptr<TweenSystem> tweens_;
+    std::vector<WorldSystem*> systems_;
+    std::vector<void*> services_;
+    ObjectId mainCamera_;
+    bool paused_ = false;
+    bool quitRequested_ = false;
+    bool quitDone_ = false;
+};
+
+}  // namespace cs

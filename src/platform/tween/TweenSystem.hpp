@@ -1,0 +1,117 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
+
+#include "platform/routine/RoutineScheduler.hpp"
+#include "platform/scene/Id.hpp"
+#include "platform/tween/Easing.hpp"
+
+namespace cs {
+
+class World;
+class GameObject;
+class TweenSystem;
+
+struct TweenHandle {
+    std::uint32_t index = 0;
+    std::uint32_t generation = 0;  // 0 means "no tween"
+    explicit operator bool() const { return generation != 0; }
+};
+
+/// Which axes a look-at tween may turn around; None turns freely.
+enum class AxisConstraint : std::uint8_t { None, X, Y, Z };
+
+/// A started tween. `co_await` it in a routine to wait for its completion (or its end by kill or
+/// by its target's destruction, so no routine waits for ever).
+struct TweenRef {
+    TweenSystem* system = nullptr;
+    TweenHandle handle;
+
+    TweenRef& SetEase(Ease ease);
+    void Kill() const;
+    bool IsActive() const;
+
+    bool await_ready() const { return !IsActive(); }
+    void await_suspend(Routine::Handle h) const;
+    void await_resume() const noexcept {}
+};
+
+/// Advances tweens once per frame, after the routines' stage. Each tween looks its target up by
+/// id every step, so a destroyed target ends it silently. Completion snaps to the end value;
+/// a killed tween stays where it was and does not complete.
+class TweenSystem {
+public:
+    explicit TweenSystem(World& world);
+    ~TweenSystem();
+
+    // Durations in seconds; rotations take the shortest way.
+    TweenRef Move(GameObject& target, glm::vec3 to, float duration);
+    TweenRef LocalMove(GameObject& target, glm::vec3 to, float duration);
+    TweenRef Rotate(GameObject& target, glm::quat to, float duration);
+    TweenRef LocalRotate(GameObject& target, glm::quat to, float duration);
+    /// Uniform local scale.
+    TweenRef ScaleTo(GameObject& target, float to, float duration);
+    /// Turns the target's forward towards `point`; a constraint keeps the other axes as they are.
+    TweenRef LookAt(GameObject& target, glm::vec3 point, float duration,
+                    AxisConstraint constraint = AxisConstraint::None, glm::vec3 up = {0, 1, 0});
+    /// Arcs to `to` in `jumps` hops of `height` metres; `snapping` rounds to whole units.
+    TweenRef Jump(GameObject& target, glm::vec3 to, float height, int jumps, float duration,
+                  bool snapping = false);
+    TweenRef LocalJump(GameObject& target, glm::vec3 to, float height, int jumps, float duration,
+                       bool snapping = false);
+    /// Any float through a getter and setter (fill amounts, opacity). Ends with `owner`.
+    TweenRef Float(GameObject& owner, std::function<float()> get, std::function<void(float)> set,
+                   float to, float duration);
+    /// The allocation-free form: a plain setter with a context pointer.
+    TweenRef Float(GameObject& owner, float from, float to, float duration,
+                   void (*set)(void* context, float value), void* context);
+
+    void SetEase(TweenHandle handle, Ease ease);
+    void Kill(TweenHandle handle);
+    bool IsActive(TweenHandle handle) const;
+    void AddWaiter(TweenHandle handle, RoutineHandle waiter);
+    std::size_t ActiveCount() const { return active_; }
+
+    void Advance(float dt);
+
+private:
+    enum class Kind : std::uint8_t {
+        Position, LocalPosition, Rotation, LocalRotation, Scale, Jump, LocalJump, Float, RawFloat
+    };
+    struct Record {
+        ObjectId target;
+        std::uint32_t generation = 1;
+        Kind kind = Kind::Float;
+        Ease ease = kDefaultEase;
+        bool live = false;
+        bool snapping = false;
+        int jumps = 1;
+        float duration = 0.0f;
+        float elapsed = 0.0f;
+        float height = 0.0f;
+        glm::vec3 fromV{0.0f}, toV{0.0f};
+        glm::quat fromQ{1, 0, 0, 0}, toQ{1, 0, 0, 0};
+        float fromF = 0.0f, toF = 0.0f;
+        void (*rawSet)(void*, float) = nullptr;
+        void* rawContext = nullptr;
+        std::function<void(float)> set;
+        std::vector<RoutineHandle> waiters;
+    };
+
+    TweenRef Add(GameObject& target, Kind kind, float duration);
+    void Apply(Record& r, GameObject& target, float eased, float linear);
+    void End(std::uint32_t index);
+
+    World& world_;
+    std::vector<Record> records_;
+    std::vector<std::uint32_t> free_;
+    std::vector<TweenHandle> order_;  // live tweens in creation order (handles: slots are reused)
+    std::vector<RoutineHandle> wake_;
+    std::size_t active_ = 0;
+};
+
+}  // namespace cs

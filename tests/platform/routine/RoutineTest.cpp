@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include "platform/tween/TweenSystem.hpp"
+#include "support/CountingComponent.hpp"
+#include "support/SceneBuilder.hpp"
+
+namespace cs::test {
+namespace {
+
+struct Host : Component {
+    static const ComponentType& StaticType() {
+        static const ComponentType t = DescribeComponent<Host>("RoutineHost", {});
+        return t;
+    }
+    const ComponentType& Type() const override { return StaticType(); }
+    std::vector<std::string> steps;
+
+    Routine Sequence() {
+        steps.push_back("start");
+        co_await NextFrame{};
+        steps.push_back("frame");
+        co_await WaitSeconds{0.5};
+        steps.push_back("seconds");
+        co_await NextFixedStep{};
+        steps.push_back("fixed");
+    }
+    Routine Forever(int* counter) {
+        for (;;) {
+            ++*counter;
+            co_await NextFrame{};
+        }
+    }
+    Routine Child(std::string name, double seconds) {
+        co_await WaitSeconds{seconds};
+        steps.push_back(name);
+    }
+    Routine Parent() {
+        const RoutineHandle child = StartRoutine(Child("child", 0.1));
+        co_await Until(child);
+        steps.push_back("parent");
+    }
+    Routine AwaitTween(TweenRef tween) {
+        co_await tween;
+        steps.push_back("tween done");
+    }
+};
+
+struct RoutineFixture : ::testing::Test {
+    SceneBuilder s;
+    GameObject* object = &s.Object("Host").Get();
+    Host* host = &s.Add<Host>(*object);
+    void SetUp() override { s.Start(); }
+};
+
+TEST_F(RoutineFixture, RunsEagerlyToItsFirstWaitAndResumesAfterEachKind) {
+    host->StartRoutine(host->Sequence());
+    EXPECT_EQ(host->steps, (std::vector<std::string>{"start"}));
+    s.Frames(1);
+    EXPECT_EQ(host->steps.back(), "frame");
+    s.Seconds(0.45);
+    EXPECT_EQ(host->steps.back(), "frame");
+    while (host->steps.back() == "frame") s.Frames(1);
+    EXPECT_EQ(host->steps.back(), "seconds");
+    EXPECT_NEAR(s.world().GetTime().time, 1.0 / 60 + 0.5, 1e-6);
+    s.Frames(2);  // 1/30 s holds at least one fixed step
+    EXPECT_EQ(host->steps.back(), "fixed");
+    EXPECT_EQ(s.world().Routines().RunningCount(), 0u);
+}
+
+TEST_F(RoutineFixture, WaitOfHalfASecondEndsOnTheThirtiethFrame) {
+    host->StartRoutine(host->Child("done", 0.5));
+    s.Frames(29);
+    EXPECT_TRUE(host->steps.empty());
+    s.Frames(1);
+    EXPECT_EQ(host->steps, (std::vector<std::string>{"done"}));
+}
+
+TEST_F(RoutineFixture, WaitsForAnotherRoutine) {
+    host->StartRoutine(host->Parent());
+    s.Seconds(0.2);
+    EXPECT_EQ(host->steps, (std::vector<std::string>{"child", "parent"}));
+}
+
+TEST_F(RoutineFixture, WaitsForATweenToComplete) {
+    GameObject& target = s.Object("T");
+    TweenRef t = s.world().Tweens().Move(target, {1, 0, 0}, 0.25f);
+    host->StartRoutine(host->AwaitTween(t));
+    s.Seconds(0.2);
+    EXPECT_TRUE(host->steps.empty());
+    s.Seconds(0.1);
+    EXPECT_EQ(host->steps, (std::vector<std::string>{"tween done"}));
+}
+
+TEST_F(RoutineFixture, DeactivatingTheOwnerDestroysItsRoutines) {
+    int counter = 0;
+    host->StartRoutine(host->Forever(&counter));
+    s.Frames(3);
+    EXPECT_EQ(counter, 4);
+    object->SetActive(false);
+    object->SetActive(true);
+    s.Frames(3);
+    EXPECT_EQ(counter, 4);
+    EXPECT_EQ(s.world().Routines().RunningCount(), 0u);
+}
+
+TEST_F(RoutineFixture, DisablingTheComponentKeepsItsRoutines) {
+    int counter = 0;
+    host->StartRoutine(host->Forever(&counter));
+    host->SetEnabled(false);
+    s.Frames(2);
+    EXPECT_EQ(counter, 3);
+}
+
+TEST_F(RoutineFixture, DestroyingTheOwnerDestroysItsRoutines) {
+    int counter = 0;
+    host->StartRoutine(host->Forever(&counter));
+    s.world().Destroy(*object);
+    s.Frames(3);
+    EXPECT_EQ(counter, 1);
+    EXPECT_EQ(s.world().Routines().RunningCount(), 0u);
+}
+
+TEST_F(RoutineFixture, AStoppedRoutineNeverResumes) {
+    int counter = 0;
+    RoutineHandle h = host->StartRoutine(host->Forever(&counter));
+    host->StopRoutine(h);
+    s.Frames(3);
+    EXPECT_EQ(counter, 1);
+    EXPECT_FALSE(host->IsRunning(h));
+}
+
+TEST_F(RoutineFixture, StaleHandleDoesNotStopTheRoutineThatReusedItsSlot) {
+    int a = 0, b = 0;
+    RoutineHandle first = host->StartRoutine(host->Forever(&a));
+    RoutineHandle stale = first;
+    host->StopRoutine(first);
+    host->StartRoutine(host->Forever(&b));  // takes the freed slot
+    host->StopRoutine(stale);
+    s.Frames(2);
+    EXPECT_EQ(b, 3);
+}
+
+TEST_F(RoutineFixture, RoutineOnAnInactiveObjectDoesNotStart) {
+    object->SetActive(false);
+    int counter = 0;
+    EXPECT_FALSE(host->StartRoutine(host->Forever(&counter)));
+    EXPECT_EQ(counter, 0);
+}
+
+}  // namespace
+}  // namespace cs::test

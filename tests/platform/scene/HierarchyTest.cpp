@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <glm/gtc/epsilon.hpp>
+
+#include "platform/scene/SingleInstance.hpp"
+#include "support/CountingComponent.hpp"
+#include "support/SceneBuilder.hpp"
+
+namespace cs::test {
+namespace {
+
+void ExpectNear(glm::vec3 a, glm::vec3 b, float eps = 1e-4f) {
+    EXPECT_TRUE(glm::all(glm::epsilonEqual(a, b, eps))) << a.x << "," << a.y << "," << a.z;
+}
+
+TEST(Hierarchy, SiblingIndexFollowsReparenting) {
+    SceneBuilder s;
+    GameObject& root = s.Object("Root");
+    GameObject& a = s.Object("A", &root);
+    GameObject& b = s.Object("B", &root);
+    GameObject& c = s.Object("C", &root);
+    EXPECT_EQ(b.SiblingIndex(), 1);
+    b.SetParent(nullptr);
+    EXPECT_EQ(c.SiblingIndex(), 1);
+    b.SetParent(&root);
+    EXPECT_EQ(b.SiblingIndex(), 2);  // appended at the end
+    b.SetSiblingIndex(0);
+    EXPECT_EQ(root.Child(0), &b);
+    EXPECT_EQ(a.SiblingIndex(), 1);
+}
+
+TEST(Hierarchy, ReparentingKeepsOrDropsTheWorldPose) {
+    SceneBuilder s;
+    GameObject& p = s.Object("P").At({10, 0, 0}).Euler({0, 90, 0});
+    GameObject& a = s.Object("A").At({1, 2, 3});
+    a.SetParent(&p, true);
+    ExpectNear(a.Position(), {1, 2, 3});
+    GameObject& b = s.Object("B").At({1, 0, 0});
+    b.SetParent(&p, false);
+    // Local (1,0,0) under a parent turned 90 degrees about y lands on its -z side.
+    ExpectNear(b.Position(), {10, 0, -1});
+}
+
+TEST(Hierarchy, EulerDegreesRoundTrip) {
+    for (glm::vec3 e : {glm::vec3(0, -90, 0), glm::vec3(20, -180, 0), glm::vec3(30, 45, 60),
+                        glm::vec3(-10, 170, 5)}) {
+        const glm::quat q = QuatFromEuler(e);
+        const glm::quat back = QuatFromEuler(EulerFromQuat(q));
+        EXPECT_NEAR(std::abs(glm::dot(q, back)), 1.0f, 1e-5f) << e.x << "," << e.y << "," << e.z;
+    }
+    ExpectNear(EulerFromQuat(QuatFromEuler({0, 90, 0})), {0, 90, 0});
+}
+
+TEST(Hierarchy, ActiveInHierarchyFollowsTheParents) {
+    SceneBuilder s;
+    GameObject& p = s.Object("P");
+    GameObject& c = s.Object("C", &p);
+    p.SetActive(false);
+    EXPECT_TRUE(c.ActiveSelf());
+    EXPECT_FALSE(c.ActiveInHierarchy());
+    p.SetActive(true);
+    EXPECT_TRUE(c.ActiveInHierarchy());
+}
+
+TEST(Hierarchy, ComponentLookupOnObjectChildrenAndParent) {
+    SceneBuilder s;
+    GameObject& p = s.Object("P");
+    GameObject& c = s.Object("C", &p);
+    GameObject& g = s.Object("G", &c);
+    CountingComponent& onG = s.Add<CountingComponent>(g);
+    CountingComponent& onP = s.Add<CountingComponent>(p);
+    EXPECT_EQ(c.Get<CountingComponent>(), nullptr);
+    EXPECT_EQ(c.GetInChildren<CountingComponent>(), &onG);
+    EXPECT_EQ(c.GetInParent<CountingComponent>(), &onP);
+    g.SetActive(false);
+    EXPECT_EQ(c.GetInChildren<CountingComponent>(), nullptr);
+    EXPECT_EQ(c.GetInChildren<CountingComponent>(true), &onG);
+    EXPECT_EQ(p.Find("C/G"), &g);
+    EXPECT_EQ(g.Path(), "P/C/G");
+}
+
+// A component that refers to things inside and outside its own tree.
+struct Holder : Component {
+    static const ComponentType& StaticType() {
+        static const ComponentType t = DescribeComponent<Holder>(
+            "Holder", {Field<&Holder::inside>("inside"), Field<&Holder::outside>("outside"),
+                       Field<&Holder::counter>("counter"), Field<&Holder::list>("list"),
+                       Field<&Holder::speed>("speed")});
+        return t;
+    }
+    const ComponentType& Type() const override { return StaticType(); }
+    GameObject* inside = nullptr;
+    GameObject* outside = nullptr;
+    CountingComponent* counter = nullptr;
+    std::vector<GameObject*> list;
+    float speed = 0.0f;
+};
+
+TEST(Hierarchy, InstantiatePointsInnerReferencesIntoTheCopy) {
+    SceneBuilder s;
+    GameObject& world = s.Object("Outside");
+    GameObject& tpl = s.TemplateObject("T");
+    GameObject& child = s.Object("Child", &tpl);
+    CountingComponent& cc = s.Add<CountingComponent>(child);
+    s.Add<Holder>(tpl, [&](Holder& h) {
+        h.inside = &child;
+        h.outside = &world;
+        h.counter = &cc;
+        h.list = {&child, &world};
+        h.speed = 3.5f;
+    });
+    s.Start();
+    GameObject& copy = s.world().Instantiate(tpl, {0, 0, 0}, glm::quat(1, 0, 0, 0));
+    Holder* h = copy.Get<Holder>();
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->inside, copy.Find("Child"));
+    EXPECT_EQ(h->outside, &world);
+    EXPECT_EQ(h->counter, copy.Find("Child")->Get<CountingComponent>());
+    EXPECT_EQ(h->list, (std::vector<GameObject*>{copy.Find("Child"), &world}));
+    EXPECT_EQ(h->speed, 3.5f);
+}
+
+struct Manager : Component {
+    static Manager* instance;
+    static const ComponentType& StaticType() {
+        static const ComponentType t = DescribeComponent<Manager>("Manager", {});
+        return t;
+    }
+    const ComponentType& Type() const override { return StaticType(); }
+    void OnCreate() override {
+        ClaimInstance(instance, *this);
+        ++creationSteps;  // runs for the duplicate too
+    }
+    ~Manager() override { ReleaseInstance(instance, *this); }
+    int creationSteps = 0;
+};
+Manager* Manager::instance = nullptr;
+
+TEST(Hierarchy, SecondSingleInstanceDestroysItsOwnObject) {
+    SceneBuilder s;
+    GameObject& a = s.Object("A");
+    GameObject& b = s.Object("B");
+    Manager& first = s.Add<Manager>(a);
+    Manager& second = s.Add<Manager>(b);
+    s.Start();
+    EXPECT_EQ(Manager::instance, &first);
+    EXPECT_EQ(second.creationSteps, 1);
+    const ObjectId bId = b.Id();
+    s.Frames(1);
+    EXPECT_EQ(s.world().Get(bId), nullptr);
+    EXPECT_EQ(Manager::instance, &first);
+}
+
+}  // namespace
+}  // namespace cs::test

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include "support/CountingComponent.hpp"
+#include "support/SceneBuilder.hpp"
+
+namespace cs::test {
+namespace {
+
+using Log = std::vector<std::string>;
+
+struct Fixture {
+    SceneBuilder s;
+    std::shared_ptr<Log> log = std::make_shared<Log>();
+    CountingComponent& Counter(GameObject& o, const std::string& label) {
+        return s.Add<CountingComponent>(o, [&](CountingComponent& c) {
+            c.label = label;
+            c.log = log;
+        });
+    }
+};
+
+TEST(Lifecycle, EveryCreationRunsBeforeAnyActivation) {
+    Fixture f;
+    GameObject& a = f.s.Object("A");
+    GameObject& b = f.s.Object("B", &a);
+    f.Counter(a, "a");
+    f.Counter(b, "b");
+    f.s.Start();
+    EXPECT_EQ(*f.log, (Log{"a:OnCreate", "b:OnCreate", "a:OnActivate", "b:OnActivate"}));
+}
+
+TEST(Lifecycle, InactiveObjectIsCreatedButNotActivated) {
+    Fixture f;
+    GameObject& a = f.s.Object("A").Inactive();
+    CountingComponent& c = f.Counter(a, "a");
+    f.s.Start();
+    f.s.Frames(1);
+    EXPECT_EQ(*f.log, (Log{"a:OnCreate"}));
+    a.SetActive(true);
+    EXPECT_EQ(c.Count("OnActivate"), 1);
+    a.SetActive(false);
+    EXPECT_EQ(c.Count("OnDeactivate"), 1);
+}
+
+TEST(Lifecycle, FrameOrderFollowsTheContract) {
+    Fixture f;
+    GameObject& a = f.s.Object("A");
+    f.Counter(a, "a");
+    f.s.Start();
+    f.log->clear();
+    f.s.world().Step(0.02f);
+    EXPECT_EQ(*f.log, (Log{"a:OnFixedStep", "a:OnFirstFrame", "a:OnFrame", "a:OnLateFrame"}));
+    f.log->clear();
+    f.s.world().Step(0.02f);
+    EXPECT_EQ(*f.log, (Log{"a:OnFixedStep", "a:OnFrame", "a:OnLateFrame"}));
+}
+
+TEST(Lifecycle, FixedStepsRunAsOftenAsTimeAllows) {
+    Fixture f;
+    CountingComponent& c = f.Counter(f.s.Object("A"), "a");
+    f.s.Start();
+    f.s.world().Step(0.05f);  // two whole fixed steps, 0.01 carried
+    EXPECT_EQ(c.Count("OnFixedStep"), 2);
+    f.s.world().Step(0.01f);  // the carry completes a third
+    EXPECT_EQ(c.Count("OnFixedStep"), 3);
+}
+
+TEST(Lifecycle, FrameStepsRunInCreationOrderAfterReactivation) {
+    Fixture f;
+    GameObject& a = f.s.Object("A");
+    GameObject& b = f.s.Object("B");
+    f.Counter(a, "a");
+    f.Counter(b, "b");
+    f.s.Start();
+    f.s.Frames(1);
+    a.SetActive(false);
+    a.SetActive(true);
+    f.log->clear();
+    f.s.world().Step(0.02f);
+    EXPECT_EQ(*f.log, (Log{"a:OnFixedStep", "b:OnFixedStep", "a:OnFrame", "b:OnFrame",
+                           "a:OnLateFrame", "b:OnLateFrame"}));
+}
+
+TEST(Lifecycle, InstantiateRunsCreationAndActivationInsideTheCall) {
+    Fixture f;
+    GameObject& tpl = f.s.TemplateObject("Patient");
+    f.Counter(tpl, "p");
+    f.s.Start();
+    EXPECT_TRUE(f.log->empty());  // a template is never live
+    GameObject& copy = f.s.world().Instantiate(tpl, {1, 0, 2}, glm::quat(1, 0, 0, 0));
+    EXPECT_EQ(*f.log, (Log{"p:OnCreate", "p:OnActivate"}));
+    EXPECT_EQ(copy.Position(), glm::vec3(1, 0, 2));
+    EXPECT_TRUE(copy.IsLive());
+}
+
+TEST(Lifecycle, DestroyIsDeferredToTheEndOfTheFrameAndDeactivatesAtOnce) {
+    Fixture f;
+    GameObject& a = f.s.Object("A");
+    CountingComponent& c = f.Counter(a, "a");
+    f.s.Start();
+    const ObjectId id = a.Id();
+    f.s.world().Destroy(a);
+    EXPECT_EQ(c.Count("OnDeactivate"), 1);
+    EXPECT_NE(f.s.world().Get(id), nullptr);  // still there until the frame ends
+    f.s.Frames(1);
+    EXPECT_EQ(f.s.world().Get(id), nullptr);
+}
+
+TEST(Lifecycle, PauseAndQuitReachActiveComponents) {
+    Fixture f;
+    CountingComponent& c = f.Counter(f.s.Object("A"), "a");
+    f.s.Start();
+    f.s.world().SetPaused(true);
+    f.s.world().SetPaused(true);  // no second call without a change
+    f.s.world().SetPaused(false);
+    f.s.world().Quit();
+    EXPECT_EQ(c.Count("OnPause"), 1);
+    EXPECT_EQ(c.Count("OnResume"), 1);
+    EXPECT_EQ(c.Count("OnQuit"), 1);
+}
+
+}  // namespace
+}  // namespace cs::test
