@@ -1,0 +1,58 @@
+#pragma once
+#include <glm/vec3.hpp>
+
+#include "platform/scene/Component.hpp"
+
+namespace cs {
+
+/// A navigation agent on the walkable mesh. It moves and turns its object; agents avoid each
+/// other. HasPath is true from SetDestination until the agent arrives within stoppingDistance.
+class NavAgent : public Component {
+public:
+    static const ComponentType& StaticType();
+    const ComponentType& Type() const override { return StaticType(); }
+
+    float speed = 3.5f;          // metres per second
+    float acceleration = 8.0f;   // metres per second squared
+    float angularSpeed = 720.0f; // degrees per second
+    float stoppingDistance = 0.1f;
+    float radius = 0.35f;
+    float height = 1.8f;
+
+    bool IsOnMesh() const;
+    /// Places the agent at the nearest point of the mesh to `position`, dropping its path.
+    bool Warp(glm::vec3 position);
+    /// Returns false when no point of the mesh is near `target`.
+    bool SetDestination(glm::vec3 target);
+    bool HasPath() const { return hasPath_; }
+    glm::vec3 Destination() const { return destination_; }
+    glm::vec3 Velocity() const { return velocity_; }
+    void ResetPath();
+
+    void OnActivate() override;
+    void OnDeactivate() override;
+
+private:
+    friend class NavSystem;
+    int crowdIndex_ = -1;
+    bool hasPath_ = false;
+    glm::vec3 destination_{0.0f};
+    glm::vec3 velocity_{0.0f};
+};
+
+/// Marks what the walkable mesh is built from: a floor to walk on, or an obstacle carved out.
+/// The box is the object's local box of `size` around `center`, scaled by the object.
+class NavSurface : public Component {
+public:
+    static const ComponentType& StaticType();
+    const ComponentType& Type() const override { return StaticType(); }
+
+    bool obstacle = false;  // false: walkable floor; true: carved out (walls, furniture)
+    glm::vec3 size{1.0f};
+    glm::vec3 center{0.0f};
+
+    void OnActivate() override;
+    void OnDeactivate() override;
+};
+
+}  // namespace cs

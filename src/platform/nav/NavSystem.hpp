@@ -1,0 +1,44 @@
+#pragma once
+#include <memory>
+#include <optional>
+
+#include <glm/vec3.hpp>
+
+#include "platform/scene/World.hpp"
+
+namespace cs {
+
+class NavAgent;
+class NavSurface;
+
+/// The walkable mesh (Recast, Detour, DetourCrowd) built from the scene's NavSurfaces, and the
+/// crowd that moves every NavAgent. Surfaces that appear or disappear (a room opening) change the
+/// mesh within a few milliseconds in that frame. GetWorld().Service<NavSystem>().
+class NavSystem final : public WorldSystem {
+public:
+    explicit NavSystem(World& world);
+    ~NavSystem() override;
+
+    /// Nearest point on the mesh within `searchRadius` metres.
+    std::optional<glm::vec3> NearestPoint(glm::vec3 p, float searchRadius = 2.0f) const;
+    /// Rebuilds what changed now instead of at the next frame.
+    void RebuildNow();
+
+    void OnFrame(float dt) override;
+
+    // Used by the components.
+    void Register(NavAgent& agent);
+    void Unregister(NavAgent& agent);
+    void SurfaceChanged(NavSurface& surface);
+    bool Warp(NavAgent& agent, glm::vec3 position);
+    bool SetDestination(NavAgent& agent, glm::vec3 target);
+    bool IsOnMesh(const NavAgent& agent) const;
+    void ResetPath(NavAgent& agent);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    World& world_;
+};
+
+}  // namespace cs

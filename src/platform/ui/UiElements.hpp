@@ -1,0 +1,108 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
+
+#include "platform/scene/Component.hpp"
+#include "platform/scene/Template.hpp"
+
+namespace cs {
+
+/// A canvas: the root of a UI tree. Screen-space canvases are scaled from their reference
+/// resolution to the window; world-space canvases live in the 3D scene (balloons, rings, labels).
+class Canvas : public Component {
+public:
+    static const ComponentType& StaticType();
+    const ComponentType& Type() const override { return StaticType(); }
+    bool worldSpace = false;
+    glm::vec2 referenceResolution{540.0f, 960.0f};
+    int sortOrder = 0;
+};
+
+/// A rectangle anchored in its parent rect: anchors and pivot in [0,1], offset in pixels
+/// (world-space canvases: metres × the canvas's scale).
+class RectTransform : public Component {
+public:
+    static const ComponentType& StaticType();
+    const ComponentType& Type() const override { return StaticType(); }
+    glm::vec2 anchorMin{0.5f, 0.5f};
+    glm::vec2 anchorMax{0.5f, 0.5f};
+    glm::vec2 pivot{0.5f, 0.5f};
+    glm::vec2 anchoredPosition{0.0f};
+    glm::vec2 sizeDelta{100.0f, 100.0f};
+};
+
+class TextLabel : public Component {
+public:
+    static const ComponentType& StaticType();
+    const ComponentType& Type() const override { return StaticType(); }
+    std::string text;
+    float fontSize = 32.0f;
+    glm::vec4 color{1.0f};
+    std::string alignment = "center";  // left, center, right
+    bool bold = false;
+};
+
+enum class FillMethod { Simple, Horizontal, Vertical, Radial };
+
+class Image : public Component {
+public:
+    static const ComponentType& StaticType();
+    const ComponentType& Type() const override { return StaticType(); }
+    Sprite sprite;
+    glm::vec4 color{1.0f};
+    std::string fillMethod = "simple";  // simple, horizontal, vertical, radial
+    float fillAmount = 1.0f;            // 0..1
+    FillMethod Method() const;
+};
+
+/// A button whose click calls an operation of a component named in the content
+/// (onClickTarget is that component, onClick the operation's name in its operation table).
+class Button : public Component {
+public:
+    static const ComponentType& StaticType();
+    const ComponentType& Type() const override { return StaticType(); }
+    bool interactable = true;
+    Component* onClickTarget = nullptr;
+    std::string onClick;
+    int clickCount = 0;  // run-time: clicks taken
+    /// Calls the operation when interactable; returns whether it ran.
+    bool Click();
+};
+
+/// Opacity of a UI subtree (a canvas group).
+class FadingGroup : public Component {
+public:
+    static const ComponentType& StaticType();
+    const ComponentType& Type() const override { return StaticType(); }
+    float alpha = 1.0f;
+    bool interactable = true;
+};
+
+class Slider : public Component {
+public:
+    static const ComponentType& StaticType();
+    const ComponentType& Type() const override { return StaticType(); }
+    float minValue = 0.0f;
+    float maxValue = 1.0f;
+    float value = 0.0f;
+    Image* fillImage = nullptr;
+    void SetValue(float v);
+};
+
+class Dropdown : public Component {
+public:
+    static const ComponentType& StaticType();
+    const ComponentType& Type() const override { return StaticType(); }
+    std::vector<std::string> options;
+    int value = 0;
+    TextLabel* captionText = nullptr;
+    void SetValue(int v);
+};
+
+/// Digits of `amount` followed by "$" (a negative amount keeps its minus sign).
+std::string MoneyText(int amount);
+
+}  // namespace cs
