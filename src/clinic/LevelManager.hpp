@@ -1,0 +1,99 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/routine/Routine.hpp"
+#include "platform/scene/Component.hpp"
+#include "platform/scene/Template.hpp"
+
+namespace cs {
+
+class SicknessObject;
+class AssistanDisplay;
+class BookShelfDisplay;
+class PlayerDisplay;
+class UpgradePointDisplay;
+class ShopDisplay;
+class TextLabel;
+class CouchDisplay;
+
+/// The clinic-wide single instance: wallet, level, unlock counter and its notification, the
+/// camera fly-over, the typewriter effect, saving, the registries, the spawner and dispatch.
+class LevelManager : public Component {
+public:
+    static const ComponentType& StaticType();
+    const ComponentType& Type() const override { return StaticType(); }
+    static LevelManager* instance;
+
+    // Authored and run-time fields, in declaration order.
+    std::vector<const SicknessObject*> SicknessObjects;
+    std::vector<AssistanDisplay*> AssistantsList;
+    std::vector<BookShelfDisplay*> BookShelfDisplays;
+    std::vector<GameObject*> CouchesList;
+    std::vector<GameObject*> patientList;
+    TextLabel* moneyText = nullptr;
+    PlayerDisplay* player = nullptr;
+    int money = 0;
+    int level = 0;
+    Template healParticle;
+    int dollarAmount = 0;
+    bool tutorialCompleted = false;
+    GameObject* entrancePoint = nullptr;
+    GameObject* exitGate = nullptr;
+    cs::UpgradePointDisplay* UpgradePointDisplay = nullptr;
+    ShopDisplay* shop = nullptr;
+    float typeWriterEffectDuration = 0.0f;
+    GameObject* exitGate2 = nullptr;
+    ShopDisplay* Shop2 = nullptr;
+    GameObject* startingMoney = nullptr;
+    GameObject* tutorialObject = nullptr;
+    Template patientTemplate;
+    float SpawnPatientDelay = 0.0f;
+    bool secondRoomUnlocked = false;
+    float cameraMoveSpeed = 6.0f;
+    float cameraStayDuration = 0.0f;
+    bool canSpawnOnSecondRoom = false;
+    std::vector<std::function<void()>> _onNewItemUnlocked;  // subscribers, in order
+    float scaleIncrease = 1.0f;
+    float shakeDuration = 0.0f;
+    bool canAutoSpawn = false;
+
+    // Wallet, level, unlocks.
+    void ChangeMoney(int amount);
+    void IncreaseLevel();
+    void NewItemUnlocked();
+    void TutorialCompleted();
+    void SaveProgress();
+    void ResetList(std::vector<GameObject*>& list);
+
+    /// Subscribes to OnNewItemUnlocked; the token removes the subscription again.
+    int SubscribeNewItemUnlocked(std::function<void()> subscriber);
+    void UnsubscribeNewItemUnlocked(int token);
+
+    // Staged routines; the caller runs them on its own component.
+    Routine CameraEffect(GameObject& target);
+    Routine TypeWriterEffect(TextLabel& label, std::string line);
+    Routine ShakeUi();
+
+    // Spawner and dispatch.
+    Routine SpawnPatient();
+    void SpawnBySick(int dialogIndex);
+    void NewEmptyCouch();
+    bool NewPatientSit(CouchDisplay& couch, const SicknessObject* sickness);
+
+    void OnCreate() override;
+    void OnActivate() override;
+    void OnFrame() override;
+    void OnApplicationPause(bool paused) override;
+    void OnApplicationQuit() override;
+    ~LevelManager() override;
+
+private:
+    RoutineHandle shakeRoutine_;
+    RoutineHandle spawnerRoutine_;
+    std::vector<int> subscriberTokens_;  // parallel to _onNewItemUnlocked
+    int nextToken_ = 1;
+};
+
+}  // namespace cs

@@ -1,0 +1,42 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace cs::keys {
+
+// Every key of the saved progress, in one place.
+inline constexpr std::string_view Money = "Money";
+inline constexpr std::string_view Level = "Level";
+inline constexpr std::string_view TutorialCompleted = "TutorialCompleted";
+inline constexpr std::string_view TutorialStep = "TutorialStep";
+inline constexpr std::string_view UnlockedCount = "UnlockedCount";
+inline constexpr std::string_view PlayerX = "playerX";
+inline constexpr std::string_view PlayerZ = "playerZ";
+inline constexpr std::string_view HaveCashier = "HaveCashier";
+inline constexpr std::string_view UpgradeSpeed = "UpgradeSpeed";
+inline constexpr std::string_view UpgradePickupCount = "UpgradePickupCount";
+inline constexpr std::string_view UpgradeAiStackCount = "UpgradeAiStackCount";
+
+/// "AssistantUnlocked" followed by the assistant's index.
+inline std::string AssistantUnlocked(int index) {
+    return "AssistantUnlocked" + std::to_string(index);
+}
+
+/// A buy zone's identity: a room-opening zone is its name and sibling index ("Room24"); any
+/// other zone is its room index, ".room", its name and sibling index ("1.roomCouch2").
+inline std::string RoomZoneIdentity(std::string_view name, int siblingIndex) {
+    return std::string(name) + std::to_string(siblingIndex);
+}
+inline std::string ZoneIdentity(int roomIndex, std::string_view name, int siblingIndex) {
+    return std::to_string(roomIndex) + ".room" + std::string(name) + std::to_string(siblingIndex);
+}
+inline std::string ZoneBasePrice(std::string_view identity) {
+    return std::string(identity) + "basePrice";
+}
+inline std::string ZoneLevel(std::string_view identity) { return std::string(identity) + "level"; }
+inline std::string ZonePrice(std::string_view identity) { return std::string(identity) + "/price"; }
+inline std::string ZoneIsPurchased(std::string_view identity) {
+    return std::string(identity) + "/isPurchased";
+}
+
+}  // namespace cs::keys
