@@ -1,14 +1,16 @@
 #pragma once
 #include <glm/vec3.hpp>
 
-#include "platform/scene/Component.hpp"
+#include "platform/physics/Collider.hpp"
 
 namespace cs {
 
 /// The capsule character mover. SimpleMove takes a velocity in world units per second; the mover
 /// applies the frame time, gravity, and slides along solid colliders. It counts as a moving body
-/// for triggers. Disabled, it neither collides nor reports triggers.
-class CharacterMover : public Component {
+/// for triggers (its capsule is the collider the other side sees). When nothing calls SimpleMove
+/// it follows its object (moved by an agent or a tween). Disabled, it neither collides nor
+/// reports triggers.
+class CharacterMover : public Collider {
 public:
     static const ComponentType& StaticType();
     const ComponentType& Type() const override { return StaticType(); }
@@ -28,7 +30,6 @@ public:
 
 private:
     friend class PhysicsWorld;
-    void* body_ = nullptr;
     glm::vec3 velocity_{0.0f};
     float fallSpeed_ = 0.0f;
     bool grounded_ = false;
