@@ -1,6 +1,279 @@
+// couchside: the game. A window when a display is there, or headless for tests and replays.
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <variant>
 
-int main() {
-    std::puts("couchside: not playable yet");
-    return 0;
+#include <nlohmann/json.hpp>
+
+#include "clinic/LevelManager.hpp"
+#include "data/ContentLibrary.hpp"
+#include "data/StateDump.hpp"
+#include "platform/input/InputScript.hpp"
+#include "platform/runtime/HeadlessRunner.hpp"
+#include "platform/runtime/Runtime.hpp"
+#include "platform/services/Log.hpp"
+#include "platform/services/Time.hpp"
+
+#if __has_include("render/GameWindow.hpp")
+#include "render/GameWindow.hpp"
+#define COUCHSIDE_HAS_WINDOW 1
+#else
+#define COUCHSIDE_HAS_WINDOW 0
+#endif
+
+namespace fs = std::filesystem;
+using namespace cs;
+
+namespace {
+
+constexpr double kFallbackSeconds = 10.0;
+
+struct Args {
+    bool headless = false;
+    bool help = false;
+    std::optional<fs::path> scene;
+    std::optional<fs::path> saveDir;
+    std::optional<fs::path> contentDir;
+    std::optional<fs::path> inputScript;
+    std::optional<std::string> dumpState;  // a file, or "-" for standard output
+    std::optional<fs::path> screenshot;
+    double seconds = kFallbackSeconds;
+    float dt = 1.0f / 60.0f;
+    std::uint64_t seed = 1;
+};
+
+constexpr std::string_view kUsage =
+    "usage: couchside [--headless] [--scene FILE] [--save-dir DIR] [--content DIR]\n"
+    "                 [--seconds S] [--dt DT] [--seed N] [--input SCRIPT]\n"
+    "                 [--dump-state FILE|-] [--screenshot FILE]\n";
+
+bool ParseNumber(std::string_view text, double& out) {
+    const std::string s(text);
+    char* end = nullptr;
+    out = std::strtod(s.c_str(), &end);
+    return !s.empty() && end == s.c_str() + s.size();
+}
+
+/// Returns the parsed arguments, or nothing with `error` naming the bad one.
+std::optional<Args> ParseArgs(int argc, char** argv, std::string& error) {
+    Args args;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        auto value = [&]() -> std::optional<std::string_view> {
+            if (i + 1 >= argc) {
+                error = std::string(arg) + " needs a value";
+                return std::nullopt;
+            }
+            return std::string_view(argv[++i]);
+        };
+        auto number = [&](double low, double& out) -> bool {
+            const auto v = value();
+            if (!v) return false;
+            if (!ParseNumber(*v, out) || !(out >= low)) {
+                error = std::string(arg) + ": expected a number of at least " +
+                        std::to_string(low) + ", found \"" + std::string(*v) + "\"";
+                return false;
+            }
+            return true;
+        };
+        if (arg == "--headless") {
+            args.headless = true;
+        } else if (arg == "--help" || arg == "-h") {
+            args.help = true;
+        } else if (arg == "--scene" || arg == "--save-dir" || arg == "--content" ||
+                   arg == "--input" || arg == "--dump-state" || arg == "--screenshot") {
+            const auto v = value();
+            if (!v) return std::nullopt;
+            if (arg == "--scene") args.scene = fs::path(*v);
+            if (arg == "--save-dir") args.saveDir = fs::path(*v);
+            if (arg == "--content") args.contentDir = fs::path(*v);
+            if (arg == "--input") args.inputScript = fs::path(*v);
+            if (arg == "--dump-state") args.dumpState = std::string(*v);
+            if (arg == "--screenshot") args.screenshot = fs::path(*v);
+        } else if (arg == "--seconds") {
+            if (!number(0.0, args.seconds)) return std::nullopt;
+        } else if (arg == "--dt") {
+            double dt = 0.0;
+            if (!number(1e-4, dt)) return std::nullopt;
+            args.dt = static_cast<float>(dt);
+        } else if (arg == "--seed") {
+            double seed = 0.0;
+            if (!number(0.0, seed)) return std::nullopt;
+            args.seed = static_cast<std::uint64_t>(seed);
+        } else {
+            error = "unknown argument \"" + std::string(arg) + "\"";
+            return std::nullopt;
+        }
+    }
+    return args;
+}
+
+bool IsContentDir(const fs::path& dir) {
+    std::error_code ec;
+    return fs::is_directory(dir / "clinic", ec);
+}
+
+/// The first folder holding content/clinic/, searching upward from `start`.
+std::optional<fs::path> SearchUpward(fs::path start) {
+    std::error_code ec;
+    start = fs::weakly_canonical(start, ec);
+    for (fs::path dir = start; !dir.empty(); dir = dir.parent_path()) {
+        if (IsContentDir(dir / "content")) return dir / "content";
+        if (dir == dir.parent_path()) break;
+    }
+    return std::nullopt;
+}
+
+std::optional<fs::path> FindContentDir(const Args& args, std::string& error) {
+    if (args.contentDir) {
+        if (IsContentDir(*args.contentDir)) return *args.contentDir;
+        error = "--content " + args.contentDir->string() + ": no clinic/ folder in it";
+        return std::nullopt;
+    }
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec)
+        if (auto found = SearchUpward(exe.parent_path())) return found;
+    if (auto found = SearchUpward(fs::current_path(ec))) return found;
+    error =
+        "cannot find the content folder (a content/ with clinic/ in it) above the "
+        "executable or the working directory; pass --content DIR";
+    return std::nullopt;
+}
+
+fs::path DefaultSaveDir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        return fs::path(xdg) / "couchside";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return fs::path(home) / ".local" / "share" / "couchside";
+    return fs::path(".couchside");
+}
+
+bool WriteDump(const std::string& target, const nlohmann::json& dump) {
+    const std::string text = dump.dump(2) + "\n";
+    if (target == "-") {
+        std::cout << text << std::flush;
+        return true;
+    }
+    std::ofstream out(target);
+    out << text;
+    if (!out) {
+        std::fprintf(stderr, "couchside: cannot write the state dump to %s\n", target.c_str());
+        return false;
+    }
+    return true;
+}
+
+void PrintSummary(std::FILE* to, Runtime& runtime, const HeadlessRunner::Result& result) {
+    const LevelManager* lm = LevelManager::instance;
+    std::fprintf(to, "couchside: %.2f s of game time in %llu frames%s\n", result.time,
+                 static_cast<unsigned long long>(result.frames),
+                 result.quitEarly ? " (quit early)" : "");
+    if (lm) {
+        std::fprintf(to, "  money %d$, patients in the clinic %zu, couches %zu\n", lm->money,
+                     lm->patientList.size(), lm->CouchesList.size());
+    } else {
+        std::fprintf(to, "  no LevelManager in the scene\n");
+    }
+    std::fprintf(to, "  errors logged %zu, warnings %zu\n", Log::CountAtLeast(LogLevel::Error),
+                 Log::CountAtLeast(LogLevel::Warning) - Log::CountAtLeast(LogLevel::Error));
+    if (!runtime.PrefsMessage().empty())
+        std::fprintf(to, "  save store: %s\n", runtime.PrefsMessage().c_str());
+}
+
+int RunHeadless(Runtime& runtime, const Args& args, double seconds) {
+    std::optional<InputScript> script;
+    if (args.inputScript) {
+        std::string error;
+        script = InputScript::Load(*args.inputScript, error);
+        if (!script) {
+            std::fprintf(stderr, "couchside: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    HeadlessRunner runner(
+        runtime, {.seconds = seconds, .dt = args.dt, .input = script ? &*script : nullptr});
+    const HeadlessRunner::Result result = runner.Run();
+
+    bool ok = true;
+    if (args.dumpState) {
+        nlohmann::json dump = StateDump::Objects(runtime.GetWorld());
+        dump["time"] = runtime.GetWorld().GetTime().time;
+        dump["frame"] = runtime.GetWorld().GetTime().frame;
+        dump["money"] = LevelManager::instance ? nlohmann::json(LevelManager::instance->money)
+                                               : nlohmann::json(nullptr);
+        dump["prefs"] = StateDump::Prefs(runtime.Prefs());
+        ok = WriteDump(*args.dumpState, dump);
+    }
+    // Keep standard output clean for a dump written there.
+    PrintSummary(args.dumpState && *args.dumpState == "-" ? stderr : stdout, runtime, result);
+    return ok ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    const std::optional<Args> parsed = ParseArgs(argc, argv, error);
+    if (!parsed) {
+        std::fprintf(stderr, "couchside: %s\n%.*s", error.c_str(), static_cast<int>(kUsage.size()),
+                     kUsage.data());
+        return 2;
+    }
+    const Args& args = *parsed;
+    if (args.help) {
+        std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
+        return 0;
+    }
+
+    const std::optional<fs::path> contentDir = FindContentDir(args, error);
+    if (!contentDir) {
+        std::fprintf(stderr, "couchside: %s\n", error.c_str());
+        return 1;
+    }
+    const fs::path scene = args.scene ? *args.scene : *contentDir / "clinic" / "clinic.scene.json";
+    const fs::path saveDir = args.saveDir ? *args.saveDir : DefaultSaveDir();
+    std::error_code ec;
+    fs::create_directories(saveDir, ec);
+    if (ec) {
+        std::fprintf(stderr, "couchside: cannot create the save folder %s: %s\n",
+                     saveDir.string().c_str(), ec.message().c_str());
+        return 1;
+    }
+
+    // Declared first so it goes last: components point at the assets it owns.
+    std::optional<ContentLibrary> content;
+    Runtime runtime(RuntimeOptions{.saveDir = saveDir, .seed = args.seed});
+    if (!runtime.PrefsMessage().empty())
+        std::fprintf(stderr, "couchside: %s\n", runtime.PrefsMessage().c_str());
+    content.emplace(runtime.GetWorld(), *contentDir);
+    if (const LoadResult loaded = content->LoadScene(scene); !loaded) {
+        std::fprintf(stderr, "couchside: %s\n", loaded.error.c_str());
+        return 1;
+    }
+
+    if (args.headless) return RunHeadless(runtime, args, args.seconds);
+
+#if COUCHSIDE_HAS_WINDOW
+    if (DisplayAvailable()) {
+        WindowOptions options;
+        if (args.screenshot) options.screenshotPath = args.screenshot->string();
+        return RunWindowed(runtime, options);
+    }
+    std::fprintf(stderr, "couchside: no display; running headless for %.0f s instead\n",
+                 kFallbackSeconds);
+#else
+    std::fprintf(stderr,
+                 "couchside: the window is not available yet; running headless for %.0f s "
+                 "instead\n",
+                 kFallbackSeconds);
+#endif
+    return RunHeadless(runtime, args, kFallbackSeconds);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "clinic/CanvasManager.hpp"
 #include "platform/scene/Component.hpp"
 
 namespace cs {
@@ -24,35 +25,6 @@ public:
 
     void OnCreate() override;
     ~GameManager() override;
-};
-
-/// The main panels and the finish screen.
-class CanvasManager : public Component {
-public:
-    static const ComponentType& StaticType();
-    const ComponentType& Type() const override { return StaticType(); }
-    static CanvasManager* instance;
-
-    GameObject* tapToPlayButton = nullptr;
-    GameObject* nextLevelButton = nullptr;
-    GameObject* retryLevelButton = nullptr;
-    GameObject* tutorialRect = nullptr;
-    GameObject* mainMenuRect = nullptr;
-    GameObject* inGameRect = nullptr;
-    GameObject* finishRect = nullptr;
-    class Image* levelSliderImage = nullptr;
-    class TextLabel* levelText = nullptr;
-    class TextLabel* coinText = nullptr;
-    class TextLabel* finishInfoText = nullptr;
-
-    void TapToPlayButtonClick();
-    void NextLevel();
-    void RestartGame();
-    void OpenFinishRect(bool isSuccess);
-
-    void OnCreate() override;
-    void OnFrame() override;
-    ~CanvasManager() override;
 };
 
 }  // namespace cs

@@ -90,6 +90,8 @@ public:
     ~LevelManager() override;
 
 private:
+    void SyncTokens();
+
     RoutineHandle shakeRoutine_;
     RoutineHandle spawnerRoutine_;
     std::vector<int> subscriberTokens_;  // parallel to _onNewItemUnlocked

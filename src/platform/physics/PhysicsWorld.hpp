@@ -25,6 +25,9 @@ public:
     void OnObjectDestroyed(GameObject& object) override;
 
 private:
+    friend class Collider;
+    friend class CharacterMover;
+    friend class RigidBody;
     struct Impl;
     std::unique_ptr<Impl> impl_;
     World& world_;

@@ -2,27 +2,44 @@
 
 #include <array>
 #include <new>
+#include <vector>
 
 namespace cs {
 namespace {
 
-constexpr std::size_t kGrain = 64;
-constexpr std::size_t kClasses = 32;  // frames up to 2 KiB are pooled
+constexpr std::size_t kGrain = 16;
+constexpr std::size_t kClasses = 128;  // frames up to 2 KiB are pooled
+constexpr std::size_t kChunkBytes = 64 * 1024;
+// Chunks on cache-line boundaries: a 64-byte frame is then exactly one line.
+constexpr std::align_val_t kChunkAlign{64};
 
 struct FreeNode {
     FreeNode* next;
 };
 
+// Frames are carved from large chunks, without a heap header each, so a frame of resumes
+// walks memory densely. Chunks live as long as the program, like the free lists.
 struct Pools {
     std::array<FreeNode*, kClasses> heads{};
+    std::vector<void*> chunks;
+    char* cursor = nullptr;
+    std::size_t left = 0;
+
     ~Pools() {
-        for (FreeNode*& head : heads) {
-            while (head) {
-                FreeNode* next = head->next;
-                ::operator delete(head);
-                head = next;
-            }
+        for (void* c : chunks) ::operator delete(c, kChunkAlign);
+    }
+
+    void* Carve(std::size_t bytes) {
+        if (left < bytes) {
+            // The chunk's tail is left unused; it is smaller than the largest pooled frame.
+            cursor = static_cast<char*>(::operator new(kChunkBytes, kChunkAlign));
+            chunks.push_back(cursor);
+            left = kChunkBytes;
         }
+        void* p = cursor;
+        cursor += bytes;
+        left -= bytes;
+        return p;
     }
 };
 
@@ -38,13 +55,14 @@ std::size_t ClassOf(std::size_t size) { return (size + kGrain - 1) / kGrain; }
 void* FramePool::Allocate(std::size_t size) {
     const std::size_t c = ClassOf(size);
     if (c >= kClasses) return ::operator new(size);
-    FreeNode*& head = pools().heads[c];
+    Pools& p = pools();
+    FreeNode*& head = p.heads[c];
     if (head) {
         FreeNode* node = head;
         head = node->next;
         return node;
     }
-    return ::operator new(c * kGrain);
+    return p.Carve(c * kGrain);
 }
 
 void FramePool::Release(void* p, std::size_t size) noexcept {

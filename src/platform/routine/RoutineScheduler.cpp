@@ -9,12 +9,31 @@ namespace {
 constexpr double kTimeSlack = 1e-6;
 }  // namespace
 
-RoutineScheduler::RoutineScheduler() { records_.reserve(64); }
+RoutineScheduler::RoutineScheduler() {
+    hot_.reserve(64);
+    cold_.reserve(64);
+}
 
 RoutineScheduler::~RoutineScheduler() {
-    for (Record& r : records_) {
+    for (Hot& r : hot_) {
         if (r.live && r.coroutine) r.coroutine.destroy();
     }
+}
+
+// Inline: the frame's resume loop is mostly this.
+inline void RoutineScheduler::Resume(std::uint32_t slot) {
+    Hot* r = &hot_[slot];
+    r->wait = WaitKind::None;
+    r->executing = true;
+    ++depth_;
+    const Routine::Handle h = r->coroutine;
+    h.resume();
+    --depth_;
+    // The table may have moved if the routine started others; look it up again.
+    r = &hot_[slot];
+    r->executing = false;
+    if (r->stopRequested || h.done()) Finish(slot);
+    if (depth_ == 0 && !draining_ && !ready_.empty()) DrainReady();
 }
 
 RoutineHandle RoutineScheduler::Start(Routine routine, const void* owner) {
@@ -25,17 +44,18 @@ RoutineHandle RoutineScheduler::Start(Routine routine, const void* owner) {
         slot = free_.back();
         free_.pop_back();
     } else {
-        slot = static_cast<std::uint32_t>(records_.size());
-        records_.emplace_back();
+        slot = static_cast<std::uint32_t>(hot_.size());
+        hot_.emplace_back();
+        cold_.emplace_back();
     }
-    Record& r = records_[slot];
+    Hot& r = hot_[slot];
     r.coroutine = h;
-    r.owner = owner;
     r.wait = WaitKind::None;
     r.live = true;
     r.executing = false;
     r.stopRequested = false;
-    r.waiters.clear();
+    cold_[slot].owner = owner;
+    cold_[slot].waiters.clear();
     h.promise().scheduler = this;
     h.promise().slot = slot;
     ++running_;
@@ -45,18 +65,18 @@ RoutineHandle RoutineScheduler::Start(Routine routine, const void* owner) {
 }
 
 bool RoutineScheduler::IsRunning(RoutineHandle handle) const {
-    if (!handle || handle.index >= records_.size()) return false;
-    const Record& r = records_[handle.index];
+    if (!handle || handle.index >= hot_.size()) return false;
+    const Hot& r = hot_[handle.index];
     return r.live && r.generation == handle.generation && !r.stopRequested;
 }
 
 RoutineHandle RoutineScheduler::HandleOf(std::uint32_t slot) const {
-    return {slot, records_[slot].generation};
+    return {slot, hot_[slot].generation};
 }
 
 void RoutineScheduler::Stop(RoutineHandle handle) {
     if (!IsRunning(handle)) return;
-    Record& r = records_[handle.index];
+    Hot& r = hot_[handle.index];
     if (r.executing) {
         r.stopRequested = true;  // destroyed once it suspends, never resumed
         return;
@@ -64,18 +84,9 @@ void RoutineScheduler::Stop(RoutineHandle handle) {
     Finish(handle.index);
 }
 
-void RoutineScheduler::SuspendOn(std::uint32_t slot, WaitKind kind, double wakeTime) {
-    Record& r = records_[slot];
-    r.wait = kind;
-    r.wakeTime = wakeTime;
-    const RoutineHandle self{slot, r.generation};
-    if (kind == WaitKind::NextFrame || kind == WaitKind::Seconds) frameWaits_.push_back(self);
-    if (kind == WaitKind::FixedStep) fixedWaits_.push_back(self);
-}
-
 void RoutineScheduler::AddWaiterOnRoutine(RoutineHandle target, RoutineHandle waiter) {
     if (IsRunning(target)) {
-        records_[target.index].waiters.push_back(waiter);
+        cold_[target.index].waiters.push_back(waiter);
     } else {
         Wake(waiter);
     }
@@ -83,30 +94,15 @@ void RoutineScheduler::AddWaiterOnRoutine(RoutineHandle target, RoutineHandle wa
 
 void RoutineScheduler::Wake(RoutineHandle handle) {
     if (!IsRunning(handle)) return;
-    Record& r = records_[handle.index];
+    Hot& r = hot_[handle.index];
     if (r.wait != WaitKind::External) return;
     r.wait = WaitKind::None;
     ready_.push_back(handle);
-    if (depth_ == 0) DrainReady();
-}
-
-void RoutineScheduler::Resume(std::uint32_t slot) {
-    Record& r = records_[slot];
-    r.wait = WaitKind::None;
-    r.executing = true;
-    ++depth_;
-    Routine::Handle h = r.coroutine;
-    h.resume();
-    --depth_;
-    // `r` may have moved if the routine started others; look it up again.
-    Record& after = records_[slot];
-    after.executing = false;
-    if (after.stopRequested || h.done()) Finish(slot);
-    if (depth_ == 0) DrainReady();
+    if (depth_ == 0 && !draining_) DrainReady();
 }
 
 void RoutineScheduler::Finish(std::uint32_t slot) {
-    Record& r = records_[slot];
+    Hot& r = hot_[slot];
     if (!r.live) return;
     r.coroutine.destroy();
     r.coroutine = nullptr;
@@ -116,23 +112,28 @@ void RoutineScheduler::Finish(std::uint32_t slot) {
     ++r.generation;
     if (r.generation == 0) r.generation = 1;
     --running_;
-    for (RoutineHandle w : r.waiters) {
-        if (IsRunning(w) && records_[w.index].wait == WaitKind::External) {
-            records_[w.index].wait = WaitKind::None;
+    for (RoutineHandle w : cold_[slot].waiters) {
+        if (IsRunning(w) && hot_[w.index].wait == WaitKind::External) {
+            hot_[w.index].wait = WaitKind::None;
             ready_.push_back(w);
         }
     }
-    records_[slot].waiters.clear();
+    cold_[slot].waiters.clear();
     free_.push_back(slot);
 }
 
 void RoutineScheduler::DrainReady() {
+    // One drain at a time: a nested one would walk the list from the start again and resume a
+    // routine that has already moved on to its next wait.
+    draining_ = true;
     // Index loop: resuming may append more ready routines.
     for (std::size_t i = 0; i < ready_.size(); ++i) {
         const RoutineHandle h = ready_[i];
-        if (IsRunning(h) && !records_[h.index].executing) Resume(h.index);
+        if (IsRunning(h) && !hot_[h.index].executing && hot_[h.index].wait == WaitKind::None)
+            Resume(h.index);
     }
     ready_.clear();
+    draining_ = false;
 }
 
 void RoutineScheduler::ResumeList(std::vector<RoutineHandle>& list,
@@ -140,11 +141,12 @@ void RoutineScheduler::ResumeList(std::vector<RoutineHandle>& list,
     // Routines that wait again while this stage runs land in `list` anew and resume next time.
     scratch.swap(list);
     list.clear();
-    for (RoutineHandle h : scratch) {
-        if (!IsRunning(h)) continue;
-        Record& r = records_[h.index];
+    const double due = now_ + kTimeSlack;
+    for (const RoutineHandle h : scratch) {
+        const Hot& r = hot_[h.index];  // slots are never removed, so the index is in range
+        if (r.generation != h.generation || !r.live || r.stopRequested) continue;
         if (r.wait == WaitKind::None || r.wait == WaitKind::External) continue;
-        if (checkTime && r.wait == WaitKind::Seconds && r.wakeTime > now_ + kTimeSlack) {
+        if (checkTime && r.wait == WaitKind::Seconds && r.wakeTime > due) {
             list.push_back(h);
             continue;
         }

@@ -43,15 +43,18 @@ public:
     void AddWaiterOnRoutine(RoutineHandle target, RoutineHandle waiter);
 
 private:
-    struct Record {
+    // Split so that a frame of resumes walks 24 bytes per routine, not the whole record.
+    struct Hot {
         Routine::Handle coroutine;
-        const void* owner = nullptr;
+        double wakeTime = 0.0;
         std::uint32_t generation = 1;
         WaitKind wait = WaitKind::None;
-        double wakeTime = 0.0;
         bool live = false;
         bool executing = false;
         bool stopRequested = false;
+    };
+    struct Cold {
+        const void* owner = nullptr;
         std::vector<RoutineHandle> waiters;  // routines waiting for this one to end
     };
 
@@ -61,7 +64,8 @@ private:
     void ResumeList(std::vector<RoutineHandle>& list, std::vector<RoutineHandle>& scratch,
                     bool checkTime);
 
-    std::vector<Record> records_;
+    std::vector<Hot> hot_;
+    std::vector<Cold> cold_;
     std::vector<std::uint32_t> free_;
     // Handles, not slots: a slot freed and reused must not inherit its old entries.
     std::vector<RoutineHandle> frameWaits_, frameScratch_;
@@ -69,8 +73,24 @@ private:
     std::vector<RoutineHandle> ready_;
     std::size_t running_ = 0;
     int depth_ = 0;
+    bool draining_ = false;
     double now_ = 0.0;
 };
+
+// Inline: every suspension of every routine passes through here.
+inline void RoutineScheduler::SuspendOn(std::uint32_t slot, WaitKind kind, double wakeTime) {
+    Hot& r = hot_[slot];
+    r.wait = kind;
+    const RoutineHandle self{slot, r.generation};
+    if (kind == WaitKind::NextFrame) {
+        frameWaits_.push_back(self);
+    } else if (kind == WaitKind::Seconds) {
+        r.wakeTime = wakeTime;  // read for this kind only
+        frameWaits_.push_back(self);
+    } else if (kind == WaitKind::FixedStep) {
+        fixedWaits_.push_back(self);
+    }
+}
 
 // --- Awaitables ------------------------------------------------------------------------------
 

@@ -1,7 +1,13 @@
 #include "platform/runtime/Runtime.hpp"
 
+#include "platform/anim/AnimSystem.hpp"
+#include "platform/nav/NavSystem.hpp"
+#include "platform/physics/PhysicsWorld.hpp"
 #include "platform/prefs/MemoryPrefs.hpp"
+#include "platform/prefs/SqlitePrefs.hpp"
+#include "platform/services/Log.hpp"
 #include "platform/tween/TweenSystem.hpp"
+#include "platform/ui/UiInput.hpp"
 
 namespace cs {
 
@@ -9,9 +15,15 @@ Runtime::Runtime(RuntimeOptions options)
     : options_(std::move(options)), world_(std::make_unique<World>()), random_(options_.seed) {
     input_ = std::make_unique<Input>(*world_);
     world_->AddSystem(*input_);
+    uiInput_ = std::make_unique<UiInput>(*world_, *input_);  // after Input: reads its edges
+    world_->AddSystem(*uiInput_);
 
-    // TODO(prefs): the SQLite store when saveDir is set.
-    prefs_ = std::make_unique<MemoryPrefs>();
+    if (options_.saveDir.empty()) {
+        prefs_ = std::make_unique<MemoryPrefs>();
+    } else {
+        prefs_ = SqlitePrefs::Open(options_.saveDir, prefsMessage_);
+        if (!prefsMessage_.empty()) Log::Warning(prefsMessage_);
+    }
     analytics_ = std::make_unique<Analytics>(
         options_.saveDir.empty() ? std::filesystem::path{} : options_.saveDir / "analytics.jsonl");
 
@@ -21,6 +33,18 @@ Runtime::Runtime(RuntimeOptions options)
     world_->Provide<AppControl>(app_);
     world_->Provide<Analytics>(*analytics_);
     world_->Provide<Haptics>(haptics_);
+
+    physics_ = std::make_unique<PhysicsWorld>(*world_);
+    world_->AddSystem(*physics_);
+    world_->Provide<PhysicsWorld>(*physics_);
+
+    anim_ = std::make_unique<AnimSystem>();
+    world_->AddSystem(*anim_);
+    world_->Provide<AnimSystem>(*anim_);
+
+    nav_ = std::make_unique<NavSystem>(*world_);
+    world_->AddSystem(*nav_);
+    world_->Provide<NavSystem>(*nav_);
 }
 
 Runtime::~Runtime() {

@@ -14,6 +14,11 @@
 
 namespace cs {
 
+class UiInput;
+class AnimSystem;
+class NavSystem;
+class PhysicsWorld;
+
 struct RuntimeOptions {
     /// Where progress.db and analytics.jsonl live; empty: an in-memory store, no files.
     std::filesystem::path saveDir;
@@ -56,6 +61,10 @@ private:
     std::unique_ptr<Analytics> analytics_;
     Haptics haptics_;
     // Systems added by their own folders register below.
+    std::unique_ptr<PhysicsWorld> physics_;
+    std::unique_ptr<NavSystem> nav_;
+    std::unique_ptr<AnimSystem> anim_;
+    std::unique_ptr<UiInput> uiInput_;
 };
 
 }  // namespace cs

@@ -9,6 +9,7 @@ const ComponentType& MeshRenderer::StaticType() {
     static const ComponentType type = DescribeComponent<MeshRenderer>(
         "MeshRenderer",
         {Field<&MeshRenderer::shape>("shape"), Field<&MeshRenderer::size>("size"),
+         Field<&MeshRenderer::center>("center"), Field<&MeshRenderer::cornerRadius>("cornerRadius"),
          Field<&MeshRenderer::color>("color"), Field<&MeshRenderer::material>("material"),
          Field<&MeshRenderer::castShadows>("castShadows")});
     return type;
@@ -16,8 +17,9 @@ const ComponentType& MeshRenderer::StaticType() {
 
 const ComponentType& Camera::StaticType() {
     static const ComponentType type = DescribeComponent<Camera>(
-        "Camera", {Field<&Camera::fieldOfView>("fieldOfView"), Field<&Camera::nearPlane>("nearPlane"),
-                   Field<&Camera::farPlane>("farPlane"), Field<&Camera::background>("background")});
+        "Camera",
+        {Field<&Camera::fieldOfView>("fieldOfView"), Field<&Camera::nearPlane>("nearPlane"),
+         Field<&Camera::farPlane>("farPlane"), Field<&Camera::background>("background")});
     return type;
 }
 
@@ -33,10 +35,23 @@ const ComponentType& Light::StaticType() {
     return type;
 }
 
+const ComponentType& CharacterBody::StaticType() {
+    static const ComponentType type = DescribeComponent<CharacterBody>(
+        "CharacterBody",
+        {Field<&CharacterBody::skinColor>("skinColor"),
+         Field<&CharacterBody::hairColor>("hairColor"),
+         Field<&CharacterBody::shirtColor>("shirtColor"),
+         Field<&CharacterBody::trouserColor>("trouserColor"),
+         Field<&CharacterBody::shoeColor>("shoeColor"), Field<&CharacterBody::height>("height"),
+         Field<&CharacterBody::build>("build"), Field<&CharacterBody::hairStyle>("hairStyle")});
+    return type;
+}
+
 namespace {
 const TypeRegistration meshReg{MeshRenderer::StaticType()};
 const TypeRegistration cameraReg{Camera::StaticType()};
 const TypeRegistration lightReg{Light::StaticType()};
+const TypeRegistration bodyReg{CharacterBody::StaticType()};
 }  // namespace
 
 }  // namespace cs

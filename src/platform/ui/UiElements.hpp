@@ -70,6 +70,8 @@ public:
     int clickCount = 0;  // run-time: clicks taken
     /// Calls the operation when interactable; returns whether it ran.
     bool Click();
+    /// Interactable, active and enabled, and no enclosing fading group refuses input.
+    bool IsClickable() const;
 };
 
 /// Opacity of a UI subtree (a canvas group).
@@ -79,6 +81,9 @@ public:
     const ComponentType& Type() const override { return StaticType(); }
     float alpha = 1.0f;
     bool interactable = true;
+    /// Operations for buttons: fully shown and interactable, or hidden and inert.
+    void Show();
+    void Hide();
 };
 
 class Slider : public Component {
@@ -89,7 +94,9 @@ public:
     float maxValue = 1.0f;
     float value = 0.0f;
     Image* fillImage = nullptr;
+    /// Clamps to [minValue, maxValue] and fills fillImage by the value's share of the range.
     void SetValue(float v);
+    void OnActivate() override;
 };
 
 class Dropdown : public Component {
@@ -99,7 +106,11 @@ public:
     std::vector<std::string> options;
     int value = 0;
     TextLabel* captionText = nullptr;
+    /// Clamps to the option indices and shows the chosen option in captionText.
     void SetValue(int v);
+    /// Operation for buttons: the following option, wrapping round.
+    void Next();
+    void OnActivate() override;
 };
 
 /// Digits of `amount` followed by "$" (a negative amount keeps its minus sign).

@@ -149,3 +149,37 @@ TEST_F(RoutineFixture, RoutineOnAnInactiveObjectDoesNotStart) {
 
 }  // namespace
 }  // namespace cs::test
+
+namespace cs::test {
+namespace {
+
+struct Chain : Component {
+    static const ComponentType& StaticType() {
+        static const ComponentType t = DescribeComponent<Chain>("RoutineChain", {});
+        return t;
+    }
+    const ComponentType& Type() const override { return StaticType(); }
+    double resumedAt = -1.0;
+    Routine TweenThenWait(TweenRef tween) {
+        co_await tween;
+        co_await WaitSeconds{0.1};
+        resumedAt = GetWorld().GetTime().time;
+    }
+};
+
+// A routine woken by a tween that then waits for time must not be resumed again by the same
+// wake-up pass.
+TEST(RoutineWake, WaitAfterATweenCompletionStillWaits) {
+    SceneBuilder s;
+    GameObject& o = s.Object("O");
+    Chain& c = s.Add<Chain>(o);
+    s.Start();
+    c.StartRoutine(c.TweenThenWait(s.world().Tweens().Move(o, {1, 0, 0}, 0.5f)));
+    s.Seconds(0.55);
+    EXPECT_LT(c.resumedAt, 0.0);
+    s.Seconds(0.1);
+    EXPECT_NEAR(c.resumedAt, 0.6 + 1.0 / 60, 1.0 / 60 + 1e-6);
+}
+
+}  // namespace
+}  // namespace cs::test

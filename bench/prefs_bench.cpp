@@ -1,0 +1,92 @@
+// The cost of one store write while the background checkpoints run: median and worst of each
+// batch of 10,000 writes.
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "platform/prefs/SqlitePrefs.hpp"
+
+namespace cs {
+namespace {
+namespace fs = std::filesystem;
+
+constexpr int kWrites = 10'000;
+
+fs::path BenchDir(const char* name) {
+    return fs::temp_directory_path() / ("cs-prefs-bench-" + std::to_string(getpid()) + "-" + name);
+}
+
+struct Figures {
+    double median = 0, p99 = 0, worst = 0;
+};
+
+/// Times `writes` writes to a handful of keys, ints and floats alternating, sleeping `gap`
+/// between them (zero: back to back, the checkpoints' worst case).
+Figures TimeWrites(PrefsStore& store, int writes, std::chrono::microseconds gap) {
+    using Clock = std::chrono::steady_clock;
+    static const std::string keys[] = {"money", "level", "patients", "fill", "volume",
+                                       "couch0", "couch1", "tutorial"};
+    std::vector<double> micros;
+    micros.reserve(static_cast<std::size_t>(writes));
+    for (int i = 0; i < writes; ++i) {
+        const std::string& key = keys[static_cast<std::size_t>(i) % std::size(keys)];
+        const auto start = Clock::now();
+        if (i % 2 == 0) store.SetInt(key, i);
+        else store.SetFloat(key, static_cast<float>(i) * 0.5f);
+        micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        if (gap.count() > 0) std::this_thread::sleep_for(gap);
+    }
+    std::sort(micros.begin(), micros.end());
+    return {micros[micros.size() / 2], micros[micros.size() * 99 / 100], micros.back()};
+}
+
+void RunWrites(benchmark::State& state, std::chrono::microseconds gap, const char* name) {
+    const fs::path dir = BenchDir(name);
+    fs::remove_all(dir);
+    std::string message;
+    auto store = SqlitePrefs::Open(dir, message);
+    if (!message.empty()) state.SkipWithError(message.c_str());
+    Figures worstBatch;
+    for (auto _ : state) {
+        const Figures f = TimeWrites(*store, kWrites, gap);
+        worstBatch.median = std::max(worstBatch.median, f.median);
+        worstBatch.p99 = std::max(worstBatch.p99, f.p99);
+        worstBatch.worst = std::max(worstBatch.worst, f.worst);
+    }
+    state.counters["median_us"] = worstBatch.median;
+    state.counters["p99_us"] = worstBatch.p99;
+    state.counters["worst_us"] = worstBatch.worst;
+    if (auto* sqlite = dynamic_cast<SqlitePrefs*>(store.get()))
+        state.counters["checkpoints"] = static_cast<double>(sqlite->CheckpointCount());
+    std::printf("%s: median %.1f us, p99 %.1f us, worst %.1f us per write (aim: median <= 20 us, "
+                "worst <= 1000 us)\n",
+                name, worstBatch.median, worstBatch.p99, worstBatch.worst);
+    store.reset();
+    fs::remove_all(dir);
+}
+
+// Back to back: the log grows as fast as it can and checkpoints run continuously beside it.
+void BM_PrefsWrite_BackToBack(benchmark::State& state) {
+    RunWrites(state, std::chrono::microseconds(0), "back-to-back");
+}
+
+// A write every 200 us: still far more often than a game saves, checkpoints keep up.
+void BM_PrefsWrite_Paced(benchmark::State& state) {
+    RunWrites(state, std::chrono::microseconds(200), "paced");
+}
+
+BENCHMARK(BM_PrefsWrite_BackToBack)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrefsWrite_Paced)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace cs
+
+BENCHMARK_MAIN();

@@ -1,0 +1,194 @@
+// Per-frame cost of routines and tweens against hand-written loops doing the same work, and the
+// heap allocations they make per frame in steady state.
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <new>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "platform/scene/Component.hpp"
+#include "platform/scene/GameObject.hpp"
+#include "platform/scene/World.hpp"
+#include "platform/tween/TweenSystem.hpp"
+
+namespace {
+std::atomic<std::size_t> gAllocations{0};
+}  // namespace
+
+// GCC takes the free() of a replaced operator delete for a mismatch with new.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return ::operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { ::operator delete(p); }
+void operator delete[](void* p) noexcept { ::operator delete(p); }
+void operator delete[](void* p, std::size_t) noexcept { ::operator delete(p); }
+#pragma GCC diagnostic pop
+
+namespace cs {
+namespace {
+
+constexpr int kRoutinesPerHost = 100;  // a realistic spread over components
+constexpr int kTweens = 10'000;
+constexpr float kDt = 1.0f / 60.0f;
+constexpr float kLongDuration = 1e6f;  // never completes while measured
+
+struct RoutineHost : Component {
+    static const ComponentType& StaticType() {
+        static const ComponentType t = DescribeComponent<RoutineHost>("BenchRoutineHost", {});
+        return t;
+    }
+    const ComponentType& Type() const override { return StaticType(); }
+    std::uint64_t ticks = 0;
+    Routine EveryFrame() {
+        for (;;) {
+            ++ticks;
+            co_await NextFrame{};
+        }
+    }
+};
+
+/// Counts allocations across the measured frames and reports them per frame.
+struct AllocationScope {
+    benchmark::State& state;
+    std::size_t start = gAllocations.load();
+    ~AllocationScope() {
+        state.counters["allocs_per_frame"] =
+            static_cast<double>(gAllocations.load() - start) / static_cast<double>(state.iterations());
+    }
+};
+
+void BM_Routines_NextFrame(benchmark::State& state) {
+    const int kRoutines = static_cast<int>(state.range(0));
+    const int kRoutineHosts = kRoutines / kRoutinesPerHost;
+    World world;
+    std::vector<RoutineHost*> hosts;
+    for (int i = 0; i < kRoutineHosts; ++i) {
+        GameObject& o = world.CreateObject("Host" + std::to_string(i));
+        hosts.push_back(static_cast<RoutineHost*>(&o.AddComponent(std::make_unique<RoutineHost>())));
+    }
+    world.Start();
+    for (RoutineHost* h : hosts)
+        for (int i = 0; i < kRoutinesPerHost; ++i) h->StartRoutine(h->EveryFrame());
+    for (int i = 0; i < 3; ++i) world.Step(kDt);  // reach steady state
+    {
+        AllocationScope allocations{state};
+        for (auto _ : state) world.Step(kDt);
+    }
+    std::uint64_t ticks = 0;
+    for (RoutineHost* h : hosts) ticks += h->ticks;
+    benchmark::DoNotOptimize(ticks);
+    state.counters["routines"] = static_cast<double>(world.Routines().RunningCount());
+    state.SetItemsProcessed(state.iterations() * kRoutines);
+}
+
+void BM_Baseline_CallbackVector(benchmark::State& state) {
+    const int kRoutines = static_cast<int>(state.range(0));
+    const int kRoutineHosts = kRoutines / kRoutinesPerHost;
+    // The same work by hand: one counter bump per callback, once per frame.
+    std::vector<std::uint64_t> ticks(kRoutineHosts, 0);
+    std::vector<std::function<void()>> callbacks;
+    callbacks.reserve(kRoutines);
+    for (int i = 0; i < kRoutines; ++i) {
+        std::uint64_t* t = &ticks[i / kRoutinesPerHost];
+        callbacks.emplace_back([t] { ++*t; });
+    }
+    for (auto _ : state) {
+        for (auto& c : callbacks) c();
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(ticks.data());
+    state.SetItemsProcessed(state.iterations() * kRoutines);
+}
+
+void SetValue(void* context, float value) { *static_cast<float*>(context) = value; }
+
+void BM_Tweens_Float(benchmark::State& state) {
+    World world;
+    GameObject& owner = world.CreateObject("Owner");
+    world.Start();
+    std::vector<float> values(kTweens, 0.0f);
+    for (int i = 0; i < kTweens; ++i)
+        world.Tweens().Float(owner, 0.0f, 1.0f, kLongDuration, &SetValue, &values[i]);
+    for (int i = 0; i < 3; ++i) world.Step(kDt);
+    {
+        AllocationScope allocations{state};
+        for (auto _ : state) world.Tweens().Advance(kDt);
+    }
+    benchmark::DoNotOptimize(values.data());
+    state.counters["tweens"] = static_cast<double>(world.Tweens().ActiveCount());
+    state.SetItemsProcessed(state.iterations() * kTweens);
+}
+
+void BM_Baseline_FloatLoop(benchmark::State& state) {
+    struct Plain {
+        float from = 0.0f, to = 1.0f, duration = kLongDuration, elapsed = 0.0f;
+    };
+    std::vector<Plain> tweens(kTweens);
+    std::vector<float> values(kTweens, 0.0f);
+    for (auto _ : state) {
+        for (int i = 0; i < kTweens; ++i) {
+            Plain& t = tweens[i];
+            t.elapsed += kDt;
+            const float linear = std::min(t.elapsed / t.duration, 1.0f);
+            const float eased = 1.0f - (1.0f - linear) * (1.0f - linear);  // OutQuad
+            values[i] = t.from + (t.to - t.from) * eased;
+        }
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(values.data());
+    state.SetItemsProcessed(state.iterations() * kTweens);
+}
+
+BENCHMARK(BM_Routines_NextFrame)->Arg(100'000)->Arg(1'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Baseline_CallbackVector)->Arg(100'000)->Arg(1'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Tweens_Float)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Baseline_FloatLoop)->Unit(benchmark::kMicrosecond);
+
+/// The console output, plus the ratios of each system to its baseline at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Iteration) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Ratio(const char* label, const std::string& system, const std::string& baseline,
+               double aim) const {
+        const auto a = times_.find(system), b = times_.find(baseline);
+        if (a == times_.end() || b == times_.end() || b->second <= 0.0) return;
+        const double ratio = a->second / b->second;
+        std::printf("%s: %.2fx the hand-written loop (aim <= %.1fx) %s\n", label, ratio, aim,
+                    ratio <= aim ? "ok" : "MISSED");
+    }
+
+private:
+    std::map<std::string, double> times_;
+};
+
+}  // namespace
+}  // namespace cs
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    cs::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.Ratio("routines, 100,000 waiting for the next frame", "BM_Routines_NextFrame/100000",
+                   "BM_Baseline_CallbackVector/100000", 2.0);
+    reporter.Ratio("routines, 1,000 waiting for the next frame", "BM_Routines_NextFrame/1000",
+                   "BM_Baseline_CallbackVector/1000", 2.0);
+    reporter.Ratio("tweens, 10,000 floats", "BM_Tweens_Float", "BM_Baseline_FloatLoop", 1.5);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,148 @@
+#include "buildout/BookShelfDisplay.hpp"
+
+#include <algorithm>
+
+#include <glm/geometric.hpp>
+
+#include "clinic/LevelManager.hpp"
+#include "data/SicknessObject.hpp"
+#include "platform/physics/Collider.hpp"
+#include "platform/physics/PhysicsWorld.hpp"
+#include "platform/scene/GameObject.hpp"
+#include "platform/scene/World.hpp"
+#include "platform/ui/UiElements.hpp"
+#include "therapists/BookCarrier.hpp"
+#include "therapists/PlayerDisplay.hpp"
+
+namespace cs {
+
+namespace {
+
+constexpr float kPlayerReachMargin = 0.2f;  // metres beyond the capsule radius
+
+BookCarrier* CarrierOn(GameObject& object) {
+    for (const auto& c : object.Components())
+        if (auto* carrier = dynamic_cast<BookCarrier*>(c.get())) return carrier;
+    return nullptr;
+}
+
+}  // namespace
+
+void BookShelfDisplay::OnActivate() {
+    LevelManager* level = LevelManager::instance;
+    if (level) level->BookShelfDisplays.push_back(this);
+    Image* ring = level && level->player ? level->player->bookPickupImage : nullptr;
+    if (sickType) {
+        // Once redirected, progressUi is the player's ring, whose own sprite must stay.
+        if (progressUi && progressUi != ring) progressUi->sprite = sickType->sicknessEmoji;
+        if (backgroundUi) backgroundUi->sprite = sickType->sicknessEmoji;
+        if (sicknessName) sicknessName->text = sickType->sicknessName;
+    }
+    if (ring) progressUi = ring;
+    if (sickType && bookshelfSprite) bookshelfSprite->sprite = sickType->bookShelfSprite;
+}
+
+void BookShelfDisplay::OnTriggerEnter(Collider& other) {
+    if (!Enabled()) return;  // not bought yet
+    GameObject& carrier = other.Object();
+    if (other.Tag() == "Player") {
+        isinside = true;
+        if (progressUi) progressUi->Object().SetActive(true);
+        StopPlayerPickup();  // one pickup per carrier at a time
+        playerPickup_ = StartRoutine(TakeBook(carrier));
+    } else if (other.Tag() == "Assistant") {
+        StopAssistantPickup(carrier.Id());
+        assistantPickups_.emplace_back(carrier.Id(), StartRoutine(TakeBookForAi(carrier)));
+    }
+}
+
+void BookShelfDisplay::OnTriggerLeave(Collider& other) {
+    // Runs while disabled too, so a visit that began before the purchase still ends cleanly.
+    if (other.Tag() == "Player") {
+        isinside = false;
+        StopPlayerPickup();
+    } else if (other.Tag() == "Assistant") {
+        StopAssistantPickup(other.Object().Id());
+    }
+}
+
+void BookShelfDisplay::StopPlayerPickup() {
+    if (!IsRunning(playerPickup_)) return;
+    fillTween_.Kill();
+    StopRoutine(playerPickup_);
+    if (progressUi) progressUi->fillAmount = 0.0f;  // the interrupted interval gives nothing
+}
+
+void BookShelfDisplay::StopAssistantPickup(ObjectId assistant) {
+    std::erase_if(assistantPickups_, [&](std::pair<ObjectId, RoutineHandle>& entry) {
+        if (!IsRunning(entry.second)) return true;
+        if (entry.first != assistant) return false;
+        StopRoutine(entry.second);
+        return true;
+    });
+}
+
+bool BookShelfDisplay::PlayerInReach() const {
+    const PhysicsWorld* physics = GetWorld().TryService<PhysicsWorld>();
+    if (!physics || !collider) return false;
+    const auto hits = physics->OverlapSphere(collider->Object().Position(),
+                                             collider->radius + kPlayerReachMargin);
+    return std::any_of(hits.begin(), hits.end(),
+                       [](const Collider* c) { return c && c->Tag() == "Player"; });
+}
+
+Routine BookShelfDisplay::TakeBook(GameObject& other) {
+    World& world = GetWorld();
+    const ObjectId otherId = other.Id();
+    while (true) {
+        Image* ring = progressUi;
+        if (!ring) co_return;
+        const ObjectId ringId = ring->Object().Id();
+        ring->fillAmount = 0.0f;
+        fillTween_ = world.Tweens().Float(
+            ring->Object(), [ring] { return ring->fillAmount; },
+            [ring](float value) { ring->fillAmount = value; }, 1.0f, pickupDuration);
+        co_await fillTween_;
+        fillTween_ = {};
+        if (!world.Get(ringId)) co_return;
+        ring->fillAmount = 0.0f;
+        if (!isinside) co_return;
+        GameObject* carrier = world.Get(otherId);
+        if (!carrier) co_return;
+        if (BookCarrier* stack = CarrierOn(*carrier)) stack->AddBook(sickType);
+        if (!PlayerInReach()) co_return;
+    }
+}
+
+Routine BookShelfDisplay::TakeBookForAi(GameObject& other) {
+    World& world = GetWorld();
+    const ObjectId otherId = other.Id();
+    while (true) {
+        co_await WaitSeconds{pickupDuration};
+        GameObject* carrier = world.Get(otherId);
+        if (!carrier || !collider) co_return;
+        // Centre to centre, strictly inside the radius: where the assistant's agent stops.
+        const float distance = glm::distance(carrier->Position(), collider->Object().Position());
+        if (!(distance < collider->radius)) co_return;
+        if (BookCarrier* stack = CarrierOn(*carrier)) stack->AddBook(sickType);
+    }
+}
+
+const ComponentType& BookShelfDisplay::StaticType() {
+    static const ComponentType type = DescribeComponent<BookShelfDisplay>(
+        "BookShelfDisplay", {Field<&BookShelfDisplay::sickType>("sickType"),
+                             Field<&BookShelfDisplay::collider>("collider"),
+                             Field<&BookShelfDisplay::progressUi>("progressUi"),
+                             Field<&BookShelfDisplay::backgroundUi>("backgroundUi"),
+                             Field<&BookShelfDisplay::sicknessName>("sicknessName"),
+                             Field<&BookShelfDisplay::pickupDuration>("pickupDuration"),
+                             Field<&BookShelfDisplay::bookshelfSprite>("bookshelfSprite"),
+                             Field<&BookShelfDisplay::isinside>("isinside")});
+    return type;
+}
+
+namespace {
+const TypeRegistration registration{BookShelfDisplay::StaticType()};
+}  // namespace
+
+}  // namespace cs

@@ -1,0 +1,305 @@
+#include "clinic/LevelManager.hpp"
+
+#include <algorithm>
+
+#include "buildout/BookShelfDisplay.hpp"
+#include "buildout/UpgradePointDisplay.hpp"
+#include "clinic/GameManager.hpp"
+#include "clinic/SaveKeys.hpp"
+#include "data/SicknessObject.hpp"
+#include "patients/ShopDisplay.hpp"
+#include "platform/fx/Effects.hpp"
+#include "platform/input/Input.hpp"
+#include "platform/prefs/PrefsStore.hpp"
+#include "platform/scene/SingleInstance.hpp"
+#include "platform/tween/TweenSystem.hpp"
+#include "platform/ui/UiElements.hpp"
+#include "therapists/AssistanDisplay.hpp"
+#include "therapists/PlayerDisplay.hpp"
+
+namespace cs {
+
+LevelManager* LevelManager::instance = nullptr;
+
+namespace {
+constexpr glm::vec3 kDefaultPlayerPosition{0.0f, 0.0f, -5.0f};
+// The fly-over always hands the rig back at this speed, not at the one it had before.
+constexpr float kCameraRestSpeed = 6.0f;
+}  // namespace
+
+const ComponentType& LevelManager::StaticType() {
+    using L = LevelManager;
+    // The subscriber list holds callables, which no content or dump can express; it stays out.
+    static const ComponentType type = DescribeComponent<L>(
+        "LevelManager", {Field<&L::SicknessObjects>("SicknessObjects"),
+                         Field<&L::AssistantsList>("AssistantsList"),
+                         Field<&L::BookShelfDisplays>("BookShelfDisplays"),
+                         Field<&L::CouchesList>("CouchesList"),
+                         Field<&L::patientList>("patientList"),
+                         Field<&L::moneyText>("moneyText"),
+                         Field<&L::player>("player"),
+                         Field<&L::money>("money"),
+                         Field<&L::level>("level"),
+                         Field<&L::healParticle>("healParticle"),
+                         Field<&L::dollarAmount>("dollarAmount"),
+                         Field<&L::tutorialCompleted>("tutorialCompleted"),
+                         Field<&L::entrancePoint>("entrancePoint"),
+                         Field<&L::exitGate>("exitGate"),
+                         Field<&L::UpgradePointDisplay>("UpgradePointDisplay"),
+                         Field<&L::shop>("shop"),
+                         Field<&L::typeWriterEffectDuration>("typeWriterEffectDuration"),
+                         Field<&L::exitGate2>("exitGate2"),
+                         Field<&L::Shop2>("Shop2"),
+                         Field<&L::startingMoney>("startingMoney"),
+                         Field<&L::tutorialObject>("tutorialObject"),
+                         Field<&L::patientTemplate>("patientTemplate"),
+                         Field<&L::SpawnPatientDelay>("SpawnPatientDelay"),
+                         Field<&L::secondRoomUnlocked>("secondRoomUnlocked"),
+                         Field<&L::cameraMoveSpeed>("cameraMoveSpeed"),
+                         Field<&L::cameraStayDuration>("cameraStayDuration"),
+                         Field<&L::canSpawnOnSecondRoom>("canSpawnOnSecondRoom"),
+                         Field<&L::scaleIncrease>("scaleIncrease"),
+                         Field<&L::shakeDuration>("shakeDuration"),
+                         Field<&L::canAutoSpawn>("canAutoSpawn")});
+    return type;
+}
+
+namespace {
+const TypeRegistration registration{LevelManager::StaticType()};
+
+/// Length of the UTF-8 sequence starting with `lead`; 1 for a stray byte.
+std::size_t Utf8SequenceLength(unsigned char lead) {
+    if (lead >= 0xF0 && lead < 0xF8) return 4;
+    if (lead >= 0xE0) return lead < 0xF0 ? 3 : 1;
+    if (lead >= 0xC0) return 2;
+    return 1;
+}
+
+struct CodePoint {
+    std::size_t bytes = 1;
+    int utf16Units = 1;  // 2 for code points beyond the basic plane
+};
+
+std::vector<CodePoint> SplitUtf8(const std::string& text) {
+    std::vector<CodePoint> out;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t len = Utf8SequenceLength(static_cast<unsigned char>(text[i]));
+        // A truncated or malformed sequence counts its lead byte alone.
+        for (std::size_t k = 1; k < len; ++k) {
+            if (i + k >= text.size() || (static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
+                len = 1;
+                break;
+            }
+        }
+        out.push_back({len, len == 4 ? 2 : 1});
+        i += len;
+    }
+    return out;
+}
+}  // namespace
+
+// --- Lifecycle -------------------------------------------------------------------------------
+
+void LevelManager::OnCreate() {
+    ClaimInstance(instance, *this);
+    level = GetWorld().Service<PrefsStore>().GetInt(keys::Level);
+}
+
+LevelManager::~LevelManager() {
+    ReleaseInstance(instance, *this);
+}
+
+void LevelManager::OnActivate() {
+    PrefsStore& prefs = GetWorld().Service<PrefsStore>();
+    if (prefs.HasKey(keys::Money)) {
+        money = prefs.GetInt(keys::Money);
+    } else {
+        prefs.SetInt(keys::Money, money);  // a new game starts with the authored balance
+    }
+    if (moneyText) moneyText->text = MoneyText(money);
+
+    if (player) {
+        glm::vec3 position = kDefaultPlayerPosition;
+        // "playerZ" means nothing without "playerX".
+        if (prefs.HasKey(keys::PlayerX))
+            position = {prefs.GetFloat(keys::PlayerX), 0.0f, prefs.GetFloat(keys::PlayerZ)};
+        player->Object().SetPosition(position);
+    }
+
+    if (GameManager::instance) GameManager::instance->isGameRunning = true;
+
+    tutorialCompleted = prefs.GetInt(keys::TutorialCompleted) == 1;
+    if (tutorialCompleted) {
+        StopRoutine(spawnerRoutine_);
+        spawnerRoutine_ = StartRoutine(SpawnPatient());
+        if (tutorialObject) tutorialObject->SetActive(false);
+        if (startingMoney) startingMoney->SetActive(false);
+    }
+}
+
+void LevelManager::OnFrame() {
+    const Input& input = GetWorld().Service<Input>();
+    if (input.KeyDown(Key::Space)) ChangeMoney(50);
+    if (input.KeyDown(Key::Keypad0)) SpawnBySick(0);
+    if (input.KeyDown(Key::Keypad1)) SpawnBySick(1);
+    if (input.KeyDown(Key::Keypad2)) SpawnBySick(2);
+    if (input.KeyDown(Key::Keypad3)) SpawnBySick(3);
+    if (input.KeyDown(Key::Keypad9)) canAutoSpawn = !canAutoSpawn;
+}
+
+void LevelManager::OnApplicationPause(bool paused) {
+    if (paused) SaveProgress();
+}
+
+void LevelManager::OnApplicationQuit() {
+    SaveProgress();
+}
+
+// --- Wallet, level, unlocks ------------------------------------------------------------------
+
+void LevelManager::ChangeMoney(int amount) {
+    money += amount;
+    GetWorld().Service<PrefsStore>().SetInt(keys::Money, money);
+    if (moneyText) moneyText->text = MoneyText(money);
+    // The earlier routine's scale tween keeps running; only its second half is dropped.
+    StopRoutine(shakeRoutine_);
+    shakeRoutine_ = StartRoutine(ShakeUi());
+}
+
+Routine LevelManager::ShakeUi() {
+    if (!moneyText) co_return;
+    World& world = GetWorld();
+    const ObjectId labelId = moneyText->Object().Id();
+    co_await world.Tweens().ScaleTo(moneyText->Object(), scaleIncrease, shakeDuration);
+    GameObject* label = world.Get(labelId);
+    if (!label) co_return;
+    world.Tweens().ScaleTo(*label, 1.0f, shakeDuration);
+}
+
+void LevelManager::IncreaseLevel() {
+    ++level;
+    GetWorld().Service<PrefsStore>().SetInt(keys::Level, level);
+}
+
+int LevelManager::SubscribeNewItemUnlocked(std::function<void()> subscriber) {
+    SyncTokens();
+    const int token = nextToken_++;
+    _onNewItemUnlocked.push_back(std::move(subscriber));
+    subscriberTokens_.push_back(token);
+    return token;
+}
+
+void LevelManager::UnsubscribeNewItemUnlocked(int token) {
+    SyncTokens();
+    const auto it = std::find(subscriberTokens_.begin(), subscriberTokens_.end(), token);
+    if (it == subscriberTokens_.end()) return;
+    _onNewItemUnlocked.erase(_onNewItemUnlocked.begin() + (it - subscriberTokens_.begin()));
+    subscriberTokens_.erase(it);
+}
+
+void LevelManager::SyncTokens() {
+    // Callers that push onto the public list directly still get a token of their own.
+    while (subscriberTokens_.size() < _onNewItemUnlocked.size())
+        subscriberTokens_.push_back(nextToken_++);
+    subscriberTokens_.resize(_onNewItemUnlocked.size());
+}
+
+void LevelManager::NewItemUnlocked() {
+    PrefsStore& prefs = GetWorld().Service<PrefsStore>();
+    prefs.SetInt(keys::UnlockedCount, prefs.GetInt(keys::UnlockedCount) + 1);
+
+    // Subscribers may unsubscribe (themselves or others) or subscribe while being called: walk
+    // a snapshot of the tokens, skip any that left meanwhile, and call a copy of each callable so
+    // erasing it from the list cannot destroy it mid-call. Newcomers wait for the next unlock.
+    SyncTokens();
+    const std::vector<int> snapshot = subscriberTokens_;
+    for (const int token : snapshot) {
+        const auto it = std::find(subscriberTokens_.begin(), subscriberTokens_.end(), token);
+        if (it == subscriberTokens_.end()) continue;
+        const std::function<void()> call =
+            _onNewItemUnlocked[static_cast<std::size_t>(it - subscriberTokens_.begin())];
+        if (call) call();
+    }
+}
+
+void LevelManager::TutorialCompleted() {
+    GetWorld().Service<PrefsStore>().SetInt(keys::TutorialCompleted, 1);
+    // One spawner at a time, however often the tutorial reports its end.
+    StopRoutine(spawnerRoutine_);
+    spawnerRoutine_ = StartRoutine(SpawnPatient());
+}
+
+void LevelManager::SaveProgress() {
+    PrefsStore& prefs = GetWorld().Service<PrefsStore>();
+    if (player) {
+        const glm::vec3 p = player->Object().Position();
+        prefs.SetFloat(keys::PlayerX, p.x);
+        prefs.SetFloat(keys::PlayerZ, p.z);
+    }
+    prefs.Flush();
+}
+
+void LevelManager::ResetList(std::vector<GameObject*>& list) {
+    // Destroying deactivates at once, and entries unregister themselves from their registry
+    // (which may be `list` itself), so walk a moved-out copy.
+    const std::vector<GameObject*> entries = std::move(list);
+    list.clear();
+    for (GameObject* entry : entries)
+        if (entry && !entry->IsDestroyed()) GetWorld().Destroy(*entry);
+}
+
+// --- Staged routines -------------------------------------------------------------------------
+
+Routine LevelManager::CameraEffect(GameObject& target) {
+    World& world = GetWorld();
+    GameObject* camera = world.MainCamera();
+    GameObject* rigObject = camera ? camera->Parent() : nullptr;
+    if (!rigObject || !rigObject->Get<FollowCamera>()) co_return;
+    const ObjectId rigId = rigObject->Id();
+    const ObjectId playerId = player ? player->Object().Id() : ObjectId{};
+    const float stay = cameraStayDuration;
+
+    FollowCamera* rig = rigObject->Get<FollowCamera>();
+    rig->SetMoveSpeed(cameraMoveSpeed);
+    rig->SetTarget(&target);
+    co_await WaitSeconds{stay};
+
+    // Look the rig and the player up again: either may have gone during the wait.
+    rigObject = world.Get(rigId);
+    if (!rigObject) co_return;
+    rig = rigObject->Get<FollowCamera>();
+    rig->SetTarget(world.Get(playerId));
+    co_await WaitSeconds{stay * 0.5};
+
+    if ((rigObject = world.Get(rigId)))
+        rigObject->Get<FollowCamera>()->SetMoveSpeed(kCameraRestSpeed);
+}
+
+Routine LevelManager::TypeWriterEffect(TextLabel& label, std::string line) {
+    World& world = GetWorld();
+    const ObjectId labelId = label.Object().Id();
+    const std::vector<CodePoint> characters = SplitUtf8(line);
+    int units = 0;
+    for (const CodePoint& c : characters) units += c.utf16Units;
+
+    label.text.clear();
+    if (units == 0) co_return;
+    const double perUnit = static_cast<double>(typeWriterEffectDuration) / units;
+
+    // Each character is due at an absolute time from the start, so waits that end on frame
+    // boundaries do not add up and the line still takes the whole duration.
+    RoutineScheduler& scheduler = world.Routines();
+    const double start = scheduler.Now();
+    std::size_t offset = 0;
+    int typedUnits = 0;
+    for (const CodePoint& c : characters) {
+        if (!world.Get(labelId)) co_return;
+        label.text.append(line, offset, c.bytes);
+        offset += c.bytes;
+        typedUnits += c.utf16Units;
+        const double remaining = start + perUnit * typedUnits - scheduler.Now();
+        if (remaining > 1e-9) co_await WaitSeconds{remaining};
+    }
+}
+
+}  // namespace cs

@@ -1,0 +1,165 @@
+#include "data/StateDump.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <unordered_set>
+#include <variant>
+
+#include "platform/prefs/PrefsStore.hpp"
+#include "platform/scene/Asset.hpp"
+#include "platform/scene/ComponentType.hpp"
+#include "platform/scene/GameObject.hpp"
+#include "platform/scene/World.hpp"
+
+namespace cs {
+namespace {
+
+using Json = nlohmann::json;
+
+// The shortest text that reads back as the same float, so 0.1f dumps as 0.1, not 0.100000001.
+Json Number(float f) {
+    if (!std::isfinite(f)) return nullptr;
+    char buf[32];
+    const auto end = std::to_chars(buf, buf + sizeof buf, f).ptr;
+    *end = '\0';
+    return std::strtod(buf, nullptr);
+}
+
+Json Vec(const float* v, int n) {
+    Json a = Json::array();
+    for (int i = 0; i < n; ++i) a.push_back(Number(v[i]));
+    return a;
+}
+
+std::string ColorText(const glm::vec4& c) {
+    char buf[10];
+    auto byte = [](float x) {
+        return static_cast<unsigned>(std::lround(std::clamp(x, 0.0f, 1.0f) * 255.0f));
+    };
+    std::snprintf(buf, sizeof buf, "#%02X%02X%02X%02X", byte(c.r), byte(c.g), byte(c.b), byte(c.a));
+    return buf;
+}
+
+// References are raw pointers; one whose object has been freed must not be followed, so each
+// is checked against what the world still holds.
+class Dumper {
+public:
+    explicit Dumper(const World& world) {
+        for (GameObject* o : world.AllObjects()) {
+            objects_.insert(o);
+            for (const auto& c : o->Components()) components_.insert(c.get());
+        }
+    }
+
+    Json Object(const GameObject& o) const {
+        Json j;
+        j["path"] = o.Path();
+        j["tag"] = o.Tag();
+        j["active"] = o.ActiveInHierarchy();
+        const glm::vec3 p = o.Position(), r = o.Euler();
+        j["position"] = Vec(&p.x, 3);
+        j["rotation"] = Vec(&r.x, 3);
+        Json comps = Json::array();
+        for (const auto& c : o.Components()) {
+            Json cj;
+            cj["type"] = std::string(c->Type().name);
+            cj["enabled"] = c->Enabled();
+            for (const FieldInfo* f : c->Type().AllFields())
+                cj[std::string(f->name)] = Field(*f, static_cast<void*>(c.get()));
+            comps.push_back(std::move(cj));
+        }
+        j["components"] = std::move(comps);
+        return j;
+    }
+
+private:
+    Json Field(const FieldInfo& f, void* owner) const {
+        void* member = f.Address(owner);
+        if (!f.isList) return Value(f, member);
+        Json a = Json::array();
+        const std::size_t n = f.listSize(member);
+        for (std::size_t i = 0; i < n; ++i) a.push_back(Value(f, f.listAt(member, i)));
+        return a;
+    }
+
+    Json Value(const FieldInfo& f, const void* slot) const {
+        switch (f.kind) {
+            case FieldKind::Bool:
+                return *static_cast<const bool*>(slot);
+            case FieldKind::Int:
+                return *static_cast<const int*>(slot);
+            case FieldKind::Float:
+                return Number(*static_cast<const float*>(slot));
+            case FieldKind::String:
+                return *static_cast<const std::string*>(slot);
+            case FieldKind::Vec2:
+                return Vec(&static_cast<const glm::vec2*>(slot)->x, 2);
+            case FieldKind::Vec3:
+                return Vec(&static_cast<const glm::vec3*>(slot)->x, 3);
+            case FieldKind::Color:
+                return ColorText(*static_cast<const glm::vec4*>(slot));
+            case FieldKind::Sprite: {
+                const std::string& ref = static_cast<const Sprite*>(slot)->ref;
+                return ref.empty() ? Json(nullptr) : Json(ref);
+            }
+            case FieldKind::Object: {
+                const GameObject* o = *static_cast<GameObject* const*>(slot);
+                return o && objects_.contains(o) ? Json(o->Path()) : Json(nullptr);
+            }
+            case FieldKind::Component: {
+                const Component* c = *static_cast<Component* const*>(slot);
+                return c && components_.contains(c) ? Json(c->Object().Path()) : Json(nullptr);
+            }
+            case FieldKind::Template: {
+                const Template& t = *static_cast<const Template*>(slot);
+                return t ? Json(t.ref) : Json(nullptr);
+            }
+            case FieldKind::Asset: {
+                const Asset* a = *static_cast<const Asset* const*>(slot);
+                if (!a) return nullptr;
+                return std::string(a->Type().name) + ":" + a->Name();
+            }
+        }
+        return nullptr;
+    }
+
+    std::unordered_set<const GameObject*> objects_;
+    std::unordered_set<const Component*> components_;
+};
+
+void Walk(const Dumper& d, const GameObject& o, Json& out) {
+    if (o.IsTemplate() || o.IsDestroyed()) return;
+    out.push_back(d.Object(o));
+    for (const GameObject* child : o.Children()) Walk(d, *child, out);
+}
+
+}  // namespace
+
+nlohmann::json StateDump::Objects(const World& world) {
+    const Dumper d(world);
+    Json objects = Json::array();
+    for (const GameObject* root : world.Roots()) Walk(d, *root, objects);
+    Json j;
+    j["objects"] = std::move(objects);
+    return j;
+}
+
+nlohmann::json StateDump::Object(const World& world, const GameObject& object) {
+    return Dumper(world).Object(object);
+}
+
+nlohmann::json StateDump::Prefs(const PrefsStore& prefs) {
+    Json j = Json::object();
+    for (const PrefsStore::Entry& e : prefs.All()) {
+        if (const auto* i = std::get_if<std::int32_t>(&e.value))
+            j[e.key] = *i;
+        else
+            j[e.key] = Number(std::get<float>(e.value));
+    }
+    return j;
+}
+
+}  // namespace cs

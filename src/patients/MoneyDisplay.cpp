@@ -1,0 +1,14 @@
+#include "patients/MoneyDisplay.hpp"
+
+namespace cs {
+
+const ComponentType& MoneyDisplay::StaticType() {
+    static const ComponentType type = DescribeComponent<MoneyDisplay>("MoneyDisplay", {});
+    return type;
+}
+
+namespace {
+const TypeRegistration registration{MoneyDisplay::StaticType()};
+}  // namespace
+
+}  // namespace cs

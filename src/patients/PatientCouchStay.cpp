@@ -1,0 +1,114 @@
+// The couch stay of a patient: lying down, asking for an assistant, getting up healed.
+#include <algorithm>
+#include <string>
+
+#include "clinic/CouchDisplay.hpp"
+#include "clinic/LevelManager.hpp"
+#include "data/SicknessObject.hpp"
+#include "patients/PatientDisplay.hpp"
+#include "patients/ShopDisplay.hpp"
+#include "platform/anim/Animator.hpp"
+#include "platform/fx/Effects.hpp"
+#include "platform/nav/NavAgent.hpp"
+#include "platform/physics/CharacterMover.hpp"
+#include "platform/scene/GameObject.hpp"
+#include "platform/scene/World.hpp"
+#include "platform/services/Log.hpp"
+#include "platform/services/Random.hpp"
+#include "platform/ui/UiElements.hpp"
+
+namespace cs {
+
+Routine PatientDisplay::Sit() {
+    CouchDisplay* couch = targetCouch;
+    if (!couch) co_return;
+    TweenSystem& tweens = GetWorld().Tweens();
+
+    // Lie down, first stage.
+    if (sickParticleSystem) sickParticleSystem->Object().SetActive(false);
+    if (agent) agent->SetEnabled(false);
+    if (characterController) characterController->SetEnabled(false);
+    couch->waitingBook = true;
+    couch->patient = this;
+    if (anmtr) anmtr->SetBool("Sit", true);
+    if (couch->seatPointFirst) {
+        tweens.Move(Object(), couch->seatPointFirst->Position(), 0.6f);
+        if (model) tweens.LocalRotate(*model, QuatFromEuler({0, -90, 0}), 0.6f);
+        co_await tweens.Rotate(Object(), QuatFromEuler(couch->seatPointFirst->Euler()), 0.6f);
+    }
+    co_await WaitSeconds{0.1};
+
+    // Second stage: settle onto the cushions.
+    if (anmtr) anmtr->SetBool("SitNext", true);
+    isLaying = true;
+    if (model) {
+        tweens.LocalRotate(*model, QuatFromEuler({20, -180, 0}), 0.6f);
+        co_await tweens.LocalJump(*model, {0.404f, -0.315672f, 0.31f}, 0.24f, 1, 0.6f);
+    }
+
+    // The complaint, shown at once.
+    if (TextBallonObject) TextBallonObject->SetActive(true);
+    static const std::vector<std::string> kNoLines;
+    const std::vector<std::string>& lines = SicknessObject ? SicknessObject->sicknessDialogs : kNoLines;
+    const int count = static_cast<int>(lines.size());
+    std::string line;
+    if (!useRandomDialog && dialogIndex >= 0 && dialogIndex <= count - 1) {
+        line = lines[dialogIndex];
+    } else {
+        // A negative index is as much past the list as one beyond its end.
+        if (!useRandomDialog)
+            Log::Info("!!! dialog yok !!!   / index:" + std::to_string(dialogIndex));
+        if (count > 0) {
+            dialogIndex = GetWorld().Service<Random>().RangeInclusive(0, count - 1);
+            line = lines[dialogIndex];
+        }
+    }
+    if (sicknessName) sicknessName->text = line;
+    co_await WaitSeconds{0.3};
+
+    StartRoutine(CallAgain());
+}
+
+Routine PatientDisplay::CallAgain() {
+    if (!targetCouch) co_return;
+    LevelManager* lm = LevelManager::instance;
+    if (lm && lm->NewPatientSit(*targetCouch, SicknessObject)) co_return;
+    co_await WaitSeconds{callAgainDuration};
+    StartRoutine(CallAgain());
+}
+
+Routine PatientDisplay::GetUp() {
+    // Only a patient that holds its couch can leave it; a stale treatment finds nothing to do.
+    CouchDisplay* couch = targetCouch;
+    if (!couch) co_return;
+    LevelManager* lm = LevelManager::instance;
+    TweenSystem& tweens = GetWorld().Tweens();
+
+    isLaying = false;
+    moneyCount = couch->moneyCount;
+    isHealed = true;
+    if (TextBallonObject) TextBallonObject->SetActive(false);
+    isWaitingInLine = true;
+    state = 0.0f;
+    if (anmtr) anmtr->SetBool("Sit", false);
+    if (model) {
+        tweens.LocalRotate(*model, glm::quat(1, 0, 0, 0), 0.3f);
+        tweens.LocalMove(*model, glm::vec3(0.0f), 0.3f);
+    }
+    if (couch->seatEnterPosition)
+        tweens.Jump(Object(), couch->seatEnterPosition->Position(), 0.05f, 1, 0.3f);
+    couch->isEmpty = true;
+    targetCouch = nullptr;
+
+    ShopDisplay* desk = RoomShop();
+    if (desk) desk->WaitingPatientsList.push_back(this);
+    if (lm) {
+        lm->NewEmptyCouch();
+        std::erase(lm->patientList, &Object());
+    }
+    co_await WaitSeconds{2.0};
+
+    if (desk) desk->NextPatientFromLine();
+}
+
+}  // namespace cs

@@ -1,0 +1,191 @@
+#include "patients/PatientDisplay.hpp"
+
+#include <algorithm>
+
+#include "buildout/BookShelfDisplay.hpp"
+#include "clinic/CouchDisplay.hpp"
+#include "clinic/LevelManager.hpp"
+#include "clinic/RoomManager.hpp"
+#include "data/SicknessObject.hpp"
+#include "patients/ModelDisplay.hpp"
+#include "patients/ShopDisplay.hpp"
+#include "platform/anim/Animator.hpp"
+#include "platform/fx/Effects.hpp"
+#include "platform/nav/NavAgent.hpp"
+#include "platform/physics/CharacterMover.hpp"
+#include "platform/physics/Collider.hpp"
+#include "platform/scene/GameObject.hpp"
+#include "platform/scene/World.hpp"
+#include "platform/services/Random.hpp"
+#include "platform/ui/UiElements.hpp"
+
+namespace cs {
+
+const ComponentType& PatientDisplay::StaticType() {
+    using P = PatientDisplay;
+    static const ComponentType type = DescribeComponent<P>(
+        "PatientDisplay",
+        {Field<&P::SicknessObject>("SicknessObject"),
+         Field<&P::useRandomsickness>("useRandomsickness"),
+         Field<&P::sicknessIndex>("sicknessIndex"), Field<&P::sicknessName>("sicknessName"),
+         Field<&P::sicknessEmoji>("sicknessEmoji"),
+         Field<&P::isWaitingForCouch>("isWaitingForCouch"),
+         Field<&P::isWaitingInLine>("isWaitingInLine"),
+         Field<&P::TextBallonObject>("TextBallonObject"), Field<&P::trianglePart>("trianglePart"),
+         Field<&P::agent>("agent"), Field<&P::characterController>("characterController"),
+         Field<&P::anmtr>("anmtr"), Field<&P::targetCouch>("targetCouch"),
+         Field<&P::isHealed>("isHealed"), Field<&P::model>("model"),
+         Field<&P::isGaveMoney>("isGaveMoney"),
+         Field<&P::sickParticleSystem>("sickParticleSystem"), Field<&P::moneyCount>("moneyCount"),
+         Field<&P::models>("models"), Field<&P::useRandomDialog>("useRandomDialog"),
+         Field<&P::dialogIndex>("dialogIndex"), Field<&P::decrease>("decrease"),
+         Field<&P::increase>("increase"), Field<&P::state>("state"),
+         Field<&P::currentState>("currentState"),
+         Field<&P::callAgainDuration>("callAgainDuration"), Field<&P::roomIndex>("roomIndex"),
+         Field<&P::isLaying>("isLaying")});
+    return type;
+}
+
+void PatientDisplay::OnActivate() {
+    Random& random = GetWorld().Service<Random>();
+    LevelManager* lm = LevelManager::instance;
+
+    if (!models.empty()) {
+        model = models[random.RangeInclusive(0, static_cast<int>(models.size()) - 1)];
+        model->SetActive(true);
+        if (anmtr)
+            if (const ModelDisplay* md = model->Get<ModelDisplay>()) anmtr->avatar = md->avatar;
+    }
+
+    if (useRandomsickness && lm && !lm->SicknessObjects.empty()) {
+        sicknessIndex = random.RangeInclusive(0, static_cast<int>(lm->SicknessObjects.size()) - 1);
+        const cs::SicknessObject* s = lm->SicknessObjects[sicknessIndex];
+        if (sicknessName) sicknessName->text = s->sicknessName;
+        if (sicknessEmoji) sicknessEmoji->sprite = s->sicknessEmoji;
+        SicknessObject = s;
+    }
+
+    if (!lm) return;
+    lm->patientList.push_back(&Object());
+    FindNewCouch();
+}
+
+void PatientDisplay::GiveSickness(const cs::SicknessObject* s) {
+    if (!s) return;
+    if (sicknessName) sicknessName->text = s->sicknessName;
+    if (sicknessEmoji) sicknessEmoji->sprite = s->sicknessEmoji;
+    SicknessObject = s;
+    if (sickParticleSystem) sickParticleSystem->SetSheetSprite(s->sicknessEmoji);
+}
+
+void PatientDisplay::FindNewCouch() {
+    LevelManager* lm = LevelManager::instance;
+    if (!lm) return;
+    const glm::vec3 here = Object().Position();
+    CouchDisplay* best = nullptr;
+    float bestDistance = 0.0f;
+    for (GameObject* couchObject : lm->CouchesList) {
+        CouchDisplay* couch = couchObject->Get<CouchDisplay>();
+        if (!couch || !couch->isEmpty) continue;
+        const float d = glm::distance(here, couchObject->Position());
+        if (!best || d < bestDistance) {  // strict: equal distances keep list order
+            best = couch;
+            bestDistance = d;
+        }
+    }
+
+    if (!best) {
+        if (lm->entrancePoint) Walk(*lm->entrancePoint);
+        isWaitingForCouch = true;
+        return;
+    }
+
+    isWaitingForCouch = false;
+    targetCouch = best;
+    best->isEmpty = false;
+    if (best->seatEnterPosition) Walk(*best->seatEnterPosition);
+    roomIndex = RoomManager::RoomIndexOf(best->Object());
+
+    std::vector<BookShelfDisplay*> candidates;
+    for (BookShelfDisplay* shelf : lm->BookShelfDisplays)
+        if (RoomManager::RoomIndexOf(shelf->Object()) == roomIndex) candidates.push_back(shelf);
+    if (candidates.empty()) candidates = lm->BookShelfDisplays;
+    if (candidates.empty()) return;  // no shelf at all: keep the sickness drawn so far
+    Random& random = GetWorld().Service<Random>();
+    BookShelfDisplay* shelf =
+        candidates[random.RangeInclusive(0, static_cast<int>(candidates.size()) - 1)];
+    GiveSickness(shelf->sickType);
+}
+
+void PatientDisplay::Walk(GameObject& target) { WalkTo(target.Position()); }
+
+void PatientDisplay::WalkTo(glm::vec3 destination) {
+    if (agent) agent->SetEnabled(true);
+    if (characterController) characterController->SetEnabled(true);
+    state = 1.0f;
+    if (!agent) return;
+    if (!agent->IsOnMesh()) agent->Warp(Object().Position());
+    agent->SetDestination(destination);
+}
+
+ShopDisplay* PatientDisplay::RoomShop() const {
+    LevelManager* lm = LevelManager::instance;
+    if (!lm) return nullptr;
+    return roomIndex == 0 ? lm->shop : lm->Shop2;
+}
+
+void PatientDisplay::OnFrame() {
+    CheckMovement();
+    SmoothAnimaitonChange();
+    if (TextBallonObject)
+        if (GameObject* cam = GetWorld().MainCamera()) TextBallonObject->SetRotation(cam->Rotation());
+}
+
+void PatientDisplay::CheckMovement() {
+    if (!agent || !agent->Enabled()) return;
+    if (agent->HasPath()) {
+        state = 1.0f;
+        return;
+    }
+    state = 0.0f;
+    if (!isWaitingInLine) return;
+    ShopDisplay* desk = RoomShop();
+    if (!desk) return;
+    glm::vec3 target = desk->Object().Position();
+    target.y = 0.0f;
+    // A fresh look every frame; the one from the frame before aims at the same point, so end it
+    // instead of letting a dozen identical tweens pile up.
+    lookTween_.Kill();
+    lookTween_ = GetWorld().Tweens().LookAt(Object(), target, 0.2f);
+}
+
+void PatientDisplay::SmoothAnimaitonChange() {
+    const float dt = GetWorld().GetTime().deltaTime;
+    float c = currentState;
+    const float s = state;
+    if (c != 1.0f && c < s) {
+        const float gap = s - c;
+        c = c + gap * dt * increase;
+        if (gap < 0.01f) c = 1.0f;
+    } else if (c != 0.0f && c > s) {
+        const float gap = c - s;
+        c = c - gap * dt * decrease;
+        if (gap < 0.01f) c = 0.0f;
+    }
+    currentState = c;
+    if (anmtr) anmtr->SetFloat("State", c);
+}
+
+void PatientDisplay::OnTriggerEnter(Collider& other) {
+    if (other.Object().CompareTag("Couch") && targetCouch) {
+        GameObject* parent = other.Object().Parent();
+        if (parent && parent->Get<CouchDisplay>() == targetCouch) StartRoutine(Sit());
+    }
+    if (other.Object().CompareTag("ExitGate") && isHealed) Object().SetActive(false);
+}
+
+namespace {
+const TypeRegistration registration{PatientDisplay::StaticType()};
+}  // namespace
+
+}  // namespace cs

@@ -1,0 +1,82 @@
+#pragma once
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "platform/routine/Routine.hpp"
+#include "platform/scene/Component.hpp"
+#include "platform/tween/TweenSystem.hpp"
+
+namespace cs {
+
+class SicknessObject;
+class TextLabel;
+class Image;
+class NavAgent;
+class CharacterMover;
+class Animator;
+class CouchDisplay;
+class ParticleEffect;
+class ShopDisplay;
+
+/// A patient from its arrival at a gate to its exit: sickness, couch reservation, walking, the
+/// couch stay (lying down, asking for an assistant, getting up) and the way to the cash desk.
+class PatientDisplay : public Component {
+public:
+    static const ComponentType& StaticType();
+    const ComponentType& Type() const override { return StaticType(); }
+
+    const cs::SicknessObject* SicknessObject = nullptr;
+    bool useRandomsickness = false;
+    int sicknessIndex = 0;
+    TextLabel* sicknessName = nullptr;
+    Image* sicknessEmoji = nullptr;
+    bool isWaitingForCouch = false;
+    bool isWaitingInLine = false;
+    GameObject* TextBallonObject = nullptr;
+    GameObject* trianglePart = nullptr;
+    NavAgent* agent = nullptr;
+    CharacterMover* characterController = nullptr;
+    Animator* anmtr = nullptr;
+    CouchDisplay* targetCouch = nullptr;
+    bool isHealed = false;
+    GameObject* model = nullptr;
+    bool isGaveMoney = false;
+    ParticleEffect* sickParticleSystem = nullptr;
+    int moneyCount = 0;
+    std::vector<GameObject*> models;
+    bool useRandomDialog = true;
+    int dialogIndex = 0;
+    float decrease = 0.0f;
+    float increase = 0.0f;
+    float state = 0.0f;
+    float currentState = 0.0f;
+    float callAgainDuration = 1.0f;
+    int roomIndex = 0;
+    bool isLaying = false;
+
+    void GiveSickness(const cs::SicknessObject* sickness);
+    void FindNewCouch();
+    void Walk(GameObject& target);
+    /// Walks to a point (the cash desk queues patients past its last slot with this).
+    void WalkTo(glm::vec3 destination);
+    void CheckMovement();
+    void SmoothAnimaitonChange();
+
+    Routine Sit();
+    Routine CallAgain();
+    /// Started by the treating therapist on its own component.
+    Routine GetUp();
+
+    /// The cash desk of this patient's room.
+    ShopDisplay* RoomShop() const;
+
+    void OnActivate() override;
+    void OnFrame() override;
+    void OnTriggerEnter(Collider& other) override;
+
+private:
+    TweenRef lookTween_;
+};
+
+}  // namespace cs

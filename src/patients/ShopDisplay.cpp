@@ -1,0 +1,144 @@
+#include "patients/ShopDisplay.hpp"
+
+#include <algorithm>
+
+#include "clinic/LevelManager.hpp"
+#include "clinic/SaveKeys.hpp"
+#include "data/SicknessObject.hpp"
+#include "patients/PatientDisplay.hpp"
+#include "platform/physics/Collider.hpp"
+#include "platform/physics/PhysicsWorld.hpp"
+#include "platform/prefs/PrefsStore.hpp"
+#include "platform/scene/GameObject.hpp"
+#include "platform/scene/World.hpp"
+#include "platform/services/Random.hpp"
+#include "platform/ui/UiElements.hpp"
+#include "therapists/PlayerDisplay.hpp"
+
+namespace cs {
+
+namespace {
+constexpr float kPassInterval = 0.2f;
+constexpr float kDeskReach = 1.0f;      // sphere around the desk that finds who is there
+constexpr float kPayingDistance = 2.0f;  // the front patient pays from this close
+constexpr float kMoneyStackHeight = 0.12f;
+}  // namespace
+
+const ComponentType& ShopDisplay::StaticType() {
+    using S = ShopDisplay;
+    static const ComponentType type = DescribeComponent<S>(
+        "ShopDisplay",
+        {Field<&S::positions>("positions"), Field<&S::WaitingPatientsList>("WaitingPatientsList"),
+         Field<&S::collider>("collider"), Field<&S::player>("player"),
+         Field<&S::happyEmoji>("happyEmoji"), Field<&S::cashierModel>("cashierModel"),
+         Field<&S::MoneyPositions>("MoneyPositions"), Field<&S::moneyTemplate>("moneyTemplate"),
+         Field<&S::isHaveCashier>("isHaveCashier")});
+    return type;
+}
+
+void ShopDisplay::OnActivate() {
+    StartRoutine(TakeMoney());
+    if (GetWorld().Service<PrefsStore>().GetInt(keys::HaveCashier) == 1) {
+        if (cashierModel) cashierModel->SetActive(true);
+        isHaveCashier = true;
+    }
+}
+
+void ShopDisplay::NextPatientFromLine() {
+    std::erase_if(WaitingPatientsList,
+                  [](PatientDisplay* p) { return !p || !p->Object().ActiveInHierarchy(); });
+    if (positions.empty()) return;
+    const std::size_t slots = positions.size();
+    for (std::size_t i = 0; i < WaitingPatientsList.size(); ++i) {
+        PatientDisplay* p = WaitingPatientsList[i];
+        if (i < slots) {
+            p->Walk(*positions[i]);
+            continue;
+        }
+        // More patients than slots: queue on behind the last slot, one slot spacing each.
+        const glm::vec3 last = positions[slots - 1]->Position();
+        const glm::vec3 step = slots >= 2 ? last - positions[slots - 2]->Position()
+                                          : glm::vec3(0.0f, 0.0f, -1.2f);
+        p->WalkTo(last + step * static_cast<float>(i - slots + 1));
+    }
+}
+
+Routine ShopDisplay::TakeMoney() {
+    for (;;) {
+        const std::vector<Collider*> around =
+            GetWorld().Service<PhysicsWorld>().OverlapSphere(Object().Position(), kDeskReach);
+        NextPatientFromLine();
+        bool therapistHere = false, patientHere = false;
+        for (Collider* c : around) {
+            therapistHere = therapistHere || c->Object().CompareTag("Player");
+            patientHere = patientHere || c->Object().CompareTag("Patient");
+        }
+        if (patientHere && (therapistHere || isHaveCashier) && !WaitingPatientsList.empty()) {
+            PatientDisplay* front = WaitingPatientsList.front();
+            if (!front->isGaveMoney &&
+                glm::distance(Object().Position(), front->Object().Position()) < kPayingDistance)
+                co_await Until(StartRoutine(Payment(*front)));
+        }
+        co_await WaitSeconds{kPassInterval};
+    }
+}
+
+GameObject* ShopDisplay::FreeMoneySlot() const {
+    for (GameObject* slot : MoneyPositions)
+        if (slot->Children().empty()) return slot;
+    // Every slot taken: stack on the lowest pile rather than lose the money.
+    GameObject* lowest = nullptr;
+    for (GameObject* slot : MoneyPositions)
+        if (!lowest || slot->Children().size() < lowest->Children().size()) lowest = slot;
+    return lowest;
+}
+
+Routine ShopDisplay::Payment(PatientDisplay& p) {
+    const ObjectId patientId = p.Object().Id();
+    p.isGaveMoney = true;
+    p.isWaitingInLine = false;
+
+    GameObject* balloon = p.TextBallonObject;
+    if (balloon) {
+        balloon->SetActive(true);
+        balloon->SetLocalPosition({0.0f, 1.917f, 0.0f});
+        if (GameObject* text = balloon->Child(0)) text->SetLocalPosition({-0.56f, 0.0f, 0.0f});
+        if (GameObject* cam = GetWorld().MainCamera()) balloon->SetRotation(cam->Rotation());
+    }
+    if (p.sicknessEmoji) p.sicknessEmoji->sprite = happyEmoji;
+    if (p.trianglePart) p.trianglePart->SetLocalPosition({0.126f, -0.073f, 0.0f});
+
+    LevelManager* lm = LevelManager::instance;
+    if (lm && p.sicknessName && p.SicknessObject && !p.SicknessObject->thankDialogs.empty()) {
+        const auto& lines = p.SicknessObject->thankDialogs;
+        const int i = GetWorld().Service<Random>().RangeInclusive(0, static_cast<int>(lines.size()) - 1);
+        StartRoutine(lm->TypeWriterEffect(*p.sicknessName, lines[i]));
+    } else if (p.sicknessName) {
+        p.sicknessName->text.clear();
+    }
+
+    co_await WaitSeconds{3.0};
+    // The patient may have been deactivated meanwhile; it is never destroyed, but check anyway.
+    if (!GetWorld().Get(patientId)) co_return;
+
+    if (balloon) balloon->SetActive(false);
+    for (int i = 0; i < p.moneyCount; ++i) {
+        GameObject* slot = FreeMoneySlot();
+        if (!slot || !moneyTemplate) break;
+        const float height = kMoneyStackHeight * static_cast<float>(slot->Children().size());
+        GameObject& pickup = GetWorld().Instantiate(*moneyTemplate.root, slot);
+        pickup.SetLocalPosition({0.0f, height, 0.0f});
+    }
+    if (lm && lm->exitGate) p.Walk(*lm->exitGate);
+
+    if (collider) collider->SetEnabled(false);
+    std::erase(WaitingPatientsList, &p);
+    NextPatientFromLine();
+    if (collider) collider->SetEnabled(true);
+}
+
+namespace {
+const TypeRegistration registration{ShopDisplay::StaticType()};
+}  // namespace
+
+}  // namespace cs

@@ -1,0 +1,42 @@
+#pragma once
+#include <vector>
+
+#include "platform/routine/Routine.hpp"
+#include "platform/scene/Component.hpp"
+#include "platform/scene/Template.hpp"
+
+namespace cs {
+
+class PatientDisplay;
+class PlayerDisplay;
+class Collider;
+
+/// A cash desk: walks its waiting line to the line slots and takes the front patient's payment
+/// whenever the therapist or a hired cashier is there, leaving money pickups in its slots.
+class ShopDisplay : public Component {
+public:
+    static const ComponentType& StaticType();
+    const ComponentType& Type() const override { return StaticType(); }
+
+    std::vector<GameObject*> positions;
+    std::vector<PatientDisplay*> WaitingPatientsList;
+    Collider* collider = nullptr;
+    PlayerDisplay* player = nullptr;
+    Sprite happyEmoji;
+    GameObject* cashierModel = nullptr;
+    std::vector<GameObject*> MoneyPositions;
+    Template moneyTemplate;
+    bool isHaveCashier = false;
+
+    /// Endless payment passes, one every 0.2 s. Started by the desk itself and by the therapist.
+    Routine TakeMoney();
+    void NextPatientFromLine();
+
+    void OnActivate() override;
+
+private:
+    Routine Payment(PatientDisplay& patient);
+    GameObject* FreeMoneySlot() const;
+};
+
+}  // namespace cs

@@ -1,0 +1,275 @@
+#include "platform/anim/Animator.hpp"
+
+#include <algorithm>
+
+#include "platform/anim/AnimSystem.hpp"
+#include "platform/anim/AnimatorController.hpp"
+#include "platform/scene/GameObject.hpp"
+#include "platform/scene/World.hpp"
+#include "platform/services/Log.hpp"
+
+namespace cs {
+namespace {
+
+constexpr unsigned Bit(AnimParameterType t) {
+    return 1u << static_cast<unsigned>(t);
+}
+constexpr unsigned kFloat = Bit(AnimParameterType::Float);
+constexpr unsigned kBool = Bit(AnimParameterType::Bool);
+constexpr unsigned kTrigger = Bit(AnimParameterType::Trigger);
+
+const std::string kNoState;
+
+}  // namespace
+
+const ComponentType& Animator::StaticType() {
+    static const ComponentType type = DescribeComponent<Animator>(
+        "Animator",
+        {Field<&Animator::controller>("controller"), Field<&Animator::avatar>("avatar"),
+         Field<&Animator::applyRootMotion>("applyRootMotion"),
+         Field<&Animator::currentState_>("currentState"), Field<&Animator::stateTime_>("stateTime"),
+         Field<&Animator::parameterNames_>("parameterNames"),
+         Field<&Animator::parameterValues_>("parameterValues")});
+    return type;
+}
+
+Animator::Animator(const Animator& other)
+    : Component(other),
+      controller(other.controller),
+      avatar(other.avatar),
+      applyRootMotion(other.applyRootMotion),
+      asset_(other.asset_),
+      parameterNames_(other.parameterNames_),
+      parameterValues_(other.parameterValues_),
+      currentState_(other.currentState_),
+      stateTime_(other.stateTime_),
+      stateIndex_(other.stateIndex_),
+      enterPending_(other.stateIndex_ >= 0),
+      ik_(other.ik_) {
+    BuildHooks();
+}
+
+// --- Controller -----------------------------------------------------------------------------
+
+void Animator::SetController(std::shared_ptr<const AnimatorController> c) {
+    Bind(std::move(c));
+}
+
+void Animator::Bind(std::shared_ptr<const AnimatorController> asset) {
+    asset_ = std::move(asset);
+    parameterNames_.clear();
+    parameterValues_.clear();
+    currentState_.clear();
+    stateTime_ = 0.0f;
+    stateIndex_ = -1;
+    enterPending_ = false;
+    warned_.clear();
+    if (asset_) {
+        for (const AnimParameter& p : asset_->parameters) {
+            parameterNames_.push_back(p.name);
+            parameterValues_.push_back(p.defaultValue);
+        }
+        if (asset_->defaultState >= 0 &&
+            asset_->defaultState < static_cast<int>(asset_->states.size())) {
+            stateIndex_ = asset_->defaultState;
+            currentState_ = asset_->states[stateIndex_].name;
+            enterPending_ = true;
+        }
+    }
+    BuildHooks();
+}
+
+void Animator::BuildHooks() {
+    hooks_.clear();
+    if (!asset_) return;
+    for (std::size_t s = 0; s < asset_->states.size(); ++s) {
+        for (const std::string& name : asset_->states[s].hooks) {
+            // Hand-built controllers skip the loader's check, so an unknown name is dropped here.
+            if (const StateHookType* t = StateHookRegistry::Find(name))
+                hooks_.push_back({static_cast<int>(s), t->create()});
+            else
+                Log::Warning("Animator: unknown state hook type \"" + name + "\"");
+        }
+    }
+}
+
+void Animator::OnCreate() {
+    created_ = true;
+    if (asset_ || controller.empty()) return;
+    const AnimatorController::LoadResult r = AnimatorController::Load(controller);
+    if (!r.controller) {
+        Log::Error(r.error);
+        return;
+    }
+    Bind(r.controller);
+}
+
+void Animator::OnActivate() {
+    if (!system_) {
+        system_ = GetWorld().TryService<AnimSystem>();
+        if (system_) system_->Register(*this);
+    }
+}
+
+void Animator::OnDeactivate() {
+    if (system_) system_->Unregister(*this);
+    system_ = nullptr;
+}
+
+// --- Parameters ------------------------------------------------------------------------------
+
+int Animator::Lookup(std::string_view name, unsigned typeMask, const char* kind) const {
+    if (asset_) {
+        const int i = asset_->FindParameter(name);
+        if (i >= 0 && (typeMask & Bit(asset_->parameters[i].type))) return i;
+    }
+    if (std::find(warned_.begin(), warned_.end(), name) == warned_.end()) {
+        warned_.emplace_back(name);
+        // Before creation the component may not sit on an object yet.
+        const std::string where = created_ ? " on \"" + Object().Path() + "\"" : std::string();
+        Log::Warning("Animator" + where + ": no " + kind + " parameter \"" + std::string(name) +
+                     "\"");
+    }
+    return -1;
+}
+
+void Animator::SetFloat(std::string_view name, float value) {
+    if (const int i = Lookup(name, kFloat, "float"); i >= 0) parameterValues_[i] = value;
+}
+
+float Animator::GetFloat(std::string_view name) const {
+    const int i = Lookup(name, kFloat, "float");
+    return i >= 0 ? parameterValues_[i] : 0.0f;
+}
+
+void Animator::SetBool(std::string_view name, bool value) {
+    if (const int i = Lookup(name, kBool, "bool"); i >= 0)
+        parameterValues_[i] = value ? 1.0f : 0.0f;
+}
+
+bool Animator::GetBool(std::string_view name) const {
+    const int i = Lookup(name, kBool | kTrigger, "bool");
+    return i >= 0 && parameterValues_[i] != 0.0f;
+}
+
+void Animator::SetTrigger(std::string_view name) {
+    if (const int i = Lookup(name, kTrigger, "trigger"); i >= 0) parameterValues_[i] = 1.0f;
+}
+
+void Animator::ResetTrigger(std::string_view name) {
+    if (const int i = Lookup(name, kTrigger, "trigger"); i >= 0) parameterValues_[i] = 0.0f;
+}
+
+const std::string& Animator::CurrentState() const {
+    return asset_ ? currentState_ : kNoState;
+}
+
+float Animator::StateTime() const {
+    return stateTime_;
+}
+
+// --- State machine ---------------------------------------------------------------------------
+
+void Animator::OnFrame() {
+    if (!asset_ || stateIndex_ < 0) return;
+    if (enterPending_) {
+        enterPending_ = false;
+        TellHooks(stateIndex_, true);
+    }
+    stateTime_ += GetWorld().GetTime().deltaTime;
+
+    // "any" transitions take precedence, then the current state's; one per frame.
+    const auto& ts = asset_->transitions;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (std::size_t i = 0; i < ts.size(); ++i) {
+            const AnimTransition& t = ts[i];
+            const bool any = t.from == AnimatorController::kAnyState;
+            if (pass == 0 ? !any : t.from != stateIndex_) continue;
+            if (any && t.to == stateIndex_ && !t.canTransitionToSelf) continue;
+            if (stateTime_ < t.exitTime) continue;
+            if (!ConditionsHold(static_cast<int>(i))) continue;
+            Fire(static_cast<int>(i));
+            return;
+        }
+    }
+}
+
+bool Animator::ConditionsHold(int transition) const {
+    for (const AnimCondition& c : asset_->transitions[transition].conditions) {
+        const float v = parameterValues_[c.parameter];
+        switch (c.mode) {
+            case AnimConditionMode::Greater:
+                if (!(v > c.threshold)) return false;
+                break;
+            case AnimConditionMode::Less:
+                if (!(v < c.threshold)) return false;
+                break;
+            case AnimConditionMode::True:
+            case AnimConditionMode::Trigger:
+                if (v == 0.0f) return false;
+                break;
+            case AnimConditionMode::False:
+                if (v != 0.0f) return false;
+                break;
+        }
+    }
+    return true;
+}
+
+void Animator::Fire(int transition) {
+    // Hold the asset: a hook may swap controllers while it is told.
+    const std::shared_ptr<const AnimatorController> asset = asset_;
+    const AnimTransition& t = asset->transitions[transition];
+    for (const AnimCondition& c : t.conditions)
+        if (c.mode == AnimConditionMode::Trigger) parameterValues_[c.parameter] = 0.0f;
+    TellHooks(stateIndex_, false);
+    if (asset_ != asset) return;
+    stateIndex_ = t.to;
+    currentState_ = asset->states[t.to].name;
+    stateTime_ = 0.0f;
+    TellHooks(stateIndex_, true);
+}
+
+void Animator::TellHooks(int state, bool enter) {
+    const std::shared_ptr<const AnimatorController> asset = asset_;
+    for (std::size_t i = 0; i < hooks_.size() && asset_ == asset; ++i) {
+        if (hooks_[i].state != state) continue;
+        if (enter)
+            hooks_[i].hook->OnStateEnter(*this);
+        else
+            hooks_[i].hook->OnStateExit(*this);
+    }
+}
+
+// --- IK goals --------------------------------------------------------------------------------
+
+void Animator::SetIKPosition(AvatarIKGoal goal, glm::vec3 position) {
+    Goal(goal).position = position;
+}
+void Animator::SetIKRotation(AvatarIKGoal goal, glm::quat rotation) {
+    Goal(goal).rotation = rotation;
+}
+void Animator::SetIKPositionWeight(AvatarIKGoal goal, float weight) {
+    Goal(goal).positionWeight = std::clamp(weight, 0.0f, 1.0f);
+}
+void Animator::SetIKRotationWeight(AvatarIKGoal goal, float weight) {
+    Goal(goal).rotationWeight = std::clamp(weight, 0.0f, 1.0f);
+}
+glm::vec3 Animator::IKPosition(AvatarIKGoal goal) const {
+    return Goal(goal).position;
+}
+glm::quat Animator::IKRotation(AvatarIKGoal goal) const {
+    return Goal(goal).rotation;
+}
+float Animator::IKPositionWeight(AvatarIKGoal goal) const {
+    return Goal(goal).positionWeight;
+}
+float Animator::IKRotationWeight(AvatarIKGoal goal) const {
+    return Goal(goal).rotationWeight;
+}
+
+namespace {
+const TypeRegistration animatorReg{Animator::StaticType()};
+}  // namespace
+
+}  // namespace cs

@@ -1,0 +1,379 @@
+#include "platform/nav/NavSystem.hpp"
+
+#include <DetourCrowd.h>
+#include <DetourNavMesh.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/common.hpp>
+#include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "platform/nav/NavAgent.hpp"
+#include "platform/nav/NavCrowdParams.hpp"
+#include "platform/nav/NavTiledMesh.hpp"
+#include "platform/scene/GameObject.hpp"
+
+namespace cs {
+
+namespace {
+
+constexpr float kSearchRadius = 2.0f;     // how far an agent or a destination may lie off the mesh
+constexpr float kMinArrival = 0.05f;      // arrival radius when the stopping distance is smaller
+constexpr float kMovedEpsilon = 1e-3f;    // an object further than this from where we put it was moved
+constexpr float kTurnMinSpeed = 0.05f;    // slower than this the heading is left alone
+constexpr int kInitialCapacity = 64;
+constexpr float kMinCrowdRadius = 0.6f;
+
+const glm::vec3 kSearchExtents{kSearchRadius};
+
+glm::vec3 ToVec(const float* v) { return {v[0], v[1], v[2]}; }
+
+NavBox BoxOf(const NavSurface& s) {
+    const GameObject& o = s.Object();
+    const glm::quat r = o.Rotation();
+    NavBox box;
+    box.center = o.TransformPoint(s.center);
+    for (int i = 0; i < 3; ++i) {
+        glm::vec3 e(0.0f);
+        e[i] = 1.0f;
+        box.axis[i] = glm::normalize(r * e);
+    }
+    box.half = glm::abs(o.LossyScale() * s.size) * 0.5f;
+    box.obstacle = s.obstacle;
+    return box;
+}
+
+dtCrowdAgentParams ParamsOf(const NavAgent& a) {
+    return CrowdAgentParams(a.radius, a.height, a.speed, a.acceleration);
+}
+
+bool SameParams(const dtCrowdAgentParams& a, const dtCrowdAgentParams& b) {
+    return a.radius == b.radius && a.height == b.height && a.maxAcceleration == b.maxAcceleration &&
+           a.maxSpeed == b.maxSpeed;
+}
+
+// Turns `o` about world up towards `velocity`, by at most `maxDegrees`.
+void TurnTowards(GameObject& o, glm::vec3 velocity, float maxDegrees) {
+    const glm::vec3 f = o.Forward();
+    if (f.x * f.x + f.z * f.z < 1e-8f) return;
+    float delta = std::atan2(velocity.x, velocity.z) - std::atan2(f.x, f.z);
+    constexpr float kPi = 3.14159265f;
+    while (delta > kPi) delta -= 2.0f * kPi;
+    while (delta < -kPi) delta += 2.0f * kPi;
+    const float limit = glm::radians(std::max(maxDegrees, 0.0f));
+    delta = std::clamp(delta, -limit, limit);
+    if (delta != 0.0f) o.SetRotation(glm::angleAxis(delta, glm::vec3(0, 1, 0)) * o.Rotation());
+}
+
+}  // namespace
+
+struct NavSystem::Impl {
+    NavTiledMesh mesh;
+    dtCrowd* crowd = dtAllocCrowd();
+    int capacity = 0;
+    float crowdRadius = 0.0f;
+    int inCrowd = 0;
+    std::vector<NavAgent*> agents;  // registered, in registration order
+    std::vector<NavAgent*> slots;   // crowd index -> agent
+
+    struct Surface {
+        NavSurface* surface;
+        NavBox seen;  // its box last frame; a moving surface is re-carved once it holds still
+    };
+    std::vector<Surface> surfaces;
+
+    Impl() { InitCrowd(kInitialCapacity, kMinCrowdRadius); }
+    ~Impl() { dtFreeCrowd(crowd); }
+
+    void InitCrowd(int newCapacity, float radius) {
+        capacity = newCapacity;
+        crowdRadius = radius;
+        crowd->init(capacity, crowdRadius, mesh.Mesh());
+        ConfigureCrowd(*crowd);
+        slots.assign(static_cast<std::size_t>(capacity), nullptr);
+        inCrowd = 0;
+    }
+
+    const dtCrowdAgent& Agent(const NavAgent& a) const { return *crowd->getAgent(a.crowdIndex_); }
+    dtCrowdAgent& EditAgent(const NavAgent& a) { return *crowd->getEditableAgent(a.crowdIndex_); }
+
+    // Recreates the crowd larger (or for a wider agent), carrying every agent over.
+    void Grow(int newCapacity, float radius) {
+        struct Saved {
+            NavAgent* agent;
+            glm::vec3 pos, vel;
+        };
+        std::vector<Saved> saved;
+        for (NavAgent* a : agents) radius = std::max(radius, a->radius);
+        for (NavAgent* a : agents) {
+            if (a->crowdIndex_ < 0) continue;
+            const dtCrowdAgent& ag = Agent(*a);
+            saved.push_back({a, ToVec(ag.npos), ToVec(ag.vel)});
+            a->crowdIndex_ = -1;
+        }
+        InitCrowd(newCapacity, radius);
+        for (const Saved& s : saved) {
+            if (!Join(*s.agent, s.pos, s.vel)) {
+                Drop(*s.agent);
+                continue;
+            }
+            if (s.agent->hasPath_) RequestTarget(*s.agent);
+        }
+    }
+
+    // Puts `a` into the crowd at `pos` (a point on the mesh).
+    bool Join(NavAgent& a, glm::vec3 pos, glm::vec3 vel = glm::vec3(0.0f)) {
+        if (inCrowd >= capacity || a.radius > crowdRadius)
+            Grow(inCrowd >= capacity ? capacity * 2 : capacity, std::max(crowdRadius, a.radius));
+        const dtCrowdAgentParams params = ParamsOf(a);
+        const float p[3] = {pos.x, pos.y, pos.z};
+        const int idx = crowd->addAgent(p, &params);
+        if (idx < 0) return false;
+        a.crowdIndex_ = idx;
+        slots[static_cast<std::size_t>(idx)] = &a;
+        ++inCrowd;
+        dtCrowdAgent& ag = EditAgent(a);
+        ag.vel[0] = vel.x;
+        ag.vel[1] = vel.y;
+        ag.vel[2] = vel.z;
+        return ag.state == DT_CROWDAGENT_STATE_WALKING;
+    }
+
+    void Leave(NavAgent& a) {
+        if (a.crowdIndex_ < 0) return;
+        crowd->removeAgent(a.crowdIndex_);
+        slots[static_cast<std::size_t>(a.crowdIndex_)] = nullptr;
+        a.crowdIndex_ = -1;
+        --inCrowd;
+    }
+
+    // Off the mesh: out of the crowd, no path, object left where it is.
+    void Drop(NavAgent& a) {
+        Leave(a);
+        a.hasPath_ = false;
+        a.velocity_ = glm::vec3(0.0f);
+        a.placeTried_ = true;
+        a.lastPosition_ = a.Object().Position();
+    }
+
+    void WriteObject(NavAgent& a, glm::vec3 p) {
+        GameObject& o = a.Object();
+        o.SetPosition(p);
+        a.lastPosition_ = o.Parent() ? o.Position() : p;
+    }
+
+    // Places `a` at the mesh point nearest to its object; false when there is none near.
+    bool Place(NavAgent& a, glm::vec3 from, glm::vec3 vel = glm::vec3(0.0f)) {
+        Leave(a);
+        const std::optional<NavPoint> at = mesh.Nearest(from, kSearchExtents);
+        if (!at || !Join(a, at->position, vel)) {
+            Drop(a);
+            return false;
+        }
+        a.placeTried_ = false;
+        WriteObject(a, at->position);
+        return true;
+    }
+
+    void Stop(NavAgent& a) {
+        a.hasPath_ = false;
+        a.velocity_ = glm::vec3(0.0f);
+        if (a.crowdIndex_ < 0) return;
+        crowd->resetMoveTarget(a.crowdIndex_);
+        dtCrowdAgent& ag = EditAgent(a);
+        for (int i = 0; i < 3; ++i) ag.vel[i] = ag.nvel[i] = ag.dvel[i] = 0.0f;
+    }
+
+    // Asks the crowd for a path to the agent's destination, snapped to the current mesh.
+    bool RequestTarget(NavAgent& a) {
+        const std::optional<NavPoint> at = mesh.Nearest(a.destination_, kSearchExtents);
+        const float p[3] = {at ? at->position.x : 0, at ? at->position.y : 0, at ? at->position.z : 0};
+        if (!at || !crowd->requestMoveTarget(a.crowdIndex_, at->poly, p)) {
+            Stop(a);
+            return false;
+        }
+        a.destination_ = at->position;
+        a.hasPath_ = true;
+        return true;
+    }
+
+    // Rebuilt tiles invalidate the polygons agents stand on and walk through: re-find them,
+    // and plan every path again, since an opened wall may give a shorter or a first way.
+    void AfterRebuild() {
+        for (NavAgent* a : agents) {
+            if (a->crowdIndex_ < 0) {
+                a->placeTried_ = false;
+                continue;
+            }
+            const dtCrowdAgent& ag = Agent(*a);
+            if (ag.state != DT_CROWDAGENT_STATE_WALKING || !mesh.IsValid(ag.corridor.getFirstPoly())) {
+                if (!Place(*a, ToVec(ag.npos), ToVec(ag.vel))) continue;
+            }
+            if (a->hasPath_) RequestTarget(*a);
+        }
+    }
+
+    void Sync() {
+        if (mesh.Dirty() && mesh.Update() > 0) AfterRebuild();
+        for (NavAgent* a : agents)
+            if (a->crowdIndex_ < 0 && !a->placeTried_) Place(*a, a->Object().Position());
+    }
+
+    void TrackMovedSurfaces() {
+        for (Surface& s : surfaces) {
+            const NavBox box = BoxOf(*s.surface);
+            if (!(box == s.seen)) {
+                s.seen = box;
+                continue;
+            }
+            const NavBox* carved = mesh.FindBox(s.surface);
+            if (carved && !(*carved == box)) mesh.SetBox(s.surface, box);
+        }
+    }
+
+    // Before the crowd step: objects moved by something else, and parameters changed since.
+    void Prepare() {
+        for (NavAgent* a : agents) {
+            const glm::vec3 now = a->Object().Position();
+            const glm::vec3 d = now - a->lastPosition_;
+            const bool moved = glm::dot(d, d) > kMovedEpsilon * kMovedEpsilon;
+            if (a->crowdIndex_ < 0) {
+                if (moved) Place(*a, now);
+                continue;
+            }
+            if (moved) {
+                if (Place(*a, now) && a->hasPath_) RequestTarget(*a);
+                continue;
+            }
+            const dtCrowdAgentParams params = ParamsOf(*a);
+            if (!SameParams(params, Agent(*a).params)) {
+                if (a->radius > crowdRadius) Grow(capacity, a->radius);
+                crowd->updateAgentParameters(a->crowdIndex_, &params);
+            }
+        }
+    }
+
+    // After the crowd step: arrivals, then positions and headings back onto the objects.
+    void WriteBack(float dt) {
+        for (NavAgent* a : agents) {
+            if (a->crowdIndex_ < 0) continue;
+            const dtCrowdAgent& ag = Agent(*a);
+            if (ag.state != DT_CROWDAGENT_STATE_WALKING) {
+                Drop(*a);
+                continue;
+            }
+            if (a->hasPath_) CheckArrival(*a, ag);
+            const glm::vec3 vel = ToVec(ag.vel);
+            WriteObject(*a, ToVec(ag.npos));
+            a->velocity_ = vel;
+            if (a->hasPath_ && vel.x * vel.x + vel.z * vel.z > kTurnMinSpeed * kTurnMinSpeed)
+                TurnTowards(a->Object(), vel, a->angularSpeed * dt);
+        }
+    }
+
+    // The corridor ends at the destination, or at the closest reachable point when the
+    // destination cannot be reached; either way arriving there ends the path.
+    void CheckArrival(NavAgent& a, const dtCrowdAgent& ag) {
+        if (ag.targetState == DT_CROWDAGENT_TARGET_FAILED || ag.targetState == DT_CROWDAGENT_TARGET_NONE) {
+            Stop(a);
+            return;
+        }
+        if (ag.targetState != DT_CROWDAGENT_TARGET_VALID && !ag.targetReplan) return;
+        const glm::vec3 d = ToVec(ag.corridor.getTarget()) - ToVec(ag.npos);
+        const float reach = std::max(a.stoppingDistance, kMinArrival);
+        if (d.x * d.x + d.z * d.z <= reach * reach && std::abs(d.y) < a.height) Stop(a);
+    }
+};
+
+NavSystem::NavSystem(World& world) : impl_(std::make_unique<Impl>()), world_(world) {}
+
+NavSystem::~NavSystem() = default;
+
+std::optional<glm::vec3> NavSystem::NearestPoint(glm::vec3 p, float searchRadius) const {
+    impl_->Sync();
+    const std::optional<NavPoint> at = impl_->mesh.Nearest(p, glm::vec3(searchRadius));
+    if (!at || glm::distance(at->position, p) > searchRadius) return std::nullopt;
+    return at->position;
+}
+
+void NavSystem::RebuildNow() { impl_->Sync(); }
+
+void NavSystem::OnFrame(float dt) {
+    Impl& m = *impl_;
+    // Surfaces that moved and then held still are carved again.
+    m.TrackMovedSurfaces();
+    // Rebuild the tiles that changed; place agents waiting for the mesh.
+    m.Sync();
+    // Objects moved by something else, and parameters changed since the last frame.
+    m.Prepare();
+    // Step the crowd.
+    if (m.inCrowd > 0) m.crowd->update(dt, nullptr);
+    // Arrivals, positions and headings.
+    m.WriteBack(dt);
+}
+
+void NavSystem::Register(NavAgent& agent) {
+    if (agent.registered_) return;
+    agent.registered_ = true;
+    agent.crowdIndex_ = -1;
+    agent.hasPath_ = false;
+    agent.placeTried_ = false;
+    agent.velocity_ = glm::vec3(0.0f);
+    agent.lastPosition_ = agent.Object().Position();
+    impl_->agents.push_back(&agent);
+}
+
+void NavSystem::Unregister(NavAgent& agent) {
+    if (!agent.registered_) return;
+    impl_->Leave(agent);
+    agent.registered_ = false;
+    agent.hasPath_ = false;
+    agent.velocity_ = glm::vec3(0.0f);
+    std::erase(impl_->agents, &agent);
+}
+
+void NavSystem::SurfaceChanged(NavSurface& surface) {
+    auto& list = impl_->surfaces;
+    const auto it = std::find_if(list.begin(), list.end(),
+                                 [&](const Impl::Surface& s) { return s.surface == &surface; });
+    if (surface.IsActiveAndEnabled()) {
+        const NavBox box = BoxOf(surface);
+        impl_->mesh.SetBox(&surface, box);
+        if (it == list.end()) list.push_back({&surface, box});
+        else it->seen = box;
+        return;
+    }
+    impl_->mesh.RemoveBox(&surface);
+    if (it != list.end()) list.erase(it);
+}
+
+bool NavSystem::Warp(NavAgent& agent, glm::vec3 position) {
+    if (!agent.registered_) return false;
+    impl_->Sync();
+    if (!impl_->mesh.Nearest(position, kSearchExtents)) return false;
+    impl_->Stop(agent);
+    return impl_->Place(agent, position);
+}
+
+bool NavSystem::SetDestination(NavAgent& agent, glm::vec3 target) {
+    if (!agent.registered_) return false;
+    impl_->Sync();
+    if (agent.crowdIndex_ < 0 || !impl_->mesh.Nearest(target, kSearchExtents)) return false;
+    agent.destination_ = target;
+    return impl_->RequestTarget(agent);
+}
+
+bool NavSystem::IsOnMesh(const NavAgent& agent) const {
+    if (!agent.registered_) return false;
+    impl_->Sync();
+    return agent.crowdIndex_ >= 0 &&
+           impl_->Agent(agent).state == DT_CROWDAGENT_STATE_WALKING;
+}
+
+void NavSystem::ResetPath(NavAgent& agent) {
+    if (agent.registered_) impl_->Stop(agent);
+}
+
+}  // namespace cs

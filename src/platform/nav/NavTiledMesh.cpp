@@ -1,0 +1,119 @@
+#include "platform/nav/NavTiledMesh.hpp"
+
+#include <DetourNavMesh.h>
+#include <DetourNavMeshQuery.h>
+
+#include <cmath>
+
+#include "platform/services/Log.hpp"
+
+namespace cs {
+
+namespace {
+
+// 32-bit poly refs: tile and poly bits share 22 bits, the rest is the salt that tells a rebuilt
+// tile's polygons from the old ones.
+constexpr int kTileBits = 11;
+constexpr int kPolyBits = 11;
+constexpr int kQueryNodes = 2048;
+
+}  // namespace
+
+NavTiledMesh::NavTiledMesh(NavBuildSettings settings)
+    : builder_(settings), mesh_(dtAllocNavMesh()), query_(dtAllocNavMeshQuery()),
+      filter_(new dtQueryFilter) {
+    dtNavMeshParams params{};
+    params.orig[0] = params.orig[1] = params.orig[2] = 0.0f;
+    params.tileWidth = params.tileHeight = settings.TileSize();
+    params.maxTiles = 1 << kTileBits;
+    params.maxPolys = 1 << kPolyBits;
+    mesh_->init(&params);
+    query_->init(mesh_, kQueryNodes);
+}
+
+NavTiledMesh::~NavTiledMesh() {
+    delete filter_;
+    dtFreeNavMeshQuery(query_);
+    dtFreeNavMesh(mesh_);
+}
+
+void NavTiledMesh::MarkDirty(const NavBox& box) {
+    const float tile = Settings().TileSize(), pad = Settings().BorderSize();
+    const glm::vec3 lo = box.Min(), hi = box.Max();
+    const int x0 = static_cast<int>(std::floor((lo.x - pad) / tile));
+    const int x1 = static_cast<int>(std::floor((hi.x + pad) / tile));
+    const int z0 = static_cast<int>(std::floor((lo.z - pad) / tile));
+    const int z1 = static_cast<int>(std::floor((hi.z + pad) / tile));
+    for (int z = z0; z <= z1; ++z)
+        for (int x = x0; x <= x1; ++x) dirty_.emplace(x, z);
+}
+
+void NavTiledMesh::SetBox(const void* key, const NavBox& box) {
+    auto [it, added] = boxes_.try_emplace(key, box);
+    if (!added) {
+        if (it->second == box) return;
+        MarkDirty(it->second);
+        it->second = box;
+    }
+    MarkDirty(box);
+}
+
+void NavTiledMesh::RemoveBox(const void* key) {
+    const auto it = boxes_.find(key);
+    if (it == boxes_.end()) return;
+    MarkDirty(it->second);
+    boxes_.erase(it);
+}
+
+const NavBox* NavTiledMesh::FindBox(const void* key) const {
+    const auto it = boxes_.find(key);
+    return it == boxes_.end() ? nullptr : &it->second;
+}
+
+int NavTiledMesh::Update() {
+    int changed = 0;
+    for (const auto& [tx, tz] : dirty_) {
+        scratch_.clear();
+        for (const auto& [key, box] : boxes_)
+            if (builder_.Touches(box, tx, tz)) scratch_.push_back(box);
+        NavTileData data = scratch_.empty() ? NavTileData{} : builder_.Build(tx, tz, scratch_);
+
+        const dtTileRef old = mesh_->getTileRefAt(tx, tz, 0);
+        if (!old && data.Empty()) continue;
+        if (old) mesh_->removeTile(old, nullptr, nullptr);
+        ++changed;
+        if (data.Empty()) continue;
+        const int size = data.Size();
+        unsigned char* raw = data.Release();
+        if (dtStatusFailed(mesh_->addTile(raw, size, DT_TILE_FREE_DATA, 0, nullptr))) {
+            dtFree(raw);
+            Log::Warning("nav: tile (" + std::to_string(tx) + ", " + std::to_string(tz) +
+                         ") has too many polygons; left out of the walkable mesh");
+        }
+    }
+    dirty_.clear();
+    return changed;
+}
+
+std::optional<NavPoint> NavTiledMesh::Nearest(glm::vec3 p, glm::vec3 halfExtents) const {
+    dtPolyRef ref = 0;
+    float nearest[3] = {p.x, p.y, p.z};
+    const float center[3] = {p.x, p.y, p.z};
+    const float extents[3] = {halfExtents.x, halfExtents.y, halfExtents.z};
+    if (dtStatusFailed(query_->findNearestPoly(center, extents, filter_, &ref, nearest)) || !ref)
+        return std::nullopt;
+    return NavPoint{{nearest[0], nearest[1], nearest[2]}, ref};
+}
+
+bool NavTiledMesh::IsValid(std::uint32_t poly) const { return poly && mesh_->isValidPolyRef(poly); }
+
+int NavTiledMesh::TileCount() const {
+    int n = 0;
+    for (int i = 0; i < mesh_->getMaxTiles(); ++i) {
+        const dtMeshTile* t = static_cast<const dtNavMesh*>(mesh_)->getTile(i);
+        if (t && t->header) ++n;
+    }
+    return n;
+}
+
+}  // namespace cs

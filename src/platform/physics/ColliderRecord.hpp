@@ -1,0 +1,120 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include <btBulletCollisionCommon.h>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+
+#include "platform/scene/Id.hpp"
+
+namespace cs {
+
+class Collider;
+class GameObject;
+
+/// Broadphase groups. Pairs form only where the filters say so: triggers meet bodies that move
+/// by themselves, rigid bodies meet solids; resting colliders never pair with each other.
+namespace group {
+constexpr int kSolid = 1 << 6;     // non-trigger collider at rest
+constexpr int kTrigger = 1 << 7;   // trigger volume
+constexpr int kMover = 1 << 8;     // character mover capsule
+constexpr int kBodyPart = 1 << 9;  // collider on an object with a rigid body
+constexpr int kBody = 1 << 10;     // the rigid body itself (its compound shape)
+}  // namespace group
+
+/// Tags in btCollisionObject::getUserIndex, telling records from bodies.
+constexpr int kRecordTag = 1;
+constexpr int kBodyTag = 2;
+
+enum class ShapeKind : std::uint8_t { Box, Sphere, Capsule, Mover };
+
+/// A collider's shape after the object's scale: half extents for a box, radius and total
+/// height for spheres and capsules.
+struct ScaledShape {
+    ShapeKind kind = ShapeKind::Box;
+    glm::vec3 halfExtents{0.5f};
+    float radius = 0.5f;
+    float height = 1.0f;
+    bool operator==(const ScaledShape&) const = default;
+};
+
+std::unique_ptr<btConvexShape> MakeShape(const ScaledShape& s);
+
+/// The physics world's record of one active collider: its Bullet object and what it was last
+/// synced from, so unchanged colliders cost a few compares per step.
+class ColliderRecord {
+public:
+    ColliderRecord(Collider& collider, std::uint32_t serial);
+    ColliderRecord(const ColliderRecord&) = delete;
+    ColliderRecord& operator=(const ColliderRecord&) = delete;
+
+    /// Brings the Bullet object up to date with the collider and its object's world transform.
+    /// Returns what changed.
+    struct SyncResult {
+        bool moved = false;
+        bool reshaped = false;  // the shape was replaced: its pairs need a fresh algorithm
+        bool regrouped = false;  // trigger flag flipped: the broadphase filter must change
+    };
+    SyncResult Sync();
+
+    /// Moves the capsule of a mover to `centerWorld` (used by the mover's own sweeps).
+    void PlaceMover(glm::vec3 centerWorld);
+    glm::vec3 CenterWorld() const;
+
+    void SetOnBody(bool onBody);
+    int Group() const;
+    int Mask() const;
+    /// Moves by itself (a mover, or a part of a rigid body): it can set off triggers.
+    bool MovesItself() const { return kind == ShapeKind::Mover || onBody; }
+
+    Collider* collider;
+    ObjectId objectId;
+    const GameObject* object;
+    std::uint32_t serial;
+    ShapeKind kind;
+    bool alive = true;
+    bool onBody = false;
+    bool isTrigger = false;
+    std::size_t slot = 0;  // index in the world's live list
+    btCollisionObject body;
+    std::unique_ptr<btConvexShape> shape;
+    ScaledShape scaled;
+
+private:
+    struct Authored {
+        glm::vec3 size{0.0f};
+        float radius = 0.0f;
+        float height = 0.0f;
+        glm::vec3 center{0.0f};
+        bool isTrigger = false;
+        bool operator==(const Authored&) const = default;
+    };
+    struct Link {
+        const GameObject* object = nullptr;
+        glm::vec3 position{0.0f};
+        glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+        glm::vec3 scale{1.0f};
+    };
+    static constexpr int kMaxLinks = 8;
+
+    Authored ReadAuthored() const;
+    void ApplyFlags();
+    bool ChainChanged() const;
+    void CaptureChain();
+
+    Authored authored_;
+    std::array<Link, kMaxLinks> chain_;
+    int links_ = 0;  // 0: never captured; deeper trees than kMaxLinks recompute every step
+    bool deep_ = false;
+    glm::vec3 worldScale_{1.0f};
+};
+
+inline glm::vec3 ToGlm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btVector3 ToBt(glm::vec3 v) { return {v.x, v.y, v.z}; }
+inline glm::quat ToGlm(const btQuaternion& q) { return {q.w(), q.x(), q.y(), q.z()}; }
+inline btQuaternion ToBt(glm::quat q) { return {q.x, q.y, q.z, q.w}; }
+
+}  // namespace cs

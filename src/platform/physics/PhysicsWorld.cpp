@@ -1,0 +1,285 @@
+#include "platform/physics/PhysicsWorld.hpp"
+
+#include <algorithm>
+
+#include "platform/physics/CharacterMover.hpp"
+#include "platform/physics/CharacterSweep.hpp"
+#include "platform/physics/Collider.hpp"
+#include "platform/physics/PhysicsWorldImpl.hpp"
+#include "platform/scene/GameObject.hpp"
+
+namespace cs {
+
+namespace {
+
+// Enter and leave callbacks may disable colliders, whose leaves are then reported in a further
+// round; a callback storm that keeps doing so is cut off here and resumes next step.
+constexpr int kMaxDeliveryRounds = 32;
+// Terminal fall speed of a mover, m/s: keeps a long fall from tunnelling through thin floors.
+constexpr float kMaxFallSpeed = 50.0f;
+
+}  // namespace
+
+bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const {
+    if (!(a->m_collisionFilterGroup & b->m_collisionFilterMask) ||
+        !(b->m_collisionFilterGroup & a->m_collisionFilterMask))
+        return false;
+    const auto* oa = static_cast<const btCollisionObject*>(a->m_clientObject);
+    const auto* ob = static_cast<const btCollisionObject*>(b->m_clientObject);
+    if (oa->getUserIndex() == kRecordTag && ob->getUserIndex() == kRecordTag) {
+        return static_cast<const ColliderRecord*>(oa->getUserPointer())->object !=
+               static_cast<const ColliderRecord*>(ob->getUserPointer())->object;
+    }
+    return true;
+}
+
+// --- PhysicsWorld ----------------------------------------------------------------------------
+
+PhysicsWorld::PhysicsWorld(World& world) : world_(world) {
+    impl_ = std::make_unique<Impl>(world_, gravity_);
+}
+
+PhysicsWorld::~PhysicsWorld() = default;
+
+std::vector<Collider*> PhysicsWorld::OverlapSphere(glm::vec3 center, float radius) const {
+    return impl_->Overlap(center, radius);
+}
+
+void PhysicsWorld::OnFixedStep(float dt) { impl_->Step(dt); }
+
+void PhysicsWorld::OnObjectDestroyed(GameObject& object) {
+    Impl& m = *impl_;
+    if (m.dead.empty() && m.events.empty()) return;
+    // The object is freed right after this: its pending leaves go out now, while the survivors
+    // can still be handed its collider.
+    m.Deliver();
+    if (!m.dead.empty()) {
+        m.pairs.DropDead(m.events);
+        m.dead.clear();
+    }
+    const ObjectId id = object.Id();
+    std::erase_if(m.events, [&](const TriggerEvent& e) {
+        return e.triggerObject == id || e.otherObject == id;
+    });
+}
+
+// --- Impl: colliders -------------------------------------------------------------------------
+
+PhysicsWorld::Impl::Impl(World& w, glm::vec3 g) : world(w), gravity(g) {
+    dynamics.setGravity(ToBt(gravity));
+    // Resting colliders sleep and get their bounds refreshed only when they move.
+    dynamics.setForceUpdateAllAabbs(false);
+    dynamics.getPairCache()->setOverlapFilterCallback(&filter);
+}
+
+PhysicsWorld::Impl::~Impl() {
+    // Components may already be gone (the world is torn down first): touch only Bullet objects.
+    for (auto& r : live) dynamics.removeCollisionObject(&r->body);
+    for (auto& b : bodies)
+        if (b->inWorld) dynamics.removeRigidBody(b->body.get());
+}
+
+void PhysicsWorld::Impl::Add(Collider& c) {
+    if (c.body_) return;
+    auto record = std::make_unique<ColliderRecord>(c, nextSerial++);
+    if (BodyRecord* b = FindBody(c.Object())) {
+        record->SetOnBody(true);
+        b->dirty = true;
+    }
+    Insert(*record);
+    c.body_ = record.get();
+    record->slot = live.size();
+    live.push_back(std::move(record));
+}
+
+void PhysicsWorld::Impl::Remove(Collider& c) {
+    auto* r = static_cast<ColliderRecord*>(c.body_);
+    if (!r) return;
+    c.body_ = nullptr;
+    dynamics.removeCollisionObject(&r->body);
+    r->alive = false;
+    if (BodyRecord* b = FindBody(*r->object)) b->dirty = true;
+    // Kept until its pairs have reported their leaves.
+    const std::size_t slot = r->slot;
+    std::swap(live[slot], live.back());
+    live[slot]->slot = slot;
+    dead.push_back(std::move(live.back()));
+    live.pop_back();
+}
+
+void PhysicsWorld::Impl::Insert(ColliderRecord& r) {
+    dynamics.addCollisionObject(&r.body, r.Group(), r.Mask());
+}
+
+void PhysicsWorld::Impl::Sync(ColliderRecord& r, bool refreshBounds) {
+    const ColliderRecord::SyncResult s = r.Sync();
+    if (!s.moved) return;
+    if (s.regrouped) {
+        dynamics.removeCollisionObject(&r.body);
+        Insert(r);
+    } else if (s.reshaped) {
+        // Pairs keep collision algorithms made for the old shape.
+        broadphase.getOverlappingPairCache()->cleanProxyFromPairs(r.body.getBroadphaseHandle(),
+                                                                   &dispatcher);
+    }
+    if ((s.regrouped || s.reshaped) && r.onBody) {
+        if (BodyRecord* b = FindBody(*r.object)) b->dirty = true;
+    }
+    // Awake objects get their bounds in the step itself.
+    if (refreshBounds || !r.body.isActive()) dynamics.updateSingleAabb(&r.body);
+}
+
+void PhysicsWorld::Impl::SyncAll(bool refreshBounds) {
+    for (std::size_t i = 0; i < live.size(); ++i) Sync(*live[i], refreshBounds);
+}
+
+// --- Impl: step and triggers -----------------------------------------------------------------
+
+void PhysicsWorld::Impl::Step(float dt) {
+    // Leaves of colliders that went away since the last step.
+    Deliver();
+    SyncAll(false);
+    PrepareBodies(dt);
+    if (bodies.empty()) {
+        dynamics.performDiscreteCollisionDetection();
+    } else {
+        dynamics.stepSimulation(dt, 0, dt);
+        WriteBackBodies();
+    }
+    CollectTouching();
+    pairs.Update(touching, events);
+    Deliver();
+}
+
+void PhysicsWorld::Impl::CollectTouching() {
+    touching.clear();
+    const int n = dispatcher.getNumManifolds();
+    for (int i = 0; i < n; ++i) {
+        btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+        const btCollisionObject* a = m->getBody0();
+        const btCollisionObject* b = m->getBody1();
+        if (a->getUserIndex() != kRecordTag || b->getUserIndex() != kRecordTag) continue;
+        bool overlap = false;
+        for (int p = 0; p < m->getNumContacts() && !overlap; ++p)
+            overlap = m->getContactPoint(p).getDistance() <= 0.0f;
+        // Bullet keeps old points until the objects drift apart; a trigger wants this step's.
+        m->clearManifold();
+        if (!overlap) continue;
+        auto* ra = static_cast<ColliderRecord*>(a->getUserPointer());
+        auto* rb = static_cast<ColliderRecord*>(b->getUserPointer());
+        if (ra->isTrigger && rb->MovesItself()) {
+            touching.push_back({TriggerPairs::Key(*ra, *rb), ra, rb});
+        } else if (rb->isTrigger && ra->MovesItself()) {
+            touching.push_back({TriggerPairs::Key(*ra, *rb), rb, ra});
+        }
+    }
+    std::sort(touching.begin(), touching.end(),
+              [](const Touch& x, const Touch& y) { return x.key < y.key; });
+    touching.erase(std::unique(touching.begin(), touching.end(),
+                               [](const Touch& x, const Touch& y) { return x.key == y.key; }),
+                   touching.end());
+}
+
+void PhysicsWorld::Impl::Deliver() {
+    if (delivering) return;  // a nested request is served by the running loop
+    delivering = true;
+    for (int round = 0; round < kMaxDeliveryRounds; ++round) {
+        if (!dead.empty()) {
+            pairs.DropDead(events);
+            dead.clear();
+        }
+        if (events.empty()) break;
+        batch.clear();
+        batch.swap(events);
+        // Callbacks may change anything; each event re-checks what it touches.
+        for (const TriggerEvent& e : batch) {
+            if (e.enter && !pairs.Announce(e.key)) continue;
+            Notify(e.triggerObject, *e.other, e.otherObject, e.enter);
+            Notify(e.otherObject, *e.trigger, e.triggerObject, e.enter);
+        }
+    }
+    delivering = false;
+}
+
+void PhysicsWorld::Impl::Notify(ObjectId receiverId, Collider& other, ObjectId otherId,
+                                bool enter) {
+    GameObject* o = world.Get(receiverId);
+    if (!o || o->IsDestroyed() || !world.Get(otherId)) return;
+    const auto& components = o->Components();
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        if (o->IsDestroyed()) return;  // a destroyed object hears nothing more
+        Component& c = *components[i];
+        if (enter) c.OnTriggerEnter(other);
+        else c.OnTriggerLeave(other);
+    }
+}
+
+// --- Impl: queries and the mover -------------------------------------------------------------
+
+std::vector<Collider*> PhysicsWorld::Impl::Overlap(glm::vec3 center, float radius) {
+    // Objects may have moved since the step (agents, tweens): query where they are now.
+    SyncAll(true);
+    btSphereShape sphere(std::max(radius, 1e-4f));
+    btCollisionObject probe;
+    probe.setCollisionShape(&sphere);
+    btTransform t;
+    t.setIdentity();
+    t.setOrigin(ToBt(center));
+    probe.setWorldTransform(t);
+
+    struct Callback : btCollisionWorld::ContactResultCallback {
+        const btCollisionObject* probe = nullptr;
+        std::vector<ColliderRecord*> hits;
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            return static_cast<const btCollisionObject*>(proxy->m_clientObject)->getUserIndex() ==
+                   kRecordTag;
+        }
+        btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int,
+                                 int, const btCollisionObjectWrapper* b, int, int) override {
+            if (cp.getDistance() > 0.0f) return 0.0f;
+            const btCollisionObject* o =
+                a->getCollisionObject() == probe ? b->getCollisionObject() : a->getCollisionObject();
+            hits.push_back(static_cast<ColliderRecord*>(o->getUserPointer()));
+            return 0.0f;
+        }
+    } callback;
+    callback.probe = &probe;
+    dynamics.contactTest(&probe, callback);
+
+    // Creation order, so a run does not depend on where the allocator put things.
+    auto& hits = callback.hits;
+    std::sort(hits.begin(), hits.end(),
+              [](const ColliderRecord* x, const ColliderRecord* y) { return x->serial < y->serial; });
+    hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
+    std::vector<Collider*> out;
+    out.reserve(hits.size());
+    for (ColliderRecord* r : hits) out.push_back(r->collider);
+    return out;
+}
+
+void PhysicsWorld::Impl::Move(CharacterMover& mover, glm::vec3 velocity) {
+    auto* r = static_cast<ColliderRecord*>(mover.body_);
+    const float dt = world.GetTime().Delta();
+    if (!r || dt <= 0.0f) return;
+    Sync(*r, true);
+    GameObject& o = mover.Object();
+    const glm::vec3 start = r->CenterWorld();
+
+    if (mover.grounded_) mover.fallSpeed_ = 0.0f;
+    mover.fallSpeed_ = std::max(mover.fallSpeed_ + gravity.y * dt, -kMaxFallSpeed);
+    const glm::vec3 horizontal(velocity.x * dt, 0.0f, velocity.z * dt);
+    const float fall = std::max(0.0f, -mover.fallSpeed_ * dt);
+
+    CharacterSweep sweep(dynamics, *r);
+    const CharacterSweep::Result moved =
+        sweep.Move(start, horizontal, fall, std::max(0.0f, mover.stepOffset), mover.grounded_);
+
+    const glm::vec3 delta = moved.center - start;
+    o.SetPosition(o.Position() + delta);
+    r->PlaceMover(moved.center);
+    mover.grounded_ = moved.grounded;
+    if (moved.grounded) mover.fallSpeed_ = 0.0f;
+    mover.velocity_ = delta / dt;
+}
+
+}  // namespace cs

@@ -1,0 +1,92 @@
+#pragma once
+#include <memory>
+#include <vector>
+
+#include <btBulletDynamicsCommon.h>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
+
+#include "platform/physics/ColliderRecord.hpp"
+#include "platform/physics/PhysicsWorld.hpp"
+#include "platform/physics/TriggerPairs.hpp"
+
+namespace cs {
+
+class CharacterMover;
+class RigidBody;
+
+/// Broadphase filter: groups and masks, and never two colliders of one object.
+struct PairFilter : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override;
+};
+
+/// A rigid body: one Bullet body whose compound shape is made of its object's solid colliders.
+struct BodyRecord {
+    RigidBody* rigidBody = nullptr;
+    ObjectId objectId;
+    GameObject* object = nullptr;
+    std::unique_ptr<btCompoundShape> compound;
+    std::vector<std::unique_ptr<btConvexShape>> parts;
+    std::unique_ptr<btRigidBody> body;
+    glm::vec3 torque{0.0f};  // summed until the next step
+    bool dirty = true;       // colliders or mass changed: rebuild before the step
+    bool inWorld = false;
+    float builtMass = 0.0f;
+    bool builtKinematic = false;
+    glm::vec3 lastPosition{0.0f};  // the pose last written to the object, to notice teleports
+    glm::quat lastRotation{1.0f, 0.0f, 0.0f, 0.0f};
+};
+
+struct PhysicsWorld::Impl {
+    Impl(World& world, glm::vec3 gravity);
+    ~Impl();
+
+    // --- Colliders ----------------------------------------------------------------------------
+    void Add(Collider& c);
+    void Remove(Collider& c);
+    void Insert(ColliderRecord& r);
+    /// `refreshBounds`: also refresh broadphase bounds of awake objects (the step does that
+    /// itself; queries between steps need it).
+    void Sync(ColliderRecord& r, bool refreshBounds);
+    void SyncAll(bool refreshBounds);
+
+    // --- Step and triggers --------------------------------------------------------------------
+    void Step(float dt);
+    void CollectTouching();
+    void Deliver();
+    void Notify(ObjectId receiverId, Collider& other, ObjectId otherId, bool enter);
+
+    // --- Queries and the mover ----------------------------------------------------------------
+    std::vector<Collider*> Overlap(glm::vec3 center, float radius);
+    void Move(CharacterMover& mover, glm::vec3 velocity);
+
+    // --- Rigid bodies (PhysicsWorldBodies.cpp) ------------------------------------------------
+    void AddBody(RigidBody& rb);
+    void RemoveBody(RigidBody& rb);
+    BodyRecord* FindBody(const GameObject& o) const;
+    void SetOnBody(const GameObject& o, bool onBody);
+    void PrepareBodies(float dt);
+    void RebuildBody(BodyRecord& b);
+    void WriteBackBodies();
+
+    World& world;
+    glm::vec3 gravity;
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld dynamics{&dispatcher, &broadphase, &solver, &config};
+    PairFilter filter;
+
+    std::vector<std::unique_ptr<ColliderRecord>> live;
+    std::vector<std::unique_ptr<ColliderRecord>> dead;  // freed once their pairs have ended
+    std::vector<std::unique_ptr<BodyRecord>> bodies;
+    TriggerPairs pairs;
+    std::vector<TriggerEvent> events;
+    std::vector<TriggerEvent> batch;
+    std::vector<Touch> touching;
+    std::uint32_t nextSerial = 1;
+    bool delivering = false;
+};
+
+}  // namespace cs

@@ -1,0 +1,172 @@
+#include "platform/ui/UiElements.hpp"
+
+#include <algorithm>
+
+#include "platform/scene/GameObject.hpp"
+
+namespace cs {
+
+const ComponentType& Canvas::StaticType() {
+    static const ComponentType type = DescribeComponent<Canvas>(
+        "Canvas", {Field<&Canvas::worldSpace>("worldSpace"),
+                   Field<&Canvas::referenceResolution>("referenceResolution"),
+                   Field<&Canvas::sortOrder>("sortOrder")});
+    return type;
+}
+
+const ComponentType& RectTransform::StaticType() {
+    static const ComponentType type = DescribeComponent<RectTransform>(
+        "RectTransform",
+        {Field<&RectTransform::anchorMin>("anchorMin"),
+         Field<&RectTransform::anchorMax>("anchorMax"), Field<&RectTransform::pivot>("pivot"),
+         Field<&RectTransform::anchoredPosition>("anchoredPosition"),
+         Field<&RectTransform::sizeDelta>("sizeDelta")});
+    return type;
+}
+
+const ComponentType& TextLabel::StaticType() {
+    static const ComponentType type = DescribeComponent<TextLabel>(
+        "TextLabel", {Field<&TextLabel::text>("text"), Field<&TextLabel::fontSize>("fontSize"),
+                      Field<&TextLabel::color>("color"), Field<&TextLabel::alignment>("alignment"),
+                      Field<&TextLabel::bold>("bold")});
+    return type;
+}
+
+const ComponentType& Image::StaticType() {
+    static const ComponentType type = DescribeComponent<Image>(
+        "Image",
+        {Field<&Image::sprite>("sprite"), Field<&Image::color>("color"),
+         Field<&Image::fillMethod>("fillMethod"), Field<&Image::fillAmount>("fillAmount")});
+    return type;
+}
+
+FillMethod Image::Method() const {
+    if (fillMethod == "horizontal") return FillMethod::Horizontal;
+    if (fillMethod == "vertical") return FillMethod::Vertical;
+    if (fillMethod == "radial") return FillMethod::Radial;
+    return FillMethod::Simple;
+}
+
+namespace {
+
+// The click target may be any component, so the generic Field<> (which needs the pointee's
+// StaticType) cannot describe it; a null componentType means "any component".
+FieldInfo ClickTargetField() {
+    FieldInfo info;
+    info.name = "onClickTarget";
+    info.kind = FieldKind::Component;
+    info.address = +[](void* base) -> void* {
+        return &static_cast<Button*>(static_cast<Component*>(base))->onClickTarget;
+    };
+    return info;
+}
+
+}  // namespace
+
+const ComponentType& Button::StaticType() {
+    static const ComponentType type = DescribeComponent<Button>(
+        "Button", {Field<&Button::interactable>("interactable"), ClickTargetField(),
+                   Field<&Button::onClick>("onClick"), Field<&Button::clickCount>("clickCount")});
+    return type;
+}
+
+bool Button::IsClickable() const {
+    if (!interactable || !IsActiveAndEnabled()) return false;
+    for (const GameObject* o = &Object(); o; o = o->Parent())
+        for (const FadingGroup* group : o->GetAll<FadingGroup>())
+            if (group->Enabled() && !group->interactable) return false;
+    return true;
+}
+
+bool Button::Click() {
+    if (!IsClickable()) return false;
+    ++clickCount;
+    if (!onClickTarget || onClick.empty()) return true;
+    if (const OperationInfo* op = onClickTarget->Type().FindOperation(onClick))
+        op->invoke(*onClickTarget);
+    return true;
+}
+
+const ComponentType& FadingGroup::StaticType() {
+    static const ComponentType type = DescribeComponent<FadingGroup>(
+        "FadingGroup",
+        {Field<&FadingGroup::alpha>("alpha"), Field<&FadingGroup::interactable>("interactable")},
+        {Operation<&FadingGroup::Show>("Show"), Operation<&FadingGroup::Hide>("Hide")});
+    return type;
+}
+
+void FadingGroup::Show() {
+    alpha = 1.0f;
+    interactable = true;
+}
+
+void FadingGroup::Hide() {
+    alpha = 0.0f;
+    interactable = false;
+}
+
+const ComponentType& Slider::StaticType() {
+    static const ComponentType type = DescribeComponent<Slider>(
+        "Slider", {Field<&Slider::minValue>("minValue"), Field<&Slider::maxValue>("maxValue"),
+                   Field<&Slider::value>("value"), Field<&Slider::fillImage>("fillImage")});
+    return type;
+}
+
+void Slider::SetValue(float v) {
+    const float lo = std::min(minValue, maxValue);
+    const float hi = std::max(minValue, maxValue);
+    value = std::clamp(v, lo, hi);
+    if (!fillImage) return;
+    // An empty range shows a full bar rather than dividing by zero.
+    fillImage->fillAmount =
+        maxValue == minValue ? 1.0f : (value - minValue) / (maxValue - minValue);
+}
+
+void Slider::OnActivate() {
+    SetValue(value);
+}
+
+const ComponentType& Dropdown::StaticType() {
+    static const ComponentType type = DescribeComponent<Dropdown>(
+        "Dropdown",
+        {Field<&Dropdown::options>("options"), Field<&Dropdown::value>("value"),
+         Field<&Dropdown::captionText>("captionText")},
+        {Operation<&Dropdown::Next>("Next")});
+    return type;
+}
+
+void Dropdown::SetValue(int v) {
+    if (options.empty()) {
+        value = 0;
+        if (captionText) captionText->text.clear();
+        return;
+    }
+    value = std::clamp(v, 0, static_cast<int>(options.size()) - 1);
+    if (captionText) captionText->text = options[static_cast<std::size_t>(value)];
+}
+
+void Dropdown::Next() {
+    if (options.empty()) return;
+    SetValue((value + 1) % static_cast<int>(options.size()));
+}
+
+void Dropdown::OnActivate() {
+    if (!options.empty()) SetValue(value);
+}
+
+std::string MoneyText(int amount) {
+    return std::to_string(amount) + "$";
+}
+
+namespace {
+const TypeRegistration canvasReg{Canvas::StaticType()};
+const TypeRegistration rectReg{RectTransform::StaticType()};
+const TypeRegistration textReg{TextLabel::StaticType()};
+const TypeRegistration imageReg{Image::StaticType()};
+const TypeRegistration buttonReg{Button::StaticType()};
+const TypeRegistration groupReg{FadingGroup::StaticType()};
+const TypeRegistration sliderReg{Slider::StaticType()};
+const TypeRegistration dropdownReg{Dropdown::StaticType()};
+}  // namespace
+
+}  // namespace cs

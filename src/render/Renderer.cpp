@@ -1,0 +1,122 @@
+#include "render/Renderer.hpp"
+
+#include <algorithm>
+
+#include <epoxy/gl.h>
+
+#include "platform/scene/World.hpp"
+#include "render/CameraView.hpp"
+#include "render/EffectsRenderer.hpp"
+#include "render/GlWindow.hpp"
+#include "render/QuadBatch.hpp"
+#include "render/SpriteCache.hpp"
+#include "render/TextRenderer.hpp"
+#include "render/UiRenderer.hpp"
+
+namespace cs {
+namespace {
+
+// A full-screen triangle: the background, lighter towards the top like a soft sky.
+constexpr const char* kBackgroundVertex = R"(
+out float vHeight;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    vHeight = p.y * 0.5;
+    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+constexpr const char* kBackgroundFragment = R"(
+in float vHeight;
+uniform vec4 uColor;
+layout(location = 0) out vec4 fragColor;
+void main() {
+    vec3 top = mix(uColor.rgb, vec3(1.0), 0.28);
+    fragColor = vec4(mix(uColor.rgb, top, smoothstep(0.0, 1.0, vHeight)), 1.0);
+}
+)";
+
+}  // namespace
+
+Renderer::Renderer() = default;
+Renderer::~Renderer() {
+    if (emptyVao_) glDeleteVertexArrays(1, &emptyVao_);
+}
+
+std::unique_ptr<Renderer> Renderer::Create(const GlWindow& window, std::string* error) {
+    std::unique_ptr<Renderer> r(new Renderer());
+    const char* header = window.ShaderHeader();
+    if (!r->scene_.Init(header, error)) return nullptr;
+    if (!r->background_.Build(header, kBackgroundVertex, kBackgroundFragment, error)) return nullptr;
+    r->quads_ = std::make_unique<QuadBatch>();
+    if (!r->quads_->Init(header, error)) return nullptr;
+    r->sprites_ = std::make_unique<SpriteCache>();
+    r->text_ = std::make_unique<TextRenderer>();
+    if (!r->text_->Init(error)) return nullptr;
+    r->effects_ = std::make_unique<EffectsRenderer>(*r->quads_, *r->sprites_);
+    r->ui_ = std::make_unique<UiRenderer>(*r->quads_, *r->sprites_, *r->text_);
+    glGenVertexArrays(1, &r->emptyVao_);
+    GLint maxSamples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    r->samples_ = std::min(4, static_cast<int>(maxSamples));
+    return r;
+}
+
+void Renderer::DrawBackground(glm::vec4 color) {
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    background_.Use();
+    background_.Set("uColor", color);
+    glBindVertexArray(emptyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+}
+
+void Renderer::Render(const World& world, glm::ivec2 size, float dt) {
+    if (!target_.Ensure(size, samples_)) target_.Ensure(size, samples_ = 0);
+    const CameraView view = CameraView::FromWorld(world, glm::vec2(size));
+    scene_.Collect(world, view, dt);
+    effects_->Collect(world, view);
+    ui_->Layout(world, glm::vec2(size));
+    text_->BeginFrame();
+    scene_.DrawShadows(view);
+
+    target_.BindDraw();
+    glClearColor(view.background.r, view.background.g, view.background.b, 1.0f);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    DrawBackground(view.background);
+    scene_.DrawOpaque(view);
+    effects_->Draw(view);
+    scene_.DrawTransparent(view);
+    ui_->DrawWorldSpace(world, view);
+    ui_->DrawScreenSpace(world, glm::vec2(size));
+    target_.Resolve();
+
+    stats_.items = scene_.ItemCount();
+    stats_.characters = scene_.CharacterCount();
+    stats_.uiElements = ui_->DrawnCount();
+    stats_.particles = effects_->ParticleCount();
+}
+
+IdBuffer Renderer::RenderIds(const World& world, glm::ivec2 size) {
+    idTarget_.Ensure(size, 0);
+    const CameraView view = CameraView::FromWorld(world, glm::vec2(size));
+    scene_.Collect(world, view, 0.0f);
+    idTarget_.BindDraw();
+    glClearColor(0, 0, 0, 0);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    scene_.DrawIds(view);
+    const std::vector<std::uint8_t> rgba = idTarget_.Read();
+    IdBuffer ids;
+    ids.size = idTarget_.Size();
+    ids.pixels.resize(rgba.size() / 4);
+    for (std::size_t i = 0; i < ids.pixels.size(); ++i) {
+        const std::uint32_t code = rgba[i * 4] | (rgba[i * 4 + 1] << 8) | (rgba[i * 4 + 2] << 16);
+        ids.pixels[i] = scene_.PickedObject(code);
+    }
+    return ids;
+}
+
+}  // namespace cs

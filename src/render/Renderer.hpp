@@ -1,0 +1,67 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+#include "render/FrameTarget.hpp"
+#include "render/IdBuffer.hpp"
+#include "render/SceneRenderer.hpp"
+#include "render/ShaderProgram.hpp"
+
+namespace cs {
+
+class World;
+class GlWindow;
+class EffectsRenderer;
+class UiRenderer;
+class QuadBatch;
+class SpriteCache;
+class TextRenderer;
+
+/// Draws a world: background, the 3D scene with shadows, particles and polylines, world-space
+/// and screen-space UI. Needs a current GL context (a GlWindow) for its whole life.
+class Renderer {
+public:
+    /// Null with `error` set when a shader or target cannot be made.
+    static std::unique_ptr<Renderer> Create(const GlWindow& window, std::string* error = nullptr);
+    ~Renderer();
+
+    /// Draws one frame of `world` at `size` pixels into the offscreen picture; `dt` seconds
+    /// advance the characters' poses.
+    void Render(const World& world, glm::ivec2 size, float dt);
+    /// Shows the last picture in the window.
+    void Present(glm::ivec2 windowSize) const { target_.Present(windowSize); }
+    /// RGBA8 of the last picture, rows bottom-up.
+    std::vector<std::uint8_t> ReadPixels() const { return target_.Read(); }
+    /// Renders the objects' ids instead of their colours (scene meshes and characters).
+    IdBuffer RenderIds(const World& world, glm::ivec2 size);
+
+    struct Stats {
+        std::size_t items = 0;       // primitives drawn in the 3D pass
+        std::size_t characters = 0;
+        std::size_t uiElements = 0;
+        std::size_t particles = 0;
+    };
+    const Stats& LastStats() const { return stats_; }
+
+private:
+    Renderer();
+    void DrawBackground(glm::vec4 color);
+
+    SceneRenderer scene_;
+    std::unique_ptr<QuadBatch> quads_;
+    std::unique_ptr<SpriteCache> sprites_;
+    std::unique_ptr<TextRenderer> text_;
+    std::unique_ptr<EffectsRenderer> effects_;
+    std::unique_ptr<UiRenderer> ui_;
+    ShaderProgram background_;
+    unsigned emptyVao_ = 0;
+    FrameTarget target_, idTarget_;
+    int samples_ = 4;
+    Stats stats_;
+};
+
+}  // namespace cs

@@ -1,0 +1,441 @@
+#include "render/SceneRenderer.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <epoxy/gl.h>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/anim/Animator.hpp"
+#include "platform/anim/AnimatorController.hpp"
+#include "platform/scene/GameObject.hpp"
+#include "platform/scene/Renderables.hpp"
+#include "platform/scene/World.hpp"
+#include "render/CameraView.hpp"
+
+namespace cs {
+namespace {
+
+constexpr const char* kVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aModel0;
+layout(location = 3) in vec4 aModel1;
+layout(location = 4) in vec4 aModel2;
+layout(location = 5) in vec4 aModel3;
+layout(location = 6) in vec4 aColor;
+layout(location = 7) in vec4 aParams;
+uniform mat4 uViewProjection;
+uniform mat4 uLightViewProjection;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec4 vColor;
+out vec4 vLight;
+flat out vec4 vParams;
+void main() {
+    mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
+    vec4 world = model * vec4(aPosition, 1.0);
+    vNormal = transpose(inverse(mat3(model))) * aNormal;
+    vWorld = world.xyz;
+    vColor = aColor;
+    vParams = aParams;
+    // Offset along the normal against shadow acne on surfaces grazed by the light.
+    vLight = uLightViewProjection * vec4(world.xyz + normalize(vNormal) * 0.04, 1.0);
+    gl_Position = uViewProjection * world;
+}
+)";
+
+constexpr const char* kLitFragment = R"(
+in vec3 vWorld;
+in vec3 vNormal;
+in vec4 vColor;
+in vec4 vLight;
+flat in vec4 vParams;
+uniform highp sampler2DShadow uShadowMap;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform vec3 uCameraPos;
+uniform vec3 uFogColor;
+uniform float uShadowTexel;
+uniform int uShadows;
+layout(location = 0) out vec4 fragColor;
+
+float Shadow() {
+    if (uShadows == 0) return 1.0;
+    vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
+    if (p.z >= 1.0 || p.x <= 0.0 || p.y <= 0.0 || p.x >= 1.0 || p.y >= 1.0) return 1.0;
+    float sum = 0.0;
+    for (int y = -1; y <= 1; ++y)
+        for (int x = -1; x <= 1; ++x)
+            sum += texture(uShadowMap, vec3(p.xy + vec2(x, y) * uShadowTexel * 1.25, p.z - 0.0008));
+    return sum / 9.0;
+}
+
+vec3 Shoulder(vec3 c) {
+    // Linear up to 0.8, then rolls off to 1 so bright pastels keep their hue.
+    vec3 over = max(c - 0.8, 0.0);
+    return min(c, 0.8) + 0.2 * (1.0 - exp(-over / 0.2));
+}
+
+void main() {
+    float alpha = vColor.a;
+    int material = int(vParams.x + 0.5);
+    if (material == 2) {
+        fragColor = vec4(vColor.rgb * alpha, alpha);
+        return;
+    }
+    vec3 albedo = pow(vColor.rgb, vec3(2.2));
+    vec3 n = normalize(vNormal);
+    vec3 l = -normalize(uLightDir);
+    float ndl = dot(n, l);
+    float wrapped = clamp((ndl + 0.25) / 1.25, 0.0, 1.0);
+    float shadow = ndl > 0.0 ? Shadow() : 0.0;
+    shadow = mix(0.0, 1.0, shadow);
+    vec3 sky = uAmbient * 1.1;
+    vec3 ground = uAmbient * vec3(0.78, 0.74, 0.72);
+    vec3 ambient = mix(ground, sky, n.y * 0.5 + 0.5);
+    vec3 sun = pow(uLightColor, vec3(2.2));
+    vec3 c = albedo * (ambient + sun * wrapped * mix(0.35, 1.0, shadow) * 0.85);
+    vec3 v = normalize(uCameraPos - vWorld);
+    if (material == 1) {
+        vec3 h = normalize(l + v);
+        c += sun * pow(max(dot(n, h), 0.0), 48.0) * 0.35 * shadow;
+        c += albedo * pow(1.0 - max(dot(n, v), 0.0), 3.0) * 0.25;
+    }
+    c = pow(Shoulder(c), vec3(1.0 / 2.2));
+    float fog = smoothstep(40.0, 110.0, length(uCameraPos - vWorld));
+    c = mix(c, uFogColor, fog);
+    fragColor = vec4(c * alpha, alpha);
+}
+)";
+
+constexpr const char* kIdFragment = R"(
+flat in vec4 vParams;
+layout(location = 0) out vec4 fragColor;
+void main() { fragColor = vec4(vParams.yzw, 1.0); }
+)";
+
+constexpr const char* kDepthVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 2) in vec4 aModel0;
+layout(location = 3) in vec4 aModel1;
+layout(location = 4) in vec4 aModel2;
+layout(location = 5) in vec4 aModel3;
+uniform mat4 uLightViewProjection;
+void main() {
+    mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
+    gl_Position = uLightViewProjection * model * vec4(aPosition, 1.0);
+}
+)";
+
+constexpr const char* kDepthFragment = R"(
+void main() {}
+)";
+
+std::uint64_t Key(ObjectId id) { return (std::uint64_t{id.index} << 32) | id.generation; }
+
+int MaterialIndex(const std::string& material) {
+    if (material == "glossy") return 1;
+    if (material == "unlit") return 2;
+    return 0;
+}
+
+bool HasParameter(const Animator& a, std::string_view name) {
+    return a.Controller() && a.Controller()->FindParameter(name) >= 0;
+}
+
+// Reads only the parameters the controller has: an unknown name would warn every character.
+RigInputs InputsFrom(const Animator* a) {
+    RigInputs in;
+    if (!a) return in;
+    if (HasParameter(*a, "State")) in.walk = a->GetFloat("State");
+    const bool sit = HasParameter(*a, "Sit") && a->GetBool("Sit");
+    const bool next = HasParameter(*a, "SitNext") && a->GetBool("SitNext");
+    in.lying = sit && next;
+    in.sittingOnEdge = sit && !next;
+    in.seated = HasParameter(*a, "SitPlayer") && a->GetBool("SitPlayer");
+    const AvatarIKGoal goals[2] = {AvatarIKGoal::LeftHand, AvatarIKGoal::RightHand};
+    for (int i = 0; i < 2; ++i) {
+        in.hands[i].target = a->IKPosition(goals[i]);
+        in.hands[i].weight = a->IKPositionWeight(goals[i]);
+    }
+    return in;
+}
+
+bool Drawn(const GameObject& o) {
+    return o.IsLive() && !o.IsTemplate() && !o.IsDestroyed() && o.ActiveInHierarchy();
+}
+
+}  // namespace
+
+SceneRenderer::~SceneRenderer() {
+    if (instanceBuffer_) glDeleteBuffers(1, &instanceBuffer_);
+    if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
+    if (shadowTexture_) glDeleteTextures(1, &shadowTexture_);
+}
+
+bool SceneRenderer::Init(const char* header, std::string* error) {
+    if (!lit_.Build(header, kVertex, kLitFragment, error)) return false;
+    if (!ids_.Build(header, kVertex, kIdFragment, error)) return false;
+    if (!depth_.Build(header, kDepthVertex, kDepthFragment, error)) return false;
+    glGenBuffers(1, &instanceBuffer_);
+
+    glGenTextures(1, &shadowTexture_);
+    glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize_, shadowSize_, 0,
+                 GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &shadowFbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture_, 0);
+    const GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete && error) *error = "shadow framebuffer incomplete";
+    return complete;
+}
+
+void SceneRenderer::Add(const GpuMesh* mesh, const glm::mat4& model, glm::vec4 color, int material,
+                        std::uint32_t pick, bool castShadows, const CameraView& view) {
+    const std::uint32_t id = pick + 1;
+    Item item{mesh,
+              {model, color,
+               glm::vec4(static_cast<float>(material), static_cast<float>(id & 0xFF) / 255.0f,
+                         static_cast<float>((id >> 8) & 0xFF) / 255.0f,
+                         static_cast<float>((id >> 16) & 0xFF) / 255.0f)},
+              castShadows, glm::dot(glm::vec3(model[3]) - view.position, view.forward)};
+    if (color.a < 0.999f) {
+        item.castShadows = false;
+        transparent_.push_back(item);
+    } else {
+        opaque_.push_back(item);
+    }
+}
+
+void SceneRenderer::Collect(const World& world, const CameraView& view, float dt) {
+    opaque_.clear();
+    transparent_.clear();
+    picks_.clear();
+    ++collectFrame_;
+    shadows_ = true;
+    bool lightFound = false;
+
+    auto drawCharacter = [&](const GameObject& bodyObject, const CharacterBody& body,
+                             const Animator* animator, const GameObject& pickObject) {
+        RigEntry& entry = rigs_[Key(bodyObject.Id())];
+        entry.frame = collectFrame_;
+        parts_.clear();
+        entry.rig.Pose(body, InputsFrom(animator), bodyObject.LocalToWorld(), dt, parts_);
+        const auto pick = static_cast<std::uint32_t>(picks_.size());
+        picks_.push_back(pickObject.Id());
+        for (const RigPart& part : parts_) {
+            const MeshCache::Resolved r = meshes_.Get(part.shape, part.size);
+            Add(r.mesh, part.world * glm::scale(glm::mat4(1.0f), r.scale), part.color,
+                part.unlit ? 2 : 0, pick, !part.unlit, view);
+        }
+    };
+
+    static const CharacterBody kDefaultBody;
+    for (const GameObject* o : world.AllObjects()) {
+        if (!Drawn(*o)) continue;
+        bool picked = false;
+        std::uint32_t pick = 0;
+        for (const auto& c : o->Components()) {
+            if (!c->Enabled()) continue;
+            const ComponentType& type = c->Type();
+            if (type.IsA(MeshRenderer::StaticType())) {
+                const auto& m = static_cast<const MeshRenderer&>(*c);
+                if (!picked) {
+                    pick = static_cast<std::uint32_t>(picks_.size());
+                    picks_.push_back(o->Id());
+                    picked = true;
+                }
+                const MeshCache::Resolved r = meshes_.Get(m.shape, m.size, m.cornerRadius);
+                glm::mat4 model = o->LocalToWorld() * glm::translate(glm::mat4(1.0f), m.center) *
+                                  glm::scale(glm::mat4(1.0f), r.scale);
+                Add(r.mesh, model, m.color, MaterialIndex(m.material), pick, m.castShadows, view);
+            } else if (type.IsA(CharacterBody::StaticType())) {
+                const Animator* a = o->GetInParent<Animator>();
+                drawCharacter(*o, static_cast<const CharacterBody&>(*c), a, a ? a->Object() : *o);
+            } else if (type.IsA(Animator::StaticType())) {
+                if (!o->GetInChildren<CharacterBody>(true))
+                    drawCharacter(*o, kDefaultBody, static_cast<const Animator*>(c.get()), *o);
+            } else if (!lightFound && type.IsA(Light::StaticType())) {
+                const auto& l = static_cast<const Light&>(*c);
+                lightFound = true;
+                lightDir_ = glm::normalize(o->Forward());
+                lightColor_ = glm::vec3(l.color) * l.intensity;
+                ambient_ = glm::vec3(l.ambient);
+                shadows_ = l.shadows;
+            }
+        }
+    }
+    if (!lightFound) {
+        lightDir_ = glm::normalize(glm::vec3(0.35f, -0.85f, 0.4f));
+        lightColor_ = glm::vec3(1.0f, 0.97f, 0.9f);
+        ambient_ = glm::vec3(0.45f, 0.47f, 0.52f);
+    }
+    // Rigs of characters no longer drawn go, so a re-activated one starts from its pose.
+    std::erase_if(rigs_, [&](const auto& kv) { return kv.second.frame != collectFrame_; });
+
+    std::sort(transparent_.begin(), transparent_.end(),
+              [](const Item& a, const Item& b) { return a.depth > b.depth; });
+}
+
+ObjectId SceneRenderer::PickedObject(std::uint32_t encoded) const {
+    if (encoded == 0 || encoded > picks_.size()) return {};
+    return picks_[encoded - 1];
+}
+
+void SceneRenderer::UploadInstances(const std::vector<const Item*>& items) {
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+    const std::size_t bytes = items.size() * sizeof(Instance);
+    if (bytes > instanceCapacity_) {
+        instanceCapacity_ = std::max(bytes, instanceCapacity_ * 2);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_), nullptr, GL_STREAM_DRAW);
+    }
+    std::vector<Instance> data;
+    data.reserve(items.size());
+    for (const Item* i : items) data.push_back(i->instance);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data.data());
+}
+
+void SceneRenderer::DrawItems(const std::vector<Item>& items, bool shadowCastersOnly) {
+    std::vector<const Item*> list;
+    list.reserve(items.size());
+    for (const Item& i : items)
+        if (!shadowCastersOnly || i.castShadows) list.push_back(&i);
+    if (list.empty()) return;
+    // Opaque items batch by mesh; transparent ones keep their back-to-front order.
+    if (&items == &opaque_)
+        std::stable_sort(list.begin(), list.end(), [](const Item* a, const Item* b) { return a->mesh < b->mesh; });
+    UploadInstances(list);
+    std::size_t start = 0;
+    while (start < list.size()) {
+        std::size_t end = start + 1;
+        while (end < list.size() && list[end]->mesh == list[start]->mesh) ++end;
+        const GpuMesh& mesh = *list[start]->mesh;
+        glBindVertexArray(mesh.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+        const std::size_t base = start * sizeof(Instance);
+        for (int loc = 2; loc <= 7; ++loc) {
+            glEnableVertexAttribArray(static_cast<GLuint>(loc));
+            glVertexAttribPointer(static_cast<GLuint>(loc), 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                                  reinterpret_cast<void*>(base + static_cast<std::size_t>(loc - 2) * 16));
+            glVertexAttribDivisor(static_cast<GLuint>(loc), 1);
+        }
+        glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr,
+                                static_cast<GLsizei>(end - start));
+        start = end;
+    }
+    glBindVertexArray(0);
+}
+
+void SceneRenderer::DrawShadows(const CameraView& view) {
+    if (!shadows_) return;
+    // Fit the light's box to the ground the camera sees (and a little above it).
+    std::vector<glm::vec3> points;
+    for (glm::vec2 corner : {glm::vec2(0, 0), glm::vec2(1, 0), glm::vec2(0, 1), glm::vec2(1, 1)}) {
+        glm::vec3 origin, dir;
+        view.ScreenRay(corner * view.viewport, origin, dir);
+        for (float h : {0.0f, 2.5f}) {
+            float t = 60.0f;
+            if (dir.y < -1e-4f) t = std::min(t, (h - origin.y) / dir.y);
+            points.push_back(origin + dir * std::max(t, 0.0f));
+        }
+    }
+    glm::vec3 centre(0.0f);
+    for (const glm::vec3& p : points) centre += p / static_cast<float>(points.size());
+    const glm::vec3 up = std::abs(lightDir_.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+    const glm::mat4 lightView = glm::lookAt(centre - lightDir_ * 60.0f, centre, up);
+    glm::vec2 lo(1e9f), hi(-1e9f);
+    for (const glm::vec3& p : points) {
+        const glm::vec2 q(lightView * glm::vec4(p, 1.0f));
+        lo = glm::min(lo, q);
+        hi = glm::max(hi, q);
+    }
+    // A square box sized in whole metres and moved in whole texels keeps edges from crawling.
+    const float extent = std::ceil(std::max(hi.x - lo.x, hi.y - lo.y) + 2.0f);
+    const float texel = extent / static_cast<float>(shadowSize_);
+    glm::vec2 mid = (lo + hi) * 0.5f;
+    mid = glm::floor(mid / texel) * texel;
+    const glm::mat4 proj = glm::ortho(mid.x - extent * 0.5f, mid.x + extent * 0.5f, mid.y - extent * 0.5f,
+                                      mid.y + extent * 0.5f, 1.0f, 160.0f);
+    lightViewProjection_ = proj * lightView;
+
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glViewport(0, 0, shadowSize_, shadowSize_);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_CULL_FACE);  // planes and open shapes cast from both sides
+    glDisable(GL_BLEND);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 2.0f);
+    depth_.Use();
+    depth_.Set("uLightViewProjection", lightViewProjection_);
+    DrawItems(opaque_, true);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+void SceneRenderer::DrawOpaque(const CameraView& view) {
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);  // the view mirrors x
+    glDisable(GL_BLEND);
+    UseLit(view);
+    DrawItems(opaque_, false);
+}
+
+void SceneRenderer::UseLit(const CameraView& view) {
+    lit_.Use();
+    lit_.Set("uViewProjection", view.viewProjection);
+    lit_.Set("uLightViewProjection", lightViewProjection_);
+    lit_.Set("uLightDir", lightDir_);
+    lit_.Set("uLightColor", lightColor_);
+    lit_.Set("uAmbient", ambient_);
+    lit_.Set("uCameraPos", view.position);
+    lit_.Set("uFogColor", glm::vec3(view.background));
+    lit_.Set("uShadowTexel", 1.0f / static_cast<float>(shadowSize_));
+    lit_.Set("uShadows", shadows_ ? 1 : 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+    lit_.Set("uShadowMap", 0);
+}
+
+void SceneRenderer::DrawTransparent(const CameraView& view) {
+    if (transparent_.empty()) return;
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);  // premultiplied
+    glDepthMask(GL_FALSE);
+    UseLit(view);
+    DrawItems(transparent_, false);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+}
+
+void SceneRenderer::DrawIds(const CameraView& view) {
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);
+    glDisable(GL_BLEND);
+    ids_.Use();
+    ids_.Set("uViewProjection", view.viewProjection);
+    ids_.Set("uLightViewProjection", lightViewProjection_);
+    DrawItems(opaque_, false);
+    DrawItems(transparent_, false);
+}
+
+}  // namespace cs

@@ -1,0 +1,89 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+#include "platform/scene/Id.hpp"
+#include "render/CharacterRig.hpp"
+#include "render/MeshCache.hpp"
+#include "render/ShaderProgram.hpp"
+
+namespace cs {
+
+class World;
+struct CameraView;
+
+/// The 3D pass: every active MeshRenderer and every character, lit by the scene's directional
+/// light with a shadow map and ambient light. Also draws object ids for picking.
+class SceneRenderer {
+public:
+    SceneRenderer() = default;
+    ~SceneRenderer();
+    SceneRenderer(const SceneRenderer&) = delete;
+    SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+    bool Init(const char* shaderHeader, std::string* error);
+    /// Gathers what the world shows now; `dt` advances the characters' rigs.
+    void Collect(const World& world, const CameraView& view, float dt);
+    /// Renders the shadow map (binds its own framebuffer; rebind yours afterwards).
+    void DrawShadows(const CameraView& view);
+    void DrawOpaque(const CameraView& view);
+    void DrawTransparent(const CameraView& view);
+    /// Each drawn object as its pick index + 1 in RGB (0 is nothing); see PickedObject.
+    void DrawIds(const CameraView& view);
+    ObjectId PickedObject(std::uint32_t encoded) const;
+
+    std::size_t ItemCount() const { return opaque_.size() + transparent_.size(); }
+    std::size_t CharacterCount() const { return rigs_.size(); }
+    glm::vec3 LightDirection() const { return lightDir_; }
+
+private:
+    struct Instance {
+        glm::mat4 model;
+        glm::vec4 color;
+        glm::vec4 params;  // x: material (0 matte, 1 glossy, 2 unlit), yzw: pick id in RGB
+    };
+    struct Item {
+        const GpuMesh* mesh;
+        Instance instance;
+        bool castShadows;
+        float depth;  // along the view, for sorting the transparent ones
+    };
+    struct RigEntry {
+        CharacterRig rig;
+        std::uint64_t frame = 0;
+    };
+
+    void Add(const GpuMesh* mesh, const glm::mat4& model, glm::vec4 color, int material,
+             std::uint32_t pick, bool castShadows, const CameraView& view);
+    void UseLit(const CameraView& view);
+    void DrawItems(const std::vector<Item>& items, bool shadowCastersOnly);
+    void UploadInstances(const std::vector<const Item*>& items);
+
+    ShaderProgram lit_, depth_, ids_;
+    MeshCache meshes_;
+    unsigned instanceBuffer_ = 0;
+    std::size_t instanceCapacity_ = 0;
+    unsigned shadowFbo_ = 0, shadowTexture_ = 0;
+    int shadowSize_ = 2048;
+
+    std::vector<Item> opaque_, transparent_;
+    std::vector<ObjectId> picks_;
+    std::vector<RigPart> parts_;
+    std::unordered_map<std::uint64_t, RigEntry> rigs_;
+    std::uint64_t collectFrame_ = 0;
+
+    glm::vec3 lightDir_{0.35f, -0.85f, 0.4f};
+    glm::vec3 lightColor_{1.0f, 0.97f, 0.9f};
+    float lightIntensity_ = 1.0f;
+    glm::vec3 ambient_{0.45f, 0.47f, 0.52f};
+    bool shadows_ = true;
+    glm::mat4 lightViewProjection_{1.0f};
+};
+
+}  // namespace cs

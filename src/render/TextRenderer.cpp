@@ -1,0 +1,249 @@
+#include "render/TextRenderer.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include <epoxy/gl.h>
+
+#include "render/FontFace.hpp"
+#include "render/QuadBatch.hpp"
+
+namespace cs {
+namespace {
+
+constexpr const char* kRegular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* kBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+constexpr const char* kEmoji = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
+
+// Decodes one UTF-8 sequence at `i`; a malformed byte reads as U+FFFD and is skipped.
+char32_t NextCodepoint(std::string_view s, std::size_t& i) {
+    const auto b0 = static_cast<unsigned char>(s[i++]);
+    if (b0 < 0x80) return b0;
+    int extra = b0 >= 0xF0 ? 3 : b0 >= 0xE0 ? 2 : b0 >= 0xC0 ? 1 : -1;
+    if (extra < 0) return 0xFFFD;
+    char32_t cp = b0 & (0x3F >> extra);
+    for (; extra > 0; --extra) {
+        if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return 0xFFFD;
+        cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
+    }
+    return cp;
+}
+
+bool ParseHexColor(std::string_view hex, glm::vec4& out) {
+    if (hex.starts_with('#')) hex.remove_prefix(1);
+    if (hex.size() != 6 && hex.size() != 8) return false;
+    const std::string h(hex);
+    char* end = nullptr;
+    const unsigned long v = std::strtoul(h.c_str(), &end, 16);
+    if (*end != '\0') return false;
+    if (hex.size() == 6)
+        out = glm::vec4(((v >> 16) & 0xFF) / 255.0f, ((v >> 8) & 0xFF) / 255.0f, (v & 0xFF) / 255.0f, 1.0f);
+    else
+        out = glm::vec4(((v >> 24) & 0xFF) / 255.0f, ((v >> 16) & 0xFF) / 255.0f, ((v >> 8) & 0xFF) / 255.0f,
+                        (v & 0xFF) / 255.0f);
+    return true;
+}
+
+}  // namespace
+
+TextRenderer::TextRenderer() = default;
+TextRenderer::~TextRenderer() {
+    if (atlas_) glDeleteTextures(1, &atlas_);
+}
+
+bool TextRenderer::Init(std::string* error) {
+    regular_ = std::make_unique<FontFace>();
+    bold_ = std::make_unique<FontFace>();
+    emoji_ = std::make_unique<FontFace>();
+    if (!regular_->Open(kRegular)) {
+        if (error) *error = std::string("font missing: ") + kRegular;
+        return false;
+    }
+    if (!bold_->Open(kBold)) bold_.reset();  // bold falls back to regular
+    if (!emoji_->Open(kEmoji)) emoji_.reset();
+    glGenTextures(1, &atlas_);
+    glBindTexture(GL_TEXTURE_2D, atlas_);
+    std::vector<unsigned char> clear(static_cast<std::size_t>(atlasSize_) * atlasSize_ * 4, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, atlasSize_, atlasSize_, 0, GL_RGBA, GL_UNSIGNED_BYTE, clear.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return true;
+}
+
+void TextRenderer::BeginFrame() {
+    if (!full_) return;
+    glyphs_.clear();
+    pen_ = {1, 1};
+    rowHeight_ = 0;
+    full_ = false;
+}
+
+const TextRenderer::Glyph& TextRenderer::GlyphFor(char32_t code, bool bold, int pixels) {
+    const std::uint64_t key = (std::uint64_t{code} << 24) | (std::uint64_t{bold} << 16) |
+                              static_cast<std::uint64_t>(pixels & 0xFFFF);
+    if (auto it = glyphs_.find(key); it != glyphs_.end()) return it->second;
+    static const Glyph kNone;
+    if (full_) return kNone;
+    FontFace* face = bold && bold_ ? bold_.get() : regular_.get();
+    GlyphBitmap bm;
+    bool ok = face->HasGlyph(code) && face->Render(code, pixels, bm);
+    if (!ok && emoji_ && emoji_->HasGlyph(code)) ok = emoji_->Render(code, pixels, bm);
+    if (!ok && code != U'\uFFFD') return GlyphFor(U'\uFFFD', bold, pixels);
+    Glyph g;
+    if (ok) {
+        g.size = bm.size, g.bearing = bm.bearing, g.advance = bm.advance, g.colored = bm.colored;
+        g.valid = true;
+        if (bm.size.x > 0 && bm.size.y > 0) {
+            if (pen_.x + bm.size.x + 1 > atlasSize_) {
+                pen_ = {1, pen_.y + rowHeight_ + 1};
+                rowHeight_ = 0;
+            }
+            if (pen_.y + bm.size.y + 1 > atlasSize_ || bm.size.x + 2 > atlasSize_) {
+                full_ = true;
+                return kNone;
+            }
+            glBindTexture(GL_TEXTURE_2D, atlas_);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glTexSubImage2D(GL_TEXTURE_2D, 0, pen_.x, pen_.y, bm.size.x, bm.size.y, GL_RGBA, GL_UNSIGNED_BYTE,
+                            bm.rgba.data());
+            const float s = 1.0f / static_cast<float>(atlasSize_);
+            // Rows went in top-down, so the glyph's bottom edge has the larger v.
+            g.uvMin = glm::vec2(pen_.x, pen_.y + bm.size.y) * s;
+            g.uvMax = glm::vec2(pen_.x + bm.size.x, pen_.y) * s;
+            pen_.x += bm.size.x + 1;
+            rowHeight_ = std::max(rowHeight_, bm.size.y);
+        }
+    }
+    return glyphs_.emplace(key, g).first->second;
+}
+
+std::vector<TextRenderer::Char> TextRenderer::Parse(std::string_view text, const TextStyle& style) const {
+    std::vector<Char> out;
+    std::vector<glm::vec4> colors;
+    int boldDepth = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == '<') {
+            const std::size_t close = text.find('>', i);
+            if (close != std::string_view::npos) {
+                const std::string_view tag = text.substr(i + 1, close - i - 1);
+                glm::vec4 c;
+                bool known = true;
+                if (tag == "b")
+                    ++boldDepth;
+                else if (tag == "/b")
+                    boldDepth = std::max(0, boldDepth - 1);
+                else if (tag.starts_with("color=") && ParseHexColor(tag.substr(6), c))
+                    colors.push_back(c);
+                else if (tag == "/color") {
+                    if (!colors.empty()) colors.pop_back();
+                } else
+                    known = false;
+                if (known) {
+                    i = close + 1;
+                    continue;
+                }
+            }
+        }
+        const char32_t cp = NextCodepoint(text, i);
+        if (cp == U'\r' || cp == 0xFE0F || cp == 0x200D) continue;  // no shaping: drop joiners
+        out.push_back({cp, style.bold || boldDepth > 0, colors.empty() ? style.color : colors.back(),
+                       !colors.empty()});
+    }
+    return out;
+}
+
+std::vector<TextRenderer::Line> TextRenderer::Wrap(const std::vector<Char>& chars, float maxWidth, int pixels,
+                                                   float unit) {
+    std::vector<Line> lines;
+    std::size_t start = 0;
+    while (start <= chars.size()) {
+        float width = 0.0f;
+        std::size_t i = start, lastSpace = std::string::npos;
+        float widthAtSpace = 0.0f;
+        bool broke = false;
+        for (; i < chars.size(); ++i) {
+            const char32_t c = chars[i].code;
+            if (c == U'\n') break;
+            const float adv = GlyphFor(c, chars[i].bold, pixels).advance * unit;
+            if (c == U' ') lastSpace = i, widthAtSpace = width;
+            if (width + adv > maxWidth + 0.01f && i > start && c != U' ') {
+                if (lastSpace != std::string::npos && lastSpace > start) {
+                    lines.push_back({start, lastSpace - start, widthAtSpace});
+                    start = lastSpace + 1;
+                } else {
+                    lines.push_back({start, i - start, width});  // one long word: break it
+                    start = i;
+                }
+                broke = true;
+                break;
+            }
+            width += adv;
+        }
+        if (broke) continue;
+        // Trailing spaces do not count towards centring.
+        std::size_t end = i;
+        float w = width;
+        while (end > start && chars[end - 1].code == U' ') {
+            --end;
+            w -= GlyphFor(U' ', chars[end].bold, pixels).advance * unit;
+        }
+        lines.push_back({start, end - start, w});
+        if (i >= chars.size()) break;
+        start = i + 1;  // past the newline
+    }
+    return lines;
+}
+
+glm::vec2 TextRenderer::Measure(std::string_view text, const TextStyle& style) {
+    const int px = std::clamp(style.rasterPixels, 4, 256);
+    const float unit = style.size / static_cast<float>(px);
+    const std::vector<Line> lines = Wrap(Parse(text, style), 1e9f, px, unit);
+    float w = 0.0f;
+    for (const Line& l : lines) w = std::max(w, l.width);
+    return {w, regular_->LineHeight(px) * unit * static_cast<float>(lines.size())};
+}
+
+void TextRenderer::Draw(QuadBatch& batch, std::string_view text, glm::vec2 min, glm::vec2 max,
+                        const TextStyle& style, float alpha) {
+    if (text.empty() || alpha <= 0.0f) return;
+    const int px = std::clamp(style.rasterPixels, 4, 256);
+    const float unit = style.size / static_cast<float>(px);
+    const std::vector<Char> chars = Parse(text, style);
+    const std::vector<Line> lines = Wrap(chars, std::max(max.x - min.x, 1.0f), px, unit);
+    const float lineHeight = regular_->LineHeight(px) * unit;
+    // Centre the block by its capitals (first cap top to last baseline), as text reads.
+    const float capHeight = 0.73f * style.size;
+    const float blockHeight = lineHeight * static_cast<float>(lines.size() - 1) + capHeight;
+    float baseline = (min.y + max.y) * 0.5f + blockHeight * 0.5f - capHeight;
+    for (const Line& line : lines) {
+        float x = style.align == 0   ? min.x
+                  : style.align == 2 ? max.x - line.width
+                                     : (min.x + max.x - line.width) * 0.5f;
+        float y = baseline;
+        if (style.snap) x = std::round(x), y = std::round(y);
+        char32_t prev = 0;
+        for (std::size_t k = line.first; k < line.first + line.count; ++k) {
+            const Char& c = chars[k];
+            const Glyph& g = GlyphFor(c.code, c.bold, px);
+            if (!g.valid) continue;
+            if (prev) x += (c.bold && bold_ ? bold_ : regular_)->Kerning(prev, c.code, px) * unit;
+            prev = c.code;
+            if (g.size.x > 0) {
+                const float x0 = x + g.bearing.x * unit, y1 = y + g.bearing.y * unit;
+                const float x1 = x0 + g.size.x * unit, y0 = y1 - g.size.y * unit;
+                const glm::vec3 corners[4] = {{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}};
+                const float a = alpha * (g.colored ? 1.0f : c.color.a);
+                const glm::vec4 tint = g.colored ? glm::vec4(a) : glm::vec4(glm::vec3(c.color) * a, a);
+                batch.Quad(corners, g.uvMin, g.uvMax, tint, atlas_);
+            }
+            x += g.advance * unit;
+        }
+        baseline -= lineHeight;
+    }
+}
+
+}  // namespace cs

@@ -1,0 +1,77 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
+
+namespace cs {
+
+class FontFace;
+class QuadBatch;
+
+struct TextStyle {
+    float size = 32.0f;    // em size in the output's units
+    int rasterPixels = 32;  // glyphs are rasterised at this many pixels per em
+    bool bold = false;
+    glm::vec4 color{1.0f};  // straight alpha
+    int align = 1;          // 0 left, 1 centre, 2 right
+    bool snap = false;      // round the pen to whole units (screen pixels) for crisp text
+};
+
+/// Text with DejaVu Sans (regular and bold) through FreeType, glyphs cached in one atlas;
+/// characters DejaVu lacks come from the colour emoji font. Understands <b>…</b> and
+/// <color=#RRGGBB[AA]>…</color>, and wraps words at the box's width.
+class TextRenderer {
+public:
+    TextRenderer();
+    ~TextRenderer();
+    TextRenderer(const TextRenderer&) = delete;
+    TextRenderer& operator=(const TextRenderer&) = delete;
+
+    bool Init(std::string* error);
+    /// Call once per frame before drawing: a full atlas is emptied here, never mid-frame.
+    void BeginFrame();
+    /// Queues `text` laid out in the box [min, max] (y up), centred vertically.
+    void Draw(QuadBatch& batch, std::string_view text, glm::vec2 min, glm::vec2 max,
+              const TextStyle& style, float alpha);
+    /// Width and height the text takes unwrapped, in the style's units.
+    glm::vec2 Measure(std::string_view text, const TextStyle& style);
+
+private:
+    struct Glyph {
+        glm::vec2 uvMin{0.0f}, uvMax{0.0f};
+        glm::ivec2 size{0}, bearing{0};
+        float advance = 0.0f;
+        bool colored = false;
+        bool valid = false;
+        int face = 0;
+    };
+    struct Char {
+        char32_t code;
+        bool bold;
+        glm::vec4 color;
+        bool hasColor;
+    };
+    struct Line {
+        std::size_t first, count;
+        float width;
+    };
+    const Glyph& GlyphFor(char32_t code, bool bold, int pixels);
+    std::vector<Char> Parse(std::string_view text, const TextStyle& style) const;
+    std::vector<Line> Wrap(const std::vector<Char>& chars, float maxWidth, int pixels, float unit);
+
+    std::unique_ptr<FontFace> regular_, bold_, emoji_;
+    unsigned atlas_ = 0;
+    int atlasSize_ = 2048;
+    glm::ivec2 pen_{1, 1};
+    int rowHeight_ = 0;
+    bool full_ = false;
+    std::unordered_map<std::uint64_t, Glyph> glyphs_;
+};
+
+}  // namespace cs

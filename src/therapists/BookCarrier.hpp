@@ -1,0 +1,17 @@
+#pragma once
+
+namespace cs {
+
+class SicknessObject;
+
+/// A therapist a bookshelf can hand books to (the player and the assistants). The shelf offers
+/// one book per pickup interval; a full stack refuses it without telling the shelf.
+class BookCarrier {
+public:
+    virtual void AddBook(const SicknessObject* sickness) = 0;
+
+protected:
+    ~BookCarrier() = default;
+};
+
+}  // namespace cs

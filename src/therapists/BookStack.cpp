@@ -1,0 +1,144 @@
+#include "therapists/BookStack.hpp"
+
+#include "data/SicknessObject.hpp"
+#include "platform/scene/Component.hpp"
+#include "platform/scene/GameObject.hpp"
+#include "platform/scene/World.hpp"
+#include "platform/tween/TweenSystem.hpp"
+
+namespace cs {
+
+namespace {
+
+constexpr float kPulseScale = 1.4f;
+constexpr float kPulseHalf = 0.3f;  // seconds each way
+constexpr float kFlyToHand = 0.3f;
+constexpr float kOpen = 0.3f;
+constexpr float kPageTurn = 0.4f;
+constexpr int kPageTurns = 10;
+
+GameObject* Live(World& world, ObjectId id) {
+    GameObject* o = world.Get(id);
+    return o && !o->IsDestroyed() ? o : nullptr;
+}
+
+Routine PulseSlot(World& world, ObjectId slotId) {
+    GameObject* slot = Live(world, slotId);
+    if (!slot) co_return;
+    co_await world.Tweens().ScaleTo(*slot, kPulseScale, kPulseHalf);
+    if (GameObject* s = Live(world, slotId)) world.Tweens().ScaleTo(*s, 1.0f, kPulseHalf);
+}
+
+Routine Read(World& world, ObjectId bookId, ObjectId handId) {
+    GameObject* book = Live(world, bookId);
+    if (!book) co_return;
+    GameObject* hand = Live(world, handId);
+    if (!hand || hand == book) {
+        book->SetActive(false);
+        co_return;
+    }
+    book->SetParent(hand, true);
+    book->SetLocalEuler(glm::vec3(0.0f));
+    co_await world.Tweens().LocalMove(*book, glm::vec3(0.0f), kFlyToHand);
+
+    book = Live(world, bookId);
+    if (!book) co_return;
+    // The template promises three children; a book without them is just flown in and hidden.
+    GameObject* coverA = book->Child(0);
+    GameObject* coverB = book->Child(1);
+    GameObject* page = book->Child(2);
+    if (coverA && coverB && page) {
+        const ObjectId pageId = page->Id();
+        world.Tweens().LocalRotate(*coverB, QuatFromEuler({0.0f, -180.0f, 105.0f}), kOpen);
+        world.Tweens().LocalRotate(*coverA, QuatFromEuler({0.0f, -180.0f, 90.0f}), kOpen);
+        const glm::quat turned = QuatFromEuler({0.0f, -180.0f, -50.0f});
+        const glm::quat flat = QuatFromEuler({0.0f, -180.0f, 90.0f});
+        for (int turn = 0; turn < kPageTurns; ++turn) {
+            GameObject* p = Live(world, pageId);
+            if (!p) co_return;
+            co_await world.Tweens().LocalRotate(*p, turned, kPageTurn);
+            p = Live(world, pageId);
+            if (!p) co_return;
+            co_await world.Tweens().LocalRotate(*p, flat, 0.0f);
+        }
+    }
+    if (GameObject* b = Live(world, bookId)) b->SetActive(false);
+}
+
+}  // namespace
+
+BookStack::BookStack(Component& owner, std::vector<GameObject*>& pickedUpBooks,
+                     const std::vector<GameObject*>& bookPositions, int pickupLimit,
+                     GameObject* bookOndHandPosition, bool& isHolding)
+    : owner_(owner),
+      books_(pickedUpBooks),
+      slots_(bookPositions),
+      pickupLimit_(pickupLimit),
+      hand_(bookOndHandPosition),
+      isHolding_(isHolding) {}
+
+GameObject* BookStack::AddBook(const SicknessObject* sickness) {
+    const int n = static_cast<int>(books_.size());
+    if (n > static_cast<int>(slots_.size()) - 1 || n > pickupLimit_) return nullptr;
+    if (!sickness || !sickness->bookTemplate.root) return nullptr;
+    GameObject* slot = slots_[static_cast<std::size_t>(n)];
+    if (!slot) return nullptr;
+
+    World& world = owner_.GetWorld();
+    GameObject& book = world.Instantiate(*sickness->bookTemplate.root, slot);
+    book.SetLocalPosition(glm::vec3(0.0f));
+    book.SetLocalEuler(glm::vec3(0.0f));
+    owner_.StartRoutine(ShakeBook(book));
+    books_.push_back(&book);
+    isHolding_ = true;
+    book.SetName(sickness->Name());
+    book.SetActive(true);
+    return &book;
+}
+
+int BookStack::FindTopBook(const SicknessObject* sickness) const {
+    if (!sickness) return -1;
+    for (int i = static_cast<int>(books_.size()) - 1; i >= 0; --i) {
+        const GameObject* book = books_[static_cast<std::size_t>(i)];
+        if (book && book->Name() == sickness->Name()) return i;
+    }
+    return -1;
+}
+
+bool BookStack::UseBookAndReOrder(const SicknessObject* sickness) {
+    const int index = FindTopBook(sickness);
+    if (index >= 0) {
+        GameObject* book = books_[static_cast<std::size_t>(index)];
+        books_.erase(books_.begin() + index);
+        if (book) owner_.StartRoutine(ReadBook(*book, hand_));
+        for (std::size_t i = 0; i < books_.size() && i < slots_.size(); ++i) {
+            if (!books_[i] || !slots_[i]) continue;
+            books_[i]->SetParent(slots_[i], true);
+            books_[i]->SetLocalPosition(glm::vec3(0.0f));
+        }
+    }
+    if (books_.empty()) isHolding_ = false;
+    return index >= 0;
+}
+
+bool BookStack::HasLiveBook() const {
+    for (const GameObject* book : books_)
+        if (book && !book->IsDestroyed()) return true;
+    return false;
+}
+
+void BookStack::SetBooksActive(bool active) {
+    for (GameObject* book : books_)
+        if (book && !book->IsDestroyed()) book->SetActive(active);
+}
+
+Routine BookStack::ShakeBook(GameObject& book) {
+    GameObject* slot = book.Parent();
+    return PulseSlot(book.GetWorld(), slot ? slot->Id() : ObjectId{});
+}
+
+Routine BookStack::ReadBook(GameObject& book, GameObject* hand) {
+    return Read(book.GetWorld(), book.Id(), hand ? hand->Id() : ObjectId{});
+}
+
+}  // namespace cs

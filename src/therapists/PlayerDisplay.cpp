@@ -1,0 +1,194 @@
+#include "therapists/PlayerDisplay.hpp"
+
+#include <glm/geometric.hpp>
+
+#include "buildout/UpgradePointDisplay.hpp"
+#include "clinic/GameManager.hpp"
+#include "clinic/LevelManager.hpp"
+#include "clinic/SaveKeys.hpp"
+#include "platform/anim/Animator.hpp"
+#include "platform/input/Input.hpp"
+#include "platform/physics/CharacterMover.hpp"
+#include "platform/prefs/PrefsStore.hpp"
+#include "platform/scene/GameObject.hpp"
+#include "platform/scene/World.hpp"
+#include "platform/ui/UiElements.hpp"
+#include "therapists/TherapistAnimation.hpp"
+
+namespace cs {
+
+namespace {
+// Below this the press-point offset counts as zero and gives no direction.
+constexpr float kNormaliseEpsilon = 1e-5f;
+constexpr float kOnPressPoint = 0.05f;
+}  // namespace
+
+void PlayerDisplay::OnActivate() {
+    const LevelManager* level = LevelManager::instance;
+    const UpgradePointDisplay* station = level ? level->UpgradePointDisplay : nullptr;
+    if (!station) return;  // no station in this scene: the authored values stand
+    const PrefsStore& prefs = GetWorld().Service<PrefsStore>();
+    pickupLimit = station->PickupCountAt(
+        UpgradePointDisplay::StoredLevel(prefs, keys::UpgradePickupCount), pickupLimit);
+    walkSpeed =
+        station->SpeedAt(UpgradePointDisplay::StoredLevel(prefs, keys::UpgradeSpeed), walkSpeed);
+}
+
+void PlayerDisplay::OnFrame() {
+    const GameManager* game = GameManager::instance;
+    if (!game || !game->isGameRunning || isStopping) return;
+
+    if (bookPickupImage)
+        if (const GameObject* camera = GetWorld().MainCamera())
+            bookPickupImage->Object().SetRotation(camera->Rotation());
+
+    const Input& input = GetWorld().Service<Input>();
+    if (input.PointerDown()) FingerDown();
+    if (input.PointerHeld()) FingerDrag();
+    if (input.PointerUp()) FingerUp();
+    SmoothAnimaitonChange();
+}
+
+void PlayerDisplay::FingerDown() {
+    firstMousePosition = GetWorld().Service<Input>().PointerPosition();
+}
+
+void PlayerDisplay::FingerUp() {
+    state = 0.0f;
+}
+
+void PlayerDisplay::FingerDrag() {
+    World& world = GetWorld();
+    const glm::vec2 p = world.Service<Input>().PointerPosition();
+    const float dt = world.GetTime().deltaTime;
+    lastMousePosition = p;
+    deltaMousePosition = sensivity * (p - firstMousePosition);
+    const float length = glm::length(deltaMousePosition);
+    deltaMousePosition = length > kNormaliseEpsilon ? deltaMousePosition / length : glm::vec2(0.0f);
+
+    // Only the camera's heading counts; its pitch and roll would tilt the walk off the ground.
+    const GameObject* camera = world.MainCamera();
+    const float yaw = camera ? camera->Euler().y : 0.0f;
+    const glm::quat heading = QuatFromEuler({0.0f, yaw, 0.0f});
+    const glm::vec3 look = heading * glm::vec3(deltaMousePosition.x * sensivity * dt, 0.0f,
+                                               deltaMousePosition.y * sensivity * dt);
+
+    // On the press point: stand still, but keep whatever walk target the touch had.
+    if (glm::length(deltaMousePosition) < kOnPressPoint) return;
+    state = RootMotionAmount;
+    GameObject& self = Object();
+    self.LookAt(self.Position() + look, glm::vec3(0.0f, 1.0f, 0.0f));
+    if (_characterController) _characterController->SimpleMove(self.Forward() * walkSpeed);
+}
+
+void PlayerDisplay::SmoothAnimaitonChange() {
+    currentState = TherapistAnimation::BlendStep(
+        currentState, state, RootMotionAmount, GetWorld().GetTime().deltaTime, increase, decrease);
+    if (anmtr) anmtr->SetFloat("State", currentState);
+}
+
+void PlayerDisplay::Stop() {
+    isStopping = true;
+    state = 0.0f;
+    currentState = 0.0f;
+    if (anmtr) anmtr->SetFloat("State", 0.0f);
+}
+
+void PlayerDisplay::Move() {
+    isStopping = false;
+}
+
+void PlayerDisplay::ResetInput() {
+    isStopping = false;
+    const glm::vec2 p = GetWorld().Service<Input>().PointerPosition();
+    firstMousePosition = p;
+    lastMousePosition = p;
+    deltaMousePosition = glm::vec2(0.0f);
+}
+
+void PlayerDisplay::OnIkPass() {
+    if (anmtr) TherapistAnimation::HandPass(*anmtr, isHolding, leftHandTarget, rightHandTarget);
+}
+
+void PlayerDisplay::OnTriggerEnter(Collider& other) {
+    if (other.Tag() == "Couch") {
+        // Treatment entry: the couch's CouchDisplay sits on other.ParentObject(); when it has
+        // waitingBook and not isHaveTherapsyt, StartRoutine(SitAndTalkWithPatient(couch)).
+        return;
+    }
+    if (other.Tag() == "Money") {
+        GameObject& pickup = other.Object();
+        // An enter reported twice before the deferred destroy must not pay twice.
+        if (pickup.IsDestroyed() || !LevelManager::instance) return;
+        LevelManager::instance->ChangeMoney(LevelManager::instance->dollarAmount);
+        GetWorld().Destroy(pickup);
+        return;
+    }
+    if (other.Tag() == "Shop") {
+        // Cash desk entry: StartRoutine(LevelManager::instance->shop->TakeMoney()).
+        return;
+    }
+}
+
+BookStack PlayerDisplay::Stack() {
+    return BookStack(*this, pickedUpBooks, bookPositions, pickupLimit, bookOndHandPosition,
+                     isHolding);
+}
+
+void PlayerDisplay::AddBook(const SicknessObject* sickness) {
+    Stack().AddBook(sickness);
+}
+
+Routine PlayerDisplay::ShakeBook(GameObject& book) {
+    return BookStack::ShakeBook(book);
+}
+
+bool PlayerDisplay::UseBookAndReOrder(const SicknessObject* sickness) {
+    return Stack().UseBookAndReOrder(sickness);
+}
+
+Routine PlayerDisplay::ReadBook(GameObject& book) {
+    return BookStack::ReadBook(book, bookOndHandPosition);
+}
+
+const ComponentType& PlayerDisplay::StaticType() {
+    static const ComponentType type = DescribeComponent<PlayerDisplay>(
+        "PlayerDisplay",
+        {Field<&PlayerDisplay::walkSpeed>("walkSpeed"),
+         Field<&PlayerDisplay::pickedUpBooks>("pickedUpBooks"),
+         Field<&PlayerDisplay::bookPositions>("bookPositions"),
+         Field<&PlayerDisplay::pickupLimit>("pickupLimit"),
+         Field<&PlayerDisplay::RootMotionAmount>("RootMotionAmount"),
+         Field<&PlayerDisplay::sensivity>("sensivity"),
+         Field<&PlayerDisplay::anmtr>("anmtr"),
+         Field<&PlayerDisplay::firstMousePosition>("firstMousePosition"),
+         Field<&PlayerDisplay::lastMousePosition>("lastMousePosition"),
+         Field<&PlayerDisplay::deltaMousePosition>("deltaMousePosition"),
+         Field<&PlayerDisplay::_characterController>("_characterController"),
+         Field<&PlayerDisplay::decrease>("decrease"),
+         Field<&PlayerDisplay::increase>("increase"),
+         Field<&PlayerDisplay::state>("state"),
+         Field<&PlayerDisplay::currentState>("currentState"),
+         Field<&PlayerDisplay::isStopping>("isStopping"),
+         Field<&PlayerDisplay::talkingDuration>("talkingDuration"),
+         Field<&PlayerDisplay::delay>("delay"),
+         Field<&PlayerDisplay::canSit>("canSit"),
+         Field<&PlayerDisplay::bookOndHandPosition>("bookOndHandPosition"),
+         Field<&PlayerDisplay::bookPickupImage>("bookPickupImage"),
+         Field<&PlayerDisplay::BallonEntity>("BallonEntity"),
+         Field<&PlayerDisplay::dialogText>("dialogText"),
+         Field<&PlayerDisplay::RandomDialog>("RandomDialog"),
+         Field<&PlayerDisplay::isHolding>("isHolding"),
+         Field<&PlayerDisplay::leftHandTarget>("leftHandTarget"),
+         Field<&PlayerDisplay::rightHandTarget>("rightHandTarget")},
+        {Operation<&PlayerDisplay::SmoothAnimaitonChange>("SmoothAnimaitonChange"),
+         Operation<&PlayerDisplay::Stop>("Stop"), Operation<&PlayerDisplay::Move>("Move"),
+         Operation<&PlayerDisplay::ResetInput>("ResetInput")});
+    return type;
+}
+
+namespace {
+const TypeRegistration registration{PlayerDisplay::StaticType()};
+}  // namespace
+
+}  // namespace cs

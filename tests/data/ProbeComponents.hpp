@@ -1,0 +1,64 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+#include "data/SicknessObject.hpp"
+#include "platform/scene/Component.hpp"
+#include "platform/scene/Template.hpp"
+#include "platform/ui/UiElements.hpp"
+
+namespace cs::test {
+
+/// A click and reference target with an operation.
+class ProbeTarget : public Component {
+public:
+    static const ComponentType& StaticType();
+    const ComponentType& Type() const override { return StaticType(); }
+    int pings = 0;
+    void Ping() { ++pings; }
+};
+
+/// Derived from ProbeTarget, so a ProbeTarget field may refer to it.
+class LoudTarget : public ProbeTarget {
+public:
+    static const ComponentType& StaticType();
+    const ComponentType& Type() const override { return StaticType(); }
+};
+
+/// One field of every kind, and a list of every kind.
+class ProbeHolder : public Component {
+public:
+    static const ComponentType& StaticType();
+    const ComponentType& Type() const override { return StaticType(); }
+    bool flag = false;
+    int count = 0;
+    float speed = 0.0f;
+    std::string title;
+    glm::vec2 size{0.0f};
+    glm::vec3 offset{0.0f};
+    glm::vec4 tint{1.0f};
+    Sprite icon;
+    GameObject* target = nullptr;
+    TextLabel* label = nullptr;
+    ProbeTarget* probe = nullptr;
+    Template spawn;
+    const SicknessObject* sickness = nullptr;
+
+    std::vector<int> counts;
+    std::vector<float> speeds;
+    std::vector<std::string> lines;
+    std::vector<glm::vec2> sizes;
+    std::vector<glm::vec3> points;
+    std::vector<glm::vec4> tints;
+    std::vector<Sprite> icons;
+    std::vector<GameObject*> objects;
+    std::vector<ProbeTarget*> probes;
+    std::vector<Template> spawns;
+    std::vector<const SicknessObject*> sicknesses;
+};
+
+}  // namespace cs::test

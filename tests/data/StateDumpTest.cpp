@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include "ContentFixture.hpp"
+#include "ProbeComponents.hpp"
+#include "data/StateDump.hpp"
+#include "platform/prefs/MemoryPrefs.hpp"
+#include "platform/scene/GameObject.hpp"
+
+namespace cs {
+namespace {
+
+using test::ContentFixture;
+using test::ProbeHolder;
+using Json = nlohmann::json;
+
+TEST(StateDumpTest, EveryLiveObjectWithItsPoseAndFields) {
+    ContentFixture f;
+    f.Write("templates/book.json",
+            R"({ "name": "Book", "components": [ { "type": "TextLabel" } ] })");
+    f.Write("sicknesses/Anxiety.json", R"({ "sicknessName": "Worry" })");
+    ASSERT_EQ(
+        f.LoadSceneText(
+            R"({ "objects": [ { "name": "Clinic", "transform": { "position": [1, 0, 0], "rotation": [0, 90, 0] },
+        "children": [
+            { "name": "Player", "tag": "Player", "transform": { "position": [0, 0, -5] },
+              "components": [ { "type": "ProbeHolder", "enabled": false, "speed": 0.1, "tint": "#FF8000",
+                  "target": "Clinic/Hidden", "label": "#label", "spawn": "template:book", "sickness": "sickness:Anxiety",
+                  "icon": "emoji:1F630", "counts": [1, 2], "points": [[0, 1, 2]], "objects": ["#label", null] } ] },
+            { "name": "Hidden", "active": false, "children": [
+                { "name": "Label", "id": "label", "components": [ { "type": "TextLabel", "text": "150$" } ] } ] } ] } ] })"),
+        "");
+    f.world().Start();
+    const Json objects = StateDump::Objects(f.world())["objects"];
+    ASSERT_EQ(objects.size(), 4u);  // the template is not there
+    std::vector<std::string> paths;
+    for (const Json& o : objects) paths.push_back(o["path"]);
+    EXPECT_EQ(paths, (std::vector<std::string>{"Clinic", "Clinic/Player", "Clinic/Hidden",
+                                               "Clinic/Hidden/Label"}));
+
+    const Json& player = objects[1];
+    EXPECT_EQ(player["tag"], "Player");
+    EXPECT_EQ(player["active"], true);
+    // World pose: the parent's yaw turns -z into -x.
+    EXPECT_NEAR(player["position"][0].get<double>(), -4.0, 1e-5);
+    EXPECT_NEAR(player["position"][2].get<double>(), 0.0, 1e-5);
+    EXPECT_NEAR(player["rotation"][1].get<double>(), 90.0, 1e-3);
+    const Json& c = player["components"][0];
+    EXPECT_EQ(c["type"], "ProbeHolder");
+    EXPECT_EQ(c["enabled"], false);
+    EXPECT_EQ(c["speed"].dump(), "0.1");
+    EXPECT_EQ(c["tint"], "#FF8000FF");
+    EXPECT_EQ(c["target"], "Clinic/Hidden");
+    EXPECT_EQ(c["label"], "Clinic/Hidden/Label");
+    EXPECT_EQ(c["probe"], nullptr);
+    EXPECT_EQ(c["spawn"], "template:book");
+    EXPECT_EQ(c["sickness"], "sickness:Anxiety");
+    EXPECT_EQ(c["icon"], "emoji:1F630");
+    EXPECT_EQ(c["counts"], Json::parse("[1, 2]"));
+    EXPECT_EQ(c["points"], Json::parse("[[0.0, 1.0, 2.0]]"));
+    EXPECT_EQ(c["objects"], Json::parse(R"(["Clinic/Hidden/Label", null])"));
+    EXPECT_EQ(c["flag"], false);  // unauthored fields too: the table is the whole state
+
+    EXPECT_EQ(objects[2]["active"], false);
+    EXPECT_EQ(objects[3]["active"], false);  // inactive in the hierarchy
+    EXPECT_EQ(objects[3]["components"][0]["text"], "150$");
+}
+
+TEST(StateDumpTest, ReferenceToADestroyedObjectIsNull) {
+    ContentFixture f;
+    ASSERT_EQ(
+        f.LoadSceneText(
+            R"({ "objects": [ { "name": "A", "components": [ { "type": "ProbeHolder", "target": "#b" } ] },
+                                                { "name": "B", "id": "b" } ] })"),
+        "");
+    f.world().Start();
+    f.world().Destroy(f.Find("B"));
+    f.world().Step(1.0f / 60.0f);  // freed at the end of the frame
+    const Json objects = StateDump::Objects(f.world())["objects"];
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(objects[0]["components"][0]["target"], nullptr);
+}
+
+TEST(StateDumpTest, PrefsKeepTheirTypes) {
+    MemoryPrefs prefs;
+    prefs.SetInt("Money", 150);
+    prefs.SetFloat("playerX", 0.5f);
+    prefs.SetFloat("playerZ", -5.0f);
+    const Json j = StateDump::Prefs(prefs);
+    EXPECT_EQ(j.dump(), R"({"Money":150,"playerX":0.5,"playerZ":-5.0})");
+    EXPECT_TRUE(StateDump::Prefs(MemoryPrefs{}).is_object());
+}
+
+}  // namespace
+}  // namespace cs

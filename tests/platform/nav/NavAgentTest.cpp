@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/scene/ComponentType.hpp"
+#include "platform/tween/TweenSystem.hpp"
+#include "NavTestScene.hpp"
+
+namespace cs::test {
+namespace {
+
+TEST(NavAgent, WalksAroundWallAndArrivesWithoutCrossingIt) {
+    NavScene n;
+    n.Floor("Floor", {0, 0, 0}, {20, 20});
+    n.Wall("Wall", {0, 0, 0}, {10, 3, 0.2f});  // x -5..5 across the straight line
+    NavAgent& agent = n.Walker("Walker", {0, 0, -4}, [](NavAgent& a) { a.stoppingDistance = 0.2f; });
+    n.s.Start();
+    const glm::vec3 goal{0, 0, 4};
+    ASSERT_TRUE(agent.SetDestination(goal));
+    EXPECT_TRUE(agent.HasPath());
+
+    GameObject& o = agent.Object();
+    glm::vec3 last = o.Position();
+    float widest = 0.0f;
+    bool crossed = false, wentThroughWall = false, leftFloor = false;
+    const bool arrived = n.RunUntil([&] { return !agent.HasPath(); }, 20.0, [&] {
+        const glm::vec3 p = o.Position();
+        // Crossing z = 0 must happen beyond the wall's ends, with the agent's radius to spare.
+        if ((last.z < 0.0f) != (p.z < 0.0f)) {
+            crossed = true;
+            const float t = last.z / (last.z - p.z);
+            wentThroughWall |= std::abs(last.x + (p.x - last.x) * t) < 5.0f + 0.3f;
+        }
+        leftFloor |= std::abs(p.y) > 0.06f;
+        widest = std::max(widest, std::abs(p.x));
+        last = p;
+    });
+    ASSERT_TRUE(arrived);
+    EXPECT_TRUE(crossed);
+    EXPECT_FALSE(wentThroughWall);
+    EXPECT_FALSE(leftFloor);
+    EXPECT_GT(widest, 5.0f);
+    EXPECT_LE(FlatDistance(o.Position(), goal), 0.2f + 0.02f);
+
+    // Arrived means stopped.
+    const glm::vec3 at = o.Position();
+    n.s.Seconds(1.0);
+    EXPECT_LT(FlatDistance(o.Position(), at), 0.02f);
+    EXPECT_FALSE(agent.HasPath());
+}
+
+TEST(NavAgent, WarpLandsOnTheMeshOrRefusesFarFromIt) {
+    NavScene n;
+    n.Floor("Floor", {0, 0, 0}, {20, 20});
+    n.Wall("Pillar", {5, 0, 5}, {1, 2, 1});
+    NavAgent& agent = n.Walker("Walker", {0, 0, 0});
+    n.s.Start();
+    GameObject& o = agent.Object();
+    ASSERT_TRUE(agent.SetDestination({-6, 0, -6}));
+    n.s.Frames(5);
+
+    // Above the floor: dropped onto it, path gone.
+    ASSERT_TRUE(agent.Warp({3, 1.0f, 2}));
+    EXPECT_TRUE(agent.IsOnMesh());
+    EXPECT_FALSE(agent.HasPath());
+    EXPECT_NEAR(o.Position().y, 0.0f, 0.06f);
+    EXPECT_LT(FlatDistance(o.Position(), {3, 0, 2}), 0.01f);
+    n.s.Seconds(0.5);
+    EXPECT_LT(FlatDistance(o.Position(), {3, 0, 2}), 0.02f);
+
+    // Inside the pillar: the nearest point outside it, an agent's radius clear.
+    ASSERT_TRUE(agent.Warp({5, 0, 5.2f}));
+    EXPECT_TRUE(agent.IsOnMesh());
+    const glm::vec3 p = o.Position();
+    EXPECT_GE(std::max(std::abs(p.x - 5), std::abs(p.z - 5)), 0.5f + 0.3f);
+    EXPECT_LT(FlatDistance(p, {5, 0, 5.2f}), 1.5f);
+
+    // Nowhere near the mesh: refused, nothing moves.
+    EXPECT_FALSE(agent.Warp({100, 0, 100}));
+    EXPECT_EQ(o.Position(), p);
+    EXPECT_TRUE(agent.IsOnMesh());
+}
+
+TEST(NavAgent, JoinsAtNearestMeshPointAndReportsOffMesh) {
+    NavScene n;
+    n.Floor("Floor", {0, 0, 0}, {10, 10});
+    NavAgent& near = n.Walker("Near", {5.5f, 0.5f, 0});  // just off the edge, above the floor
+    NavAgent& far = n.Walker("Far", {40, 0, 0});
+    n.s.Start();
+    EXPECT_TRUE(near.IsOnMesh());
+    EXPECT_LT(near.Object().Position().x, 5.0f);
+    EXPECT_NEAR(near.Object().Position().y, 0.0f, 0.06f);
+    EXPECT_FALSE(far.IsOnMesh());
+    EXPECT_FALSE(far.SetDestination({0, 0, 0}));
+    EXPECT_EQ(far.Object().Position(), glm::vec3(40, 0, 0));
+    EXPECT_FALSE(near.SetDestination({30, 0, 0}));  // no mesh near the target
+    EXPECT_FALSE(near.HasPath());
+}
+
+TEST(NavAgent, TwoAgentsCrossingHeadOnKeepApartAndBothArrive) {
+    NavScene n;
+    n.Floor("Floor", {0, 0, 0}, {20, 20});
+    NavAgent& a = n.Walker("A", {-5, 0, 0});
+    NavAgent& b = n.Walker("B", {5, 0, 0});
+    n.s.Start();
+    ASSERT_TRUE(a.SetDestination({5, 0, 0}));
+    ASSERT_TRUE(b.SetDestination({-5, 0, 0}));
+    float closest = 100.0f;
+    const bool done = n.RunUntil([&] { return !a.HasPath() && !b.HasPath(); }, 15.0, [&] {
+        closest = std::min(closest, FlatDistance(a.Object().Position(), b.Object().Position()));
+    });
+    ASSERT_TRUE(done);
+    EXPECT_GE(closest, a.radius + b.radius - 0.05f);
+    EXPECT_LT(FlatDistance(a.Object().Position(), {5, 0, 0}), 0.15f);
+    EXPECT_LT(FlatDistance(b.Object().Position(), {-5, 0, 0}), 0.15f);
+}
+
+TEST(NavAgent, DisablingStopsItAndEnablingPlacesItWhereItWasMoved) {
+    NavScene n;
+    n.Floor("Floor", {0, 0, 0}, {20, 20});
+    NavAgent& agent = n.Walker("Walker", {-6, 0, 0});
+    n.s.Start();
+    GameObject& o = agent.Object();
+    ASSERT_TRUE(agent.SetDestination({6, 0, 0}));
+    n.s.Seconds(1.0);
+    ASSERT_GT(o.Position().x, -5.5f);
+
+    agent.SetEnabled(false);
+    EXPECT_FALSE(agent.HasPath());
+    EXPECT_FALSE(agent.IsOnMesh());
+    EXPECT_FALSE(agent.SetDestination({6, 0, 0}));
+    const glm::vec3 stopped = o.Position();
+    n.s.Seconds(1.0);
+    EXPECT_EQ(o.Position(), stopped);
+
+    // A tween carries it elsewhere while the agent is off.
+    n.s.world().Tweens().Move(o, {0, 0, 7}, 0.5f);
+    n.s.Seconds(0.6);
+    agent.SetEnabled(true);
+    EXPECT_TRUE(agent.IsOnMesh());
+    EXPECT_LT(FlatDistance(o.Position(), {0, 0, 7}), 0.01f);
+    ASSERT_TRUE(agent.SetDestination({0, 0, -7}));
+    ASSERT_TRUE(n.RunUntil([&] { return !agent.HasPath(); }, 10.0));
+    EXPECT_LT(FlatDistance(o.Position(), {0, 0, -7}), 0.15f);
+}
+
+TEST(NavAgent, FollowsAnObjectMovedWhileItWalks) {
+    NavScene n;
+    n.Floor("Floor", {0, 0, 0}, {20, 20});
+    NavAgent& agent = n.Walker("Walker", {-6, 0, 0});
+    n.s.Start();
+    ASSERT_TRUE(agent.SetDestination({6, 0, 0}));
+    n.s.Seconds(0.5);
+    agent.Object().SetPosition({0, 0, -8});
+    n.Frame();
+    EXPECT_LT(FlatDistance(agent.Object().Position(), {0, 0, -8}), 0.2f);
+    EXPECT_TRUE(agent.HasPath());
+    ASSERT_TRUE(n.RunUntil([&] { return !agent.HasPath(); }, 10.0));
+    EXPECT_LT(FlatDistance(agent.Object().Position(), {6, 0, 0}), 0.15f);
+}
+
+TEST(NavAgent, TurnsTowardsItsWayNoFasterThanItsAngularSpeed) {
+    NavScene n;
+    n.Floor("Floor", {0, 0, 0}, {30, 30});
+    NavAgent& agent = n.Walker("Walker", {0, 0, 8}, [](NavAgent& a) { a.angularSpeed = 90.0f; });
+    n.s.Start();
+    GameObject& o = agent.Object();
+    ASSERT_TRUE(agent.SetDestination({0, 0, -12}));  // straight behind it
+    float maxStep = 0.0f;
+    glm::vec3 before = o.Forward();
+    for (int i = 0; i < 150; ++i) {
+        n.Frame();
+        const glm::vec3 f = o.Forward();
+        maxStep = std::max(maxStep, glm::degrees(std::acos(std::clamp(glm::dot(f, before), -1.0f, 1.0f))));
+        before = f;
+    }
+    EXPECT_LE(maxStep, 90.0f / 60.0f + 0.01f);
+    EXPECT_GT(maxStep, 1.0f);
+    EXPECT_LT(o.Forward().z, -0.95f);  // 2.5 s at 90 degrees a second is enough to face it
+    EXPECT_NEAR(o.Forward().y, 0.0f, 1e-4f);
+}
+
+TEST(NavAgent, FieldTablesNameAuthoredAndRunTimeState) {
+    const ComponentType* agent = TypeRegistry::FindComponent("NavAgent");
+    ASSERT_NE(agent, nullptr);
+    for (const char* f : {"speed", "acceleration", "angularSpeed", "stoppingDistance", "radius",
+                          "height", "hasPath", "destination", "velocity"})
+        EXPECT_NE(agent->FindField(f), nullptr) << f;
+    const ComponentType* surface = TypeRegistry::FindComponent("NavSurface");
+    ASSERT_NE(surface, nullptr);
+    for (const char* f : {"obstacle", "size", "center"}) EXPECT_NE(surface->FindField(f), nullptr) << f;
+}
+
+}  // namespace
+}  // namespace cs::test

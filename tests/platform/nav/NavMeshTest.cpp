@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "NavTestScene.hpp"
+
+namespace cs::test {
+namespace {
+
+// Two rooms as the clinic has them: room 0 at x -8..8, room 1 at x 8..24, wall W at x = 8.
+struct TwoRooms : NavScene {
+    GameObject& floor0 = Floor("Room0", {0, 0, 0.5f}, {16, 19});
+    GameObject& floor1 = Floor("Room1", {16, 0, 0.5f}, {16, 19});
+    GameObject& wall = Wall("W", {8, 0, 0.5f}, {0.2f, 3, 19});
+};
+
+TEST(NavMesh, ObstaclesAreCarvedAsOrientedBoxes) {
+    struct Case {
+        const char* what;
+        glm::vec3 center, euler, scale, size, probe;
+        bool carved;
+    } cases[] = {
+        {"inside a turned, stretched box", {0, 1, 0}, {0, 45, 0}, {2, 1, 1}, {2, 2, 1}, {0.8f, 0, -0.8f}, true},
+        {"inside its bounds, outside the box", {0, 1, 0}, {0, 45, 0}, {2, 1, 1}, {2, 2, 1}, {1.2f, 0, 1.2f}, false},
+        {"under a low step-high box", {0, 0.1f, 0}, {0, 0, 0}, {1, 1, 1}, {2, 0.2f, 2}, {0.3f, 0, 0}, true},
+        {"under a table top", {0, 0.75f, 0}, {0, 0, 0}, {1, 1, 1}, {2, 0.1f, 2}, {0, 0, 0}, true},
+        {"under a box above head height", {0, 2.5f, 0}, {0, 0, 0}, {1, 1, 1}, {2, 0.2f, 2}, {0, 0, 0}, false},
+    };
+    for (const Case& c : cases) {
+        NavScene n;
+        n.Floor("Floor", {0, 0, 0}, {20, 20});
+        GameObject& box = n.Box("Box", c.center, c.size, true);
+        box.SetLocalEuler(c.euler);
+        box.SetLocalScale(c.scale);
+        n.s.Start();
+        const std::optional<glm::vec3> p = n.Nav().NearestPoint(c.probe, 3.0f);
+        ASSERT_TRUE(p) << c.what;
+        if (c.carved)
+            EXPECT_GT(FlatDistance(*p, c.probe), 0.3f) << c.what;
+        else
+            EXPECT_LT(FlatDistance(*p, c.probe), 0.01f) << c.what;
+    }
+}
+
+TEST(NavMesh, HiddenWallOpensTheRoomBehindIt) {
+    TwoRooms r;
+    NavAgent& agent = r.Walker("Walker", {4, 0, 0});
+    NavAgent& passer = r.Walker("Passer", {6.5f, 0, -7});  // walks along the wall meanwhile
+    r.s.Start();
+    GameObject& o = agent.Object();
+
+    // Shut: the destination has mesh under it but no way there. The agent walks to the
+    // closest point it can reach, and its path ends there.
+    ASSERT_TRUE(agent.SetDestination({12, 0, 0}));
+    ASSERT_TRUE(r.RunUntil([&] { return !agent.HasPath(); }, 10.0));
+    EXPECT_LT(o.Position().x, 8.0f - 0.1f - 0.3f);
+    EXPECT_GT(o.Position().x, 7.0f);
+    r.s.Seconds(1.0);
+    EXPECT_LT(o.Position().x, 7.6f);
+    EXPECT_FALSE(agent.HasPath());
+
+    ASSERT_TRUE(passer.SetDestination({6.5f, 0, 8}));
+    r.s.Seconds(1.0);
+    ASSERT_TRUE(passer.HasPath());
+
+    // Hidden: the mesh follows within the same frame.
+    EXPECT_FALSE(r.Nav().NearestPoint({8, 0, 0}, 0.3f));
+    r.wall.SetActive(false);
+    EXPECT_TRUE(r.Nav().NearestPoint({8, 0, 0}, 0.05f));
+
+    ASSERT_TRUE(agent.SetDestination({12, 0, 0}));
+    ASSERT_TRUE(r.RunUntil([&] { return !agent.HasPath(); }, 10.0));
+    EXPECT_LT(FlatDistance(o.Position(), {12, 0, 0}), agent.stoppingDistance + 0.05f);
+    ASSERT_TRUE(r.RunUntil([&] { return !passer.HasPath(); }, 10.0));
+    EXPECT_LT(FlatDistance(passer.Object().Position(), {6.5f, 0, 8}), 0.15f);
+
+    // And shut again: the agent in room 1 stays on its side.
+    r.wall.SetActive(true);
+    ASSERT_TRUE(agent.SetDestination({0, 0, 0}));
+    ASSERT_TRUE(r.RunUntil([&] { return !agent.HasPath(); }, 10.0));
+    EXPECT_GT(o.Position().x, 8.0f + 0.1f + 0.3f);
+}
+
+TEST(NavMesh, FloorShownAsARoomOpensBecomesWalkable) {
+    TwoRooms r;
+    r.wall.SetActive(false);
+    r.floor1.SetActive(false);
+    NavAgent& agent = r.Walker("Walker", {2, 0, 0});
+    r.s.Start();
+    EXPECT_FALSE(r.Nav().NearestPoint({16, 0, 0}, 1.0f));
+    EXPECT_FALSE(agent.SetDestination({16, 0, 0}));
+    EXPECT_FALSE(agent.HasPath());
+
+    r.floor1.SetActive(true);
+    const std::optional<glm::vec3> p = r.Nav().NearestPoint({16, 0, 0}, 1.0f);
+    ASSERT_TRUE(p);
+    EXPECT_NEAR(p->y, 0.0f, 0.06f);
+    ASSERT_TRUE(agent.SetDestination({16, 0, 0}));
+    ASSERT_TRUE(r.RunUntil([&] { return !agent.HasPath(); }, 10.0));
+    EXPECT_LT(FlatDistance(agent.Object().Position(), {16, 0, 0}), 0.15f);
+
+    // Floor gone under a standing agent: it is off the mesh until the floor returns.
+    r.floor1.SetActive(false);
+    r.Frame();
+    EXPECT_FALSE(agent.IsOnMesh());
+    r.floor1.SetActive(true);
+    r.Frame();
+    EXPECT_TRUE(agent.IsOnMesh());
+    EXPECT_TRUE(agent.SetDestination({0, 0, 0}));
+}
+
+TEST(NavMesh, SurfaceMovedAndHeldStillIsCarvedAgain) {
+    NavScene n;
+    n.Floor("Floor", {0, 0, 0}, {20, 20});
+    GameObject& crate = n.Wall("Crate", {-5, 0, 0}, {1, 1, 1});
+    n.s.Start();
+    ASSERT_TRUE(n.Nav().NearestPoint({5, 0, 0}, 0.05f));
+    crate.SetPosition({5, 0.5f, 0});
+    n.s.Frames(3);
+    EXPECT_FALSE(n.Nav().NearestPoint({5, 0, 0}, 0.5f));
+    EXPECT_TRUE(n.Nav().NearestPoint({-5, 0, 0}, 0.05f));
+}
+
+}  // namespace
+}  // namespace cs::test

@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include "PhysicsFixture.hpp"
+#include "platform/physics/CharacterMover.hpp"
+
+namespace cs::test {
+namespace {
+
+using Log = std::vector<std::string>;
+
+// A 2 m trigger cube at the origin and a walker 5 m away, each with a counter.
+struct TriggerScene : PhysicsFixture {
+    GameObject& zone = Box("Zone", {0, 0, 0}, {2, 2, 2}, true);
+    GameObject& walker = Walker("Walker", {5, -0.9f, 0});
+    CountingComponent& zoneCounter = Counter(zone, "zone");
+    CountingComponent& walkerCounter = Counter(walker, "walker");
+
+    TriggerScene() {
+        s.Start();
+        Steps(2);
+    }
+    void WalkIn() {
+        walker.SetPosition({0, -0.9f, 0});
+        Steps(1);
+    }
+    void WalkOut() {
+        walker.SetPosition({5, -0.9f, 0});
+        Steps(1);
+    }
+};
+
+const Log kEnter{"zone:OnTriggerEnter:Walker", "walker:OnTriggerEnter:Zone"};
+const Log kLeave{"zone:OnTriggerLeave:Walker", "walker:OnTriggerLeave:Zone"};
+const Log kEnterLeave{"zone:OnTriggerEnter:Walker", "walker:OnTriggerEnter:Zone",
+                      "zone:OnTriggerLeave:Walker", "walker:OnTriggerLeave:Zone"};
+
+TEST(PhysicsTriggers, EnterAndLeaveReachBothObjectsOnce) {
+    TriggerScene t;
+    EXPECT_TRUE(t.Triggers().empty());
+    t.WalkIn();
+    EXPECT_EQ(t.Triggers(), kEnter);
+    t.Steps(10);  // staying inside reports nothing more
+    EXPECT_EQ(t.Triggers(), kEnter);
+    t.WalkOut();
+    EXPECT_EQ(t.Triggers(), kEnterLeave);
+}
+
+TEST(PhysicsTriggers, TouchingTheFaceCountsAndMissingItByACentimetreDoesNot) {
+    TriggerScene t;
+    // The capsule (radius 0.35) beside the cube's +x face at x = 1.
+    t.walker.SetPosition({1.36f, -0.9f, 0});
+    t.Steps(2);
+    EXPECT_TRUE(t.Triggers().empty());
+    t.walker.SetPosition({1.3f, -0.9f, 0});
+    t.Steps(1);
+    EXPECT_EQ(t.Triggers(), kEnter);
+}
+
+TEST(PhysicsTriggers, EndingAPairReportsLeaveToBothSides) {
+    struct Case {
+        const char* what;
+        std::function<void(TriggerScene&)> end;
+        std::function<void(TriggerScene&)> restore;
+    };
+    const Case cases[] = {
+        {"trigger disabled", [](TriggerScene& t) { t.zone.Get<BoxCollider>()->SetEnabled(false); },
+         [](TriggerScene& t) { t.zone.Get<BoxCollider>()->SetEnabled(true); }},
+        {"mover disabled",
+         [](TriggerScene& t) { t.walker.Get<CharacterMover>()->SetEnabled(false); },
+         [](TriggerScene& t) { t.walker.Get<CharacterMover>()->SetEnabled(true); }},
+        {"trigger object deactivated", [](TriggerScene& t) { t.zone.SetActive(false); },
+         [](TriggerScene& t) { t.zone.SetActive(true); }},
+        {"mover object deactivated", [](TriggerScene& t) { t.walker.SetActive(false); },
+         [](TriggerScene& t) { t.walker.SetActive(true); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TriggerScene t;
+        t.WalkIn();
+        t.ClearLog();
+        c.end(t);
+        t.Steps(3);
+        EXPECT_EQ(t.Triggers(), kLeave);
+        // Back on while still overlapping: a fresh enter.
+        t.ClearLog();
+        c.restore(t);
+        t.Steps(1);
+        EXPECT_EQ(t.Triggers(), kEnter);
+    }
+}
+
+TEST(PhysicsTriggers, DisablingAndReEnablingAtOnceReportsLeaveThenEnter) {
+    TriggerScene t;
+    t.WalkIn();
+    t.ClearLog();
+    BoxCollider& box = *t.zone.Get<BoxCollider>();
+    box.SetEnabled(false);
+    box.SetEnabled(true);
+    t.Steps(1);
+    EXPECT_EQ(t.Triggers(), (Log{"zone:OnTriggerLeave:Walker", "walker:OnTriggerLeave:Zone",
+                                 "zone:OnTriggerEnter:Walker", "walker:OnTriggerEnter:Zone"}));
+}
+
+TEST(PhysicsTriggers, TriggerSwitchedOffByItsOwnEnterStillReportsTheLeave) {
+    TriggerScene t;
+    t.s.Add<PhysicsHook>(t.zone, [&](PhysicsHook& h) {
+        h.onEnter = [&](Collider&) { t.zone.Get<BoxCollider>()->SetEnabled(false); };
+    });
+    t.WalkIn();
+    EXPECT_EQ(t.Triggers(), kEnterLeave);
+    t.Steps(3);
+    EXPECT_EQ(t.Triggers(), kEnterLeave);
+}
+
+TEST(PhysicsTriggers, DestroyedObjectHearsNothingButTheSurvivorGetsItsLeave) {
+    {
+        SCOPED_TRACE("trigger destroyed between frames");
+        TriggerScene t;
+        t.WalkIn();
+        t.ClearLog();
+        t.s.world().Destroy(t.zone);
+        t.Steps(2);
+        EXPECT_EQ(t.Triggers(), (Log{"walker:OnTriggerLeave:Zone"}));
+    }
+    {
+        SCOPED_TRACE("walker destroyed between frames");
+        TriggerScene t;
+        t.WalkIn();
+        t.ClearLog();
+        t.s.world().Destroy(t.walker);
+        t.Steps(2);
+        EXPECT_EQ(t.Triggers(), (Log{"zone:OnTriggerLeave:Walker"}));
+    }
+    {
+        // A pickup: the walker destroys what it walks into, from inside the enter.
+        SCOPED_TRACE("trigger destroyed by the walker's enter");
+        TriggerScene t;
+        t.s.Add<PhysicsHook>(t.walker, [&](PhysicsHook& h) {
+            h.onEnter = [&](Collider& other) { t.s.world().Destroy(other.Object()); };
+        });
+        t.WalkIn();
+        t.Steps(2);
+        EXPECT_EQ(t.Triggers(), (Log{"zone:OnTriggerEnter:Walker", "walker:OnTriggerEnter:Zone",
+                                     "walker:OnTriggerLeave:Zone"}));
+        EXPECT_EQ(t.s.world().FindByPath("Zone"), nullptr);
+    }
+}
+
+TEST(PhysicsTriggers, DestroyedDuringTheFrameStillLetsTheSurvivorSeeIt) {
+    // Destroyed in a frame step: the leave goes out before the object is freed.
+    TriggerScene t;
+    t.WalkIn();
+    t.ClearLog();
+    std::string seenTag;
+    t.s.Add<PhysicsHook>(t.zone, [&](PhysicsHook& h) {
+        h.onFrame = [&] { t.s.world().Destroy(t.zone); };
+    });
+    t.s.Add<PhysicsHook>(t.walker, [&](PhysicsHook& h) {
+        h.onLeave = [&](Collider& other) { seenTag = other.Tag() + "/" + other.Object().Name(); };
+    });
+    t.s.world().Step(0.005f);  // too short for a physics step
+    EXPECT_EQ(seenTag, "Untagged/Zone");
+    EXPECT_EQ(t.Triggers(), (Log{"walker:OnTriggerLeave:Zone"}));
+}
+
+TEST(PhysicsTriggers, DisabledMoverWalkingThroughReportsNothing) {
+    TriggerScene t;
+    t.walker.Get<CharacterMover>()->SetEnabled(false);
+    for (float x = 5.0f; x >= -5.0f; x -= 0.25f) {
+        t.walker.SetPosition({x, -0.9f, 0});
+        t.Steps(1);
+    }
+    EXPECT_TRUE(t.Triggers().empty());
+}
+
+TEST(PhysicsTriggers, MoverEnabledInsideATriggerReportsAnEnter) {
+    PhysicsFixture f;
+    GameObject& zone = f.Box("Zone", {0, 0, 0}, {2, 2, 2}, true);
+    GameObject& walker = f.Walker("Walker", {0, -0.9f, 0});
+    walker.Get<CharacterMover>()->SetEnabled(false);
+    f.Counter(zone, "zone");
+    f.s.Start();
+    f.Steps(3);
+    EXPECT_TRUE(f.Triggers().empty());
+    walker.Get<CharacterMover>()->SetEnabled(true);
+    f.Steps(1);
+    EXPECT_EQ(f.Triggers(), (Log{"zone:OnTriggerEnter:Walker"}));
+}
+
+TEST(PhysicsTriggers, RestingCollidersNeverReport) {
+    PhysicsFixture f;
+    GameObject& zone = f.Box("Zone", {0, 0, 0}, {2, 2, 2}, true);
+    GameObject& other = f.Box("OtherZone", {0.5f, 0, 0}, {2, 2, 2}, true);
+    GameObject& wall = f.Box("Wall", {-0.5f, 0, 0}, {2, 2, 2}, false);
+    f.Counter(zone, "zone");
+    f.Counter(other, "other");
+    f.Counter(wall, "wall");
+    f.s.Start();
+    f.Steps(3);
+    // Moved by game code (a tween), a resting trigger still does not move by itself.
+    for (float x = -3.0f; x <= 3.0f; x += 0.5f) {
+        zone.SetPosition({x, 0, 0});
+        f.Steps(1);
+    }
+    EXPECT_TRUE(f.Triggers().empty());
+}
+
+TEST(PhysicsTriggers, OtherCollidersTagAndParentAreReachable) {
+    PhysicsFixture f;
+    GameObject& couch = f.s.Object("CouchA").At({3, 0, 0});
+    GameObject& volume = f.Box("Volume", {0, 0, 0}, {2, 2, 2}, true, &couch);
+    volume.SetTag("Couch");
+    GameObject& walker = f.Walker("Walker", {10, 0, 0});
+    std::string seen;
+    f.s.Add<PhysicsHook>(walker, [&](PhysicsHook& h) {
+        h.onEnter = [&](Collider& other) {
+            seen = other.Tag() + " on " + (other.ParentObject() ? other.ParentObject()->Name() : "-");
+        };
+    });
+    f.s.Start();
+    f.Steps(1);
+    walker.SetPosition({3, -0.5f, 0});  // the volume sits at the couch's world position
+    f.Steps(1);
+    EXPECT_EQ(seen, "Couch on CouchA");
+}
+
+TEST(PhysicsTriggers, ColliderFindsAnyShapeThroughItsBase) {
+    PhysicsFixture f;
+    GameObject& o = f.Box("Box", {0, 0, 0}, {1, 1, 1}, false);
+    GameObject& w = f.Walker("Walker", {0, 0, 0});
+    EXPECT_EQ(o.Get<Collider>(), o.Get<BoxCollider>());
+    EXPECT_EQ(w.Get<Collider>(), w.Get<CharacterMover>());
+    const ComponentType* mover = TypeRegistry::FindComponent("CharacterMover");
+    ASSERT_NE(mover, nullptr);
+    EXPECT_TRUE(mover->IsA(Collider::StaticType()));
+    EXPECT_NE(mover->FindField("stepOffset"), nullptr);
+    EXPECT_NE(TypeRegistry::FindComponent("BoxCollider")->FindField("isTrigger"), nullptr);
+}
+
+}  // namespace
+}  // namespace cs::test

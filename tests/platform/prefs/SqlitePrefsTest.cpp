@@ -1,0 +1,297 @@
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <optional>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "platform/prefs/MemoryPrefs.hpp"
+#include "platform/prefs/SqlitePrefs.hpp"
+#include "platform/runtime/Runtime.hpp"
+#include "platform/services/Log.hpp"
+
+namespace cs::test {
+namespace {
+namespace fs = std::filesystem;
+
+std::string ReadBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const fs::path& file, const std::string& bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+/// The value of `key` as the database file alone holds it, log ignored.
+std::optional<double> ValueInMainFile(const fs::path& db, const std::string& key) {
+    const fs::path copy = db.parent_path() / "copy" / "alone.db";
+    fs::create_directories(copy.parent_path());
+    fs::copy_file(db, copy, fs::copy_options::overwrite_existing);
+    sqlite3* raw = nullptr;
+    std::optional<double> out;
+    if (sqlite3_open_v2(copy.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(raw, "SELECT value FROM prefs WHERE key = ?1", -1, &st, nullptr) ==
+            SQLITE_OK) {
+            sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+            if (sqlite3_step(st) == SQLITE_ROW) out = sqlite3_column_double(st, 0);
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(raw);
+    return out;
+}
+
+struct SqlitePrefsTest : ::testing::Test {
+    fs::path dir = fs::temp_directory_path() /
+                   ("cs-prefs-" + std::to_string(getpid()) + "-" +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name()) /
+                   "save";
+    fs::path db = dir / "progress.db";
+
+    void SetUp() override {
+        Log::SetQuiet(true);
+        fs::remove_all(dir.parent_path());
+    }
+    void TearDown() override { fs::remove_all(dir.parent_path()); }
+
+    /// A store that opened cleanly on disk.
+    std::unique_ptr<PrefsStore> Open() {
+        std::string message;
+        auto store = SqlitePrefs::Open(dir, message);
+        EXPECT_EQ(message, "");
+        EXPECT_NE(dynamic_cast<SqlitePrefs*>(store.get()), nullptr);
+        return store;
+    }
+};
+
+TEST_F(SqlitePrefsTest, ValuesRoundTripThroughTheFileAndMissingKeysReadZero) {
+    const std::vector<std::pair<std::string, std::int32_t>> ints = {
+        {"zero", 0}, {"minus", -1}, {"min", std::numeric_limits<std::int32_t>::min()},
+        {"max", std::numeric_limits<std::int32_t>::max()}};
+    const std::vector<std::pair<std::string, float>> floats = {
+        {"tenth", 0.1f}, {"neg", -3.5f}, {"huge", 1e30f}, {"tiny", 1e-30f},
+        {"inf", std::numeric_limits<float>::infinity()}};
+    {
+        auto store = Open();  // the directory does not exist yet
+        for (const auto& [k, v] : ints) store->SetInt(k, v + 7);  // then overwritten
+        for (const auto& [k, v] : ints) store->SetInt(k, v);
+        for (const auto& [k, v] : floats) store->SetFloat(k, v);
+        EXPECT_EQ(store->GetInt("min"), std::numeric_limits<std::int32_t>::min());
+    }
+    auto store = Open();
+    for (const auto& [k, v] : ints) EXPECT_EQ(store->GetInt(k), v) << k;
+    for (const auto& [k, v] : floats) EXPECT_EQ(store->GetFloat(k), v) << k;  // bit-exact
+    EXPECT_FALSE(store->HasKey("absent"));
+    EXPECT_EQ(store->GetInt("absent"), 0);
+    EXPECT_EQ(store->GetFloat("absent"), 0.0f);
+    EXPECT_TRUE(store->HasKey("zero"));
+
+    const auto all = store->All();
+    ASSERT_EQ(all.size(), ints.size() + floats.size());
+    EXPECT_TRUE(std::is_sorted(all.begin(), all.end(),
+                               [](const auto& a, const auto& b) { return a.key < b.key; }));
+}
+
+TEST_F(SqlitePrefsTest, ReadingTheOtherKindGivesZeroAndWritingChangesTheKind) {
+    {
+        auto store = Open();
+        store->SetInt("a", 5);
+        store->SetFloat("b", 2.5f);
+        EXPECT_EQ(store->GetFloat("a"), 0.0f);
+        EXPECT_EQ(store->GetInt("b"), 0);
+        store->SetFloat("a", 1.5f);
+        store->SetInt("b", 9);
+    }
+    auto store = Open();
+    EXPECT_EQ(store->GetFloat("a"), 1.5f);
+    EXPECT_EQ(store->GetInt("a"), 0);
+    EXPECT_EQ(store->GetInt("b"), 9);
+    EXPECT_EQ(store->GetFloat("b"), 0.0f);
+    EXPECT_TRUE(std::holds_alternative<float>(store->All()[0].value));
+}
+
+TEST_F(SqlitePrefsTest, KeysWithQuotesAndSqlAreStoredVerbatim) {
+    const std::vector<std::string> keys = {"it's",
+                                           "say \"hi\"",
+                                           "'); DROP TABLE prefs; --",
+                                           "x' OR '1'='1",
+                                           "%_*?",
+                                           "",
+                                           "Кушетка 🛋",
+                                           std::string("nul\0inside", 10),
+                                           "key",
+                                           "KEY"};
+    {
+        auto store = Open();
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            store->SetInt(keys[i], static_cast<std::int32_t>(i + 1));
+    }
+    auto store = Open();
+    ASSERT_EQ(store->All().size(), keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        EXPECT_EQ(store->GetInt(keys[i]), static_cast<std::int32_t>(i + 1)) << i;
+    EXPECT_FALSE(store->HasKey("nul"));
+}
+
+TEST_F(SqlitePrefsTest, WriteSurvivesTheProcessBeingKilledRightAfterIt) {
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        std::string message;
+        auto store = SqlitePrefs::Open(dir, message);
+        if (!dynamic_cast<SqlitePrefs*>(store.get())) _exit(3);
+        for (int i = 0; i < 200; ++i) store->SetInt("coins", i);
+        store->SetFloat("volume", 0.25f);
+        store->SetInt("coins", 4242);
+        raise(SIGKILL);
+        _exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+
+    auto store = Open();
+    EXPECT_EQ(store->GetInt("coins"), 4242);
+    EXPECT_EQ(store->GetFloat("volume"), 0.25f);
+}
+
+struct Damage {
+    const char* name;
+    bool garbage;  // whole file replaced, else one page of a real store overwritten
+};
+
+class DamagedStoreTest : public SqlitePrefsTest, public ::testing::WithParamInterface<Damage> {};
+
+TEST_P(DamagedStoreTest, IsMovedAsideWithOneMessageAndAFreshStoreWorks) {
+    fs::create_directories(dir);
+    if (GetParam().garbage) {
+        WriteBytes(db, std::string(8192, 'x'));
+        WriteBytes(dir / "progress.db-wal", "not a log");
+    } else {
+        {
+            auto store = Open();
+            for (int i = 0; i < 300; ++i)
+                store->SetInt("level" + std::to_string(i) + std::string(60, '.'), i);
+        }
+        std::string bytes = ReadBytes(db);
+        ASSERT_GT(bytes.size(), 4u * 4096u);
+        std::fill(bytes.begin() + 3 * 4096, bytes.begin() + 4 * 4096, '\x5a');
+        WriteBytes(db, bytes);
+    }
+    const std::string damaged = ReadBytes(db);
+
+    std::string message;
+    auto store = SqlitePrefs::Open(dir, message);
+    ASSERT_NE(dynamic_cast<SqlitePrefs*>(store.get()), nullptr) << message;
+    std::vector<fs::path> aside;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().starts_with("progress.db.corrupt-")) aside.push_back(e.path());
+    std::sort(aside.begin(), aside.end());
+    ASSERT_FALSE(aside.empty());
+    const fs::path moved = aside.front();
+    EXPECT_EQ(ReadBytes(moved), damaged);  // never deleted or rewritten
+    if (GetParam().garbage) {  // its log moved with it, under the matching name
+        ASSERT_TRUE(fs::exists(moved.string() + "-wal"));
+        EXPECT_EQ(ReadBytes(moved.string() + "-wal"), "not a log");
+    }
+    EXPECT_NE(message.find(db.string()), std::string::npos) << message;
+    EXPECT_NE(message.find(moved.string()), std::string::npos) << message;
+
+    EXPECT_TRUE(store->All().empty());
+    store->SetInt("coins", 3);
+    store.reset();
+    EXPECT_EQ(Open()->GetInt("coins"), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Damage, DamagedStoreTest,
+                         ::testing::Values(Damage{"GarbageBytes", true},
+                                           Damage{"OverwrittenPage", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SqlitePrefsTest, UnwritablePlaceFallsBackToMemoryWithAMessage) {
+    fs::create_directories(dir);
+    WriteBytes(dir / "file", "a file, not a folder");
+    const fs::path nowhere = dir / "file" / "save";
+    std::string message;
+    auto store = SqlitePrefs::Open(nowhere, message);
+    ASSERT_NE(dynamic_cast<MemoryPrefs*>(store.get()), nullptr);
+    EXPECT_NE(message.find((nowhere / "progress.db").string()), std::string::npos) << message;
+    store->SetInt("coins", 1);
+    EXPECT_EQ(store->GetInt("coins"), 1);
+}
+
+TEST_F(SqlitePrefsTest, FlushMovesEveryWriteIntoTheFileAndEmptiesTheLog) {
+    auto store = Open();
+    for (int i = 0; i < 50; ++i) store->SetInt("coins", i);
+    store->SetFloat("fill", 0.75f);
+    store->Flush();
+    EXPECT_EQ(fs::file_size(fs::path(db.string() + "-wal")), 0u);
+    EXPECT_EQ(ValueInMainFile(db, "coins"), 49.0);
+    EXPECT_EQ(ValueInMainFile(db, "fill"), 0.75);
+}
+
+TEST_F(SqlitePrefsTest, BackgroundCheckpointReachesTheFileWithoutFlush) {
+    auto store = Open();
+    auto& sqlite = dynamic_cast<SqlitePrefs&>(*store);
+    store->SetInt("coins", 77);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (sqlite.CheckpointCount() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_GT(sqlite.CheckpointCount(), 0u);
+    EXPECT_EQ(ValueInMainFile(db, "coins"), 77.0);
+}
+
+TEST_F(SqlitePrefsTest, LogStaysBoundedWhileWritesKeepComing) {
+    const fs::path wal = db.string() + "-wal";
+    auto store = Open();
+    // A burst first: far more log than the size limit.
+    for (int i = 0; i < 3000; ++i) store->SetInt("k" + std::to_string(i % 50), i);
+    const auto burst = fs::file_size(wal);
+    EXPECT_GT(burst, 1u << 20);
+    // Then a write every few milliseconds, as a game saves: checkpoints catch up, the log
+    // restarts and is cut back to the limit.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int i = 0;
+    while (fs::file_size(wal) > (1u << 20) && std::chrono::steady_clock::now() < deadline) {
+        store->SetInt("coins", ++i);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_LE(fs::file_size(wal), 1u << 20) << "burst " << burst << ", " << i << " paced writes";
+    EXPECT_EQ(store->GetInt("coins"), i);
+}
+
+TEST_F(SqlitePrefsTest, RuntimeUsesTheFileStoreAndReportsADamagedOne) {
+    {
+        Runtime memory;
+        EXPECT_NE(dynamic_cast<MemoryPrefs*>(&memory.Prefs()), nullptr);
+    }
+    {
+        Runtime runtime(RuntimeOptions{.saveDir = dir});
+        EXPECT_EQ(runtime.PrefsMessage(), "");
+        runtime.Prefs().SetInt("coins", 12);
+    }
+    {
+        Runtime runtime(RuntimeOptions{.saveDir = dir});
+        EXPECT_EQ(runtime.Prefs().GetInt("coins"), 12);
+    }
+    WriteBytes(db, "garbage garbage garbage garbage garbage garbage garbage garbage garbage");
+    Log::ClearRecent();
+    Runtime runtime(RuntimeOptions{.saveDir = dir});
+    EXPECT_NE(runtime.PrefsMessage().find("moved to"), std::string::npos);
+    ASSERT_EQ(Log::CountAtLeast(LogLevel::Warning), 1u);
+    EXPECT_EQ(Log::Recent().back().message, runtime.PrefsMessage());
+    EXPECT_FALSE(runtime.Prefs().HasKey("coins"));
+}
+
+}  // namespace
+}  // namespace cs::test

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include "platform/input/InputScript.hpp"
+#include "platform/runtime/HeadlessRunner.hpp"
+#include "support/CountingComponent.hpp"
+#include "support/SceneBuilder.hpp"
+
+namespace cs {
+namespace {
+
+using test::CountingComponent;
+using test::SceneBuilder;
+
+/// Counts the frames in which Space went down.
+class SpaceCounter : public Component {
+public:
+    static const ComponentType& StaticType() {
+        static const ComponentType type = DescribeComponent<SpaceCounter>(
+            "SpaceCounter", {Field<&SpaceCounter::presses>("presses")});
+        return type;
+    }
+    const ComponentType& Type() const override { return StaticType(); }
+    int presses = 0;
+    void OnFrame() override {
+        if (GetWorld().Service<Input>().KeyDown(Key::Space)) ++presses;
+    }
+};
+
+InputScript Script(const std::string& json) {
+    std::string error;
+    std::optional<InputScript> s = InputScript::Parse(json, error);
+    EXPECT_TRUE(s) << error;
+    return std::move(*s);
+}
+
+TEST(HeadlessRunner, StartsTheSceneRunsWholeFramesAndQuitsAtTheEnd) {
+    SceneBuilder s;
+    CountingComponent& c = s.Add<CountingComponent>(s.Object("Counter"));
+    const HeadlessRunner::Result r =
+        HeadlessRunner(s.runtime(), {.seconds = 1.0, .dt = 0.1f}).Run();
+
+    EXPECT_EQ(r.frames, 10u);
+    EXPECT_NEAR(r.time, 1.0, 1e-5);
+    EXPECT_FALSE(r.quitEarly);
+    EXPECT_EQ(c.Count("OnCreate"), 1);
+    EXPECT_EQ(c.Count("OnFrame"), 10);
+    EXPECT_EQ(c.Count("OnQuit"), 1);
+    EXPECT_EQ(c.log->back(), "c:OnQuit");
+}
+
+TEST(HeadlessRunner, ZeroSecondsStillRestoresAndSaves) {
+    SceneBuilder s;
+    CountingComponent& c = s.Add<CountingComponent>(s.Object("Counter"));
+    const HeadlessRunner::Result r = HeadlessRunner(s.runtime(), {.seconds = 0.0}).Run();
+    EXPECT_EQ(r.frames, 0u);
+    EXPECT_EQ(c.Count("OnActivate"), 1);
+    EXPECT_EQ(c.Count("OnQuit"), 1);
+}
+
+TEST(HeadlessRunner, ReplaysTheScriptAndStopsWhenItAsksToQuit) {
+    SceneBuilder s;
+    SpaceCounter& counter = s.Add<SpaceCounter>(s.Object("Keys"));
+    CountingComponent& c = s.Add<CountingComponent>(s.Object("Counter"));
+    InputScript script =
+        Script(R"({"events": [{"t": 0.1, "key": "Space"}, {"t": 0.3, "key": "Space"},
+                                               {"t": 0.5, "app": "quit"}, {"t": 0.7, "key": "Space"}]})");
+    const HeadlessRunner::Result r =
+        HeadlessRunner(s.runtime(), {.seconds = 10.0, .dt = 0.05f, .input = &script}).Run();
+
+    EXPECT_TRUE(r.quitEarly);
+    EXPECT_NEAR(r.time, 0.5, 0.051);
+    EXPECT_EQ(counter.presses, 2);
+    EXPECT_EQ(c.Count("OnQuit"), 1) << "an early quit saves once, like any other";
+}
+
+TEST(HeadlessRunner, ApplicationQuitRequestStopsTheLoop) {
+    SceneBuilder s;
+    s.Start();
+    s.runtime().App().Quit();
+    const HeadlessRunner::Result r = HeadlessRunner(s.runtime(), {.seconds = 5.0}).Run();
+    EXPECT_EQ(r.frames, 0u);
+    EXPECT_TRUE(r.quitEarly);
+}
+
+}  // namespace
+}  // namespace cs
