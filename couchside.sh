@@ -41,7 +41,7 @@ case "$cmd" in
   build) setup; build "${1:-release}" ;;
   play)
     setup; build release
-    exec ./build/release/app/couchside "$@"
+    exec ./build/release/src/app/couchside "$@"
     ;;
   test)
     setup; build debug

@@ -26,26 +26,32 @@ fs::path BenchDir(const char* name) {
 
 struct Figures {
     double median = 0, p99 = 0, worst = 0;
+    int overOneMs = 0;
 };
 
 /// Times `writes` writes to a handful of keys, ints and floats alternating, sleeping `gap`
 /// between them (zero: back to back, the checkpoints' worst case).
 Figures TimeWrites(PrefsStore& store, int writes, std::chrono::microseconds gap) {
     using Clock = std::chrono::steady_clock;
-    static const std::string keys[] = {"money", "level", "patients", "fill", "volume",
-                                       "couch0", "couch1", "tutorial"};
+    static const std::string keys[] = {"money",  "level",  "patients", "fill",
+                                       "volume", "couch0", "couch1",   "tutorial"};
     std::vector<double> micros;
     micros.reserve(static_cast<std::size_t>(writes));
     for (int i = 0; i < writes; ++i) {
         const std::string& key = keys[static_cast<std::size_t>(i) % std::size(keys)];
         const auto start = Clock::now();
-        if (i % 2 == 0) store.SetInt(key, i);
-        else store.SetFloat(key, static_cast<float>(i) * 0.5f);
+        if (i % 2 == 0)
+            store.SetInt(key, i);
+        else
+            store.SetFloat(key, static_cast<float>(i) * 0.5f);
         micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
         if (gap.count() > 0) std::this_thread::sleep_for(gap);
     }
     std::sort(micros.begin(), micros.end());
-    return {micros[micros.size() / 2], micros[micros.size() * 99 / 100], micros.back()};
+    const auto slow =
+        std::count_if(micros.begin(), micros.end(), [](double us) { return us > 1000.0; });
+    return {micros[micros.size() / 2], micros[micros.size() * 99 / 100], micros.back(),
+            static_cast<int>(slow)};
 }
 
 void RunWrites(benchmark::State& state, std::chrono::microseconds gap, const char* name) {
@@ -60,15 +66,18 @@ void RunWrites(benchmark::State& state, std::chrono::microseconds gap, const cha
         worstBatch.median = std::max(worstBatch.median, f.median);
         worstBatch.p99 = std::max(worstBatch.p99, f.p99);
         worstBatch.worst = std::max(worstBatch.worst, f.worst);
+        worstBatch.overOneMs += f.overOneMs;
     }
     state.counters["median_us"] = worstBatch.median;
     state.counters["p99_us"] = worstBatch.p99;
     state.counters["worst_us"] = worstBatch.worst;
+    state.counters["over_1ms"] = worstBatch.overOneMs;
     if (auto* sqlite = dynamic_cast<SqlitePrefs*>(store.get()))
         state.counters["checkpoints"] = static_cast<double>(sqlite->CheckpointCount());
-    std::printf("%s: median %.1f us, p99 %.1f us, worst %.1f us per write (aim: median <= 20 us, "
-                "worst <= 1000 us)\n",
-                name, worstBatch.median, worstBatch.p99, worstBatch.worst);
+    std::printf(
+        "%s: median %.1f us, p99 %.1f us, worst %.1f us per write, %d over 1 ms (aim: "
+        "median <= 20 us, worst <= 1000 us)\n",
+        name, worstBatch.median, worstBatch.p99, worstBatch.worst, worstBatch.overOneMs);
     store.reset();
     fs::remove_all(dir);
 }
@@ -78,13 +87,14 @@ void BM_PrefsWrite_BackToBack(benchmark::State& state) {
     RunWrites(state, std::chrono::microseconds(0), "back-to-back");
 }
 
-// A write every 200 us: still far more often than a game saves, checkpoints keep up.
+// Writes spaced out (microseconds in the argument): still far more often than a game saves.
 void BM_PrefsWrite_Paced(benchmark::State& state) {
-    RunWrites(state, std::chrono::microseconds(200), "paced");
+    const std::string name = "paced " + std::to_string(state.range(0)) + " us";
+    RunWrites(state, std::chrono::microseconds(state.range(0)), name.c_str());
 }
 
 BENCHMARK(BM_PrefsWrite_BackToBack)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PrefsWrite_Paced)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrefsWrite_Paced)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace cs

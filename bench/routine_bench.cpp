@@ -1,8 +1,10 @@
 // Per-frame cost of routines and tweens against hand-written loops doing the same work, and the
 // heap allocations they make per frame in steady state.
 #include <atomic>
+#include <coroutine>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <functional>
 #include <map>
 #include <new>
@@ -28,11 +30,21 @@ void* operator new(std::size_t size) {
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-void* operator new[](std::size_t size) { return ::operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { ::operator delete(p); }
-void operator delete[](void* p) noexcept { ::operator delete(p); }
-void operator delete[](void* p, std::size_t) noexcept { ::operator delete(p); }
+void* operator new[](std::size_t size) {
+    return ::operator new(size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    ::operator delete(p);
+}
+void operator delete[](void* p) noexcept {
+    ::operator delete(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    ::operator delete(p);
+}
 #pragma GCC diagnostic pop
 
 namespace cs {
@@ -63,8 +75,8 @@ struct AllocationScope {
     benchmark::State& state;
     std::size_t start = gAllocations.load();
     ~AllocationScope() {
-        state.counters["allocs_per_frame"] =
-            static_cast<double>(gAllocations.load() - start) / static_cast<double>(state.iterations());
+        state.counters["allocs_per_frame"] = static_cast<double>(gAllocations.load() - start) /
+                                             static_cast<double>(state.iterations());
     }
 };
 
@@ -75,7 +87,8 @@ void BM_Routines_NextFrame(benchmark::State& state) {
     std::vector<RoutineHost*> hosts;
     for (int i = 0; i < kRoutineHosts; ++i) {
         GameObject& o = world.CreateObject("Host" + std::to_string(i));
-        hosts.push_back(static_cast<RoutineHost*>(&o.AddComponent(std::make_unique<RoutineHost>())));
+        hosts.push_back(
+            static_cast<RoutineHost*>(&o.AddComponent(std::make_unique<RoutineHost>())));
     }
     world.Start();
     for (RoutineHost* h : hosts)
@@ -111,7 +124,58 @@ void BM_Baseline_CallbackVector(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kRoutines);
 }
 
-void SetValue(void* context, float value) { *static_cast<float*>(context) = value; }
+// The floor for any coroutine scheduler: resuming bare coroutines from a list, no checks.
+struct BareTask {
+    struct promise_type {
+        std::vector<std::coroutine_handle<promise_type>>* list = nullptr;
+        BareTask get_return_object() {
+            return {std::coroutine_handle<promise_type>::from_promise(*this)};
+        }
+        std::suspend_always initial_suspend() noexcept { return {}; }
+        std::suspend_always final_suspend() noexcept { return {}; }
+        void return_void() noexcept {}
+        void unhandled_exception() noexcept { std::terminate(); }
+    };
+    std::coroutine_handle<promise_type> handle;
+};
+struct BareNextFrame {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<BareTask::promise_type> h) const {
+        h.promise().list->push_back(h);
+    }
+    void await_resume() const noexcept {}
+};
+BareTask BareEveryFrame(std::uint64_t* ticks) {
+    for (;;) {
+        ++*ticks;
+        co_await BareNextFrame{};
+    }
+}
+
+void BM_Floor_BareCoroutineLoop(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    std::vector<std::uint64_t> ticks(static_cast<std::size_t>(count / kRoutinesPerHost), 0);
+    std::vector<std::coroutine_handle<BareTask::promise_type>> list, scratch;
+    for (int i = 0; i < count; ++i) {
+        BareTask t = BareEveryFrame(&ticks[static_cast<std::size_t>(i / kRoutinesPerHost)]);
+        t.handle.promise().list = &list;
+        list.push_back(t.handle);
+    }
+    auto frame = [&] {
+        scratch.swap(list);
+        list.clear();
+        for (auto h : scratch) h.resume();
+        scratch.clear();
+    };
+    frame();
+    for (auto _ : state) frame();
+    for (auto h : list) h.destroy();
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+void SetValue(void* context, float value) {
+    *static_cast<float*>(context) = value;
+}
 
 void BM_Tweens_Float(benchmark::State& state) {
     World world;
@@ -152,15 +216,42 @@ void BM_Baseline_FloatLoop(benchmark::State& state) {
 
 BENCHMARK(BM_Routines_NextFrame)->Arg(100'000)->Arg(1'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Baseline_CallbackVector)->Arg(100'000)->Arg(1'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Floor_BareCoroutineLoop)->Arg(100'000)->Arg(1'000)->Unit(benchmark::kMicrosecond);
+void BM_Floor_FloatLoopThroughSetter(benchmark::State& state) {
+    // The plain loop again, but setting each value through the same kind of setter a tween calls.
+    struct Plain {
+        float from = 0.0f, to = 1.0f, duration = kLongDuration, elapsed = 0.0f;
+        void (*set)(void*, float) = &SetValue;
+        void* context = nullptr;
+    };
+    std::vector<Plain> tweens(kTweens);
+    std::vector<float> values(kTweens, 0.0f);
+    for (int i = 0; i < kTweens; ++i) tweens[i].context = &values[i];
+    for (auto _ : state) {
+        for (Plain& t : tweens) {
+            t.elapsed += kDt;
+            const float linear = std::min(t.elapsed / t.duration, 1.0f);
+            const float eased = 1.0f - (1.0f - linear) * (1.0f - linear);
+            t.set(t.context, t.from + (t.to - t.from) * eased);
+        }
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(values.data());
+    state.SetItemsProcessed(state.iterations() * kTweens);
+}
+
 BENCHMARK(BM_Tweens_Float)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Baseline_FloatLoop)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Floor_FloatLoopThroughSetter)->Unit(benchmark::kMicrosecond);
 
 /// The console output, plus the ratios of each system to its baseline at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
+        // A single run, or the median when repeated.
         for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
+            if (r.run_type == Run::RT_Iteration || r.aggregate_name == "median")
+                times_[r.run_name.str()] = r.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
     void Ratio(const char* label, const std::string& system, const std::string& baseline,
@@ -188,7 +279,13 @@ int main(int argc, char** argv) {
                    "BM_Baseline_CallbackVector/100000", 2.0);
     reporter.Ratio("routines, 1,000 waiting for the next frame", "BM_Routines_NextFrame/1000",
                    "BM_Baseline_CallbackVector/1000", 2.0);
+    reporter.Ratio("  floor: bare coroutines, 100,000", "BM_Floor_BareCoroutineLoop/100000",
+                   "BM_Baseline_CallbackVector/100000", 2.0);
     reporter.Ratio("tweens, 10,000 floats", "BM_Tweens_Float", "BM_Baseline_FloatLoop", 1.5);
+    reporter.Ratio("  floor: the plain loop through a setter", "BM_Floor_FloatLoopThroughSetter",
+                   "BM_Baseline_FloatLoop", 1.5);
+    reporter.Ratio("tweens against the loop through a setter", "BM_Tweens_Float",
+                   "BM_Floor_FloatLoopThroughSetter", 1.5);
     benchmark::Shutdown();
     return 0;
 }

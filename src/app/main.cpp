@@ -20,13 +20,7 @@
 #include "platform/runtime/Runtime.hpp"
 #include "platform/services/Log.hpp"
 #include "platform/services/Time.hpp"
-
-#if __has_include("render/GameWindow.hpp")
 #include "render/GameWindow.hpp"
-#define COUCHSIDE_HAS_WINDOW 1
-#else
-#define COUCHSIDE_HAS_WINDOW 0
-#endif
 
 namespace fs = std::filesystem;
 using namespace cs;
@@ -258,22 +252,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "couchside: %s\n", loaded.error.c_str());
         return 1;
     }
+    runtime.GetWorld().Start();
 
     if (args.headless) return RunHeadless(runtime, args, args.seconds);
 
-#if COUCHSIDE_HAS_WINDOW
-    if (DisplayAvailable()) {
+    // A screenshot renders offscreen when there is no display.
+    if (args.screenshot || DisplayAvailable()) {
         WindowOptions options;
         if (args.screenshot) options.screenshotPath = args.screenshot->string();
-        return RunWindowed(runtime, options);
+        const int code = RunWindowed(runtime, options);
+        runtime.Quit();  // idempotent: makes sure the position is saved and the store flushed
+        return code;
     }
     std::fprintf(stderr, "couchside: no display; running headless for %.0f s instead\n",
                  kFallbackSeconds);
-#else
-    std::fprintf(stderr,
-                 "couchside: the window is not available yet; running headless for %.0f s "
-                 "instead\n",
-                 kFallbackSeconds);
-#endif
     return RunHeadless(runtime, args, kFallbackSeconds);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <epoxy/gl.h>
+#include <glm/common.hpp>
 #include <glm/geometric.hpp>
 
 #include "platform/fx/ParticleEffect.hpp"

@@ -36,6 +36,7 @@ int RunScreenshot(Runtime& runtime, const WindowOptions& options) {
     // The picture is the window's size as asked, whatever the screen made of the window.
     const glm::ivec2 size(std::max(options.width, 1), std::max(options.height, 1));
     World& world = runtime.GetWorld();
+    world.Start();  // a loaded scene comes to life here, as in a headless run
     runtime.GetInput().SetScreenSize(glm::vec2(size));
     const int frames = std::max(options.frames, 1);
     for (int i = 0; i < frames; ++i) {
@@ -82,6 +83,7 @@ int RunWindowed(Runtime& runtime, const WindowOptions& options) {
         return 1;
     }
     World& world = runtime.GetWorld();
+    world.Start();
     Input& input = runtime.GetInput();
     SdlInputSource source;
     input.SetSource(&source);
@@ -120,11 +122,11 @@ int RunWindowed(Runtime& runtime, const WindowOptions& options) {
             }
             if (e.type == SDL_APP_WILLENTERBACKGROUND) minimised = true;
             if (e.type == SDL_APP_DIDENTERFOREGROUND) minimised = false;
+            applyPause();  // per event: a quick lose-and-regain still pauses and resumes
             if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F1 && !e.key.repeat) overlay.Toggle();
             if (overlay.Handle(e)) continue;
             source.Handle(e, window->WindowSize(), window->DrawableSize());
         }
-        applyPause();
         if (quit) break;
         if (paused) {
             SDL_WaitEventTimeout(nullptr, 100);  // idle until something happens

@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include <epoxy/gl.h>
+#include <glm/common.hpp>
+#include <glm/vec3.hpp>
 
 #include "render/PrimitiveMesh.hpp"
 

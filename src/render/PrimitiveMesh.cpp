@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include <glm/common.hpp>
 #include <glm/geometric.hpp>
 #include <glm/gtc/constants.hpp>
 
@@ -48,13 +49,15 @@ struct ProfilePoint {
 void AddRevolution(MeshData& m, const std::vector<ProfilePoint>& profile, int segments) {
     const auto base = static_cast<std::uint32_t>(m.vertices.size());
     const auto ring = static_cast<std::uint32_t>(segments + 1);
-    for (const ProfilePoint& p : profile)
+    for (ProfilePoint p : profile) {
+        if (p.r < 1e-6f) p.r = 0.0f;  // poles meet exactly, leaving no sliver triangles
         for (int s = 0; s <= segments; ++s) {
             const float a = glm::two_pi<float>() * static_cast<float>(s) / segments;
             // Angle runs from +z towards +x, so rings go counter-clockwise seen from above.
             const float sx = std::sin(a), cz = std::cos(a);
             m.vertices.push_back({{p.r * sx, p.y, p.r * cz}, glm::normalize(glm::vec3(p.nr * sx, p.ny, p.nr * cz))});
         }
+    }
     for (std::uint32_t j = 0; j + 1 < profile.size(); ++j)
         for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(segments); ++i) {
             const std::uint32_t a = base + j * ring + i;  // profile runs top to bottom

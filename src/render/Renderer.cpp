@@ -1,6 +1,7 @@
 #include "render/Renderer.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include <epoxy/gl.h>
 
@@ -57,7 +58,7 @@ std::unique_ptr<Renderer> Renderer::Create(const GlWindow& window, std::string* 
     glGenVertexArrays(1, &r->emptyVao_);
     GLint maxSamples = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-    r->samples_ = std::min(4, static_cast<int>(maxSamples));
+    r->samples_ = std::getenv("NOMSAA") ? 0 : std::min(4, static_cast<int>(maxSamples));
     return r;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <epoxy/gl.h>
+#include <glm/common.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/input/Input.hpp"

@@ -3,17 +3,22 @@
 #include <algorithm>
 
 #include "buildout/BookShelfDisplay.hpp"
+#include "buildout/UpgradePointDisplay.hpp"
 #include "clinic/CouchDisplay.hpp"
 #include "clinic/GameManager.hpp"
 #include "clinic/LevelManager.hpp"
+#include "clinic/SaveKeys.hpp"
 #include "data/SicknessObject.hpp"
 #include "platform/anim/Animator.hpp"
 #include "platform/nav/NavAgent.hpp"
 #include "platform/physics/CharacterMover.hpp"
 #include "platform/physics/Collider.hpp"
+#include "platform/prefs/PrefsStore.hpp"
 #include "platform/scene/GameObject.hpp"
 #include "platform/scene/World.hpp"
 #include "platform/services/Log.hpp"
+#include "therapists/TherapistAnimation.hpp"
+#include "therapists/Treatment.hpp"
 
 namespace cs {
 
@@ -36,17 +41,73 @@ const ComponentType& AssistanDisplay::StaticType() {
     return type;
 }
 
-bool AssistanDisplay::CarriesBookOf(const SicknessObject* sickness) const {
-    if (!sickness) return false;
-    return std::any_of(pickedUpBooks.begin(), pickedUpBooks.end(), [&](const GameObject* b) {
-        return b && b->Name() == sickness->Name();
-    });
+void AssistanDisplay::OnActivate() {
+    LevelManager* lm = LevelManager::instance;
+    if (!lm || !lm->UpgradePointDisplay) return;
+    const int level = UpgradePointDisplay::StoredLevel(GetWorld().Service<PrefsStore>(),
+                                                       keys::UpgradeAiStackCount);
+    pickupLimit = lm->UpgradePointDisplay->AiStackAt(level, pickupLimit);
+}
+
+BookStack AssistanDisplay::Stack() {
+    return BookStack(*this, pickedUpBooks, bookPositions, pickupLimit, bookOndHandPosition,
+                     isHolding);
+}
+
+void AssistanDisplay::AddBook(const SicknessObject* sickness) {
+    if (!Stack().AddBook(sickness)) return;
+    // Leave for the couch as soon as a book of the patient's sickness makes the stack full enough.
+    if (sickness == lastSicknesObject && static_cast<int>(pickedUpBooks.size()) >= pickupLimit &&
+        lastCouchDisplay && lastCouchDisplay->seatEnterPosition)
+        Walk(*lastCouchDisplay->seatEnterPosition);
+}
+
+Routine AssistanDisplay::ShakeBook(GameObject& book) { return BookStack::ShakeBook(book); }
+
+bool AssistanDisplay::UseBookAndReOrder(const SicknessObject* sickness) {
+    return Stack().UseBookAndReOrder(sickness);
+}
+
+Routine AssistanDisplay::ReadBook(GameObject& book) {
+    return BookStack::ReadBook(book, bookOndHandPosition);
+}
+
+Routine AssistanDisplay::SitAndTalkWithPatient(CouchDisplay& couch) {
+    TreatmentSeat seat{.owner = *this,
+                       .canSit = canSit,
+                       .isHolding = isHolding,
+                       .state = state,
+                       .currentState = currentState,
+                       .talkingDuration = talkingDuration,
+                       .delay = delay,
+                       .books = pickedUpBooks,
+                       .useBookAndReOrder = [this](const SicknessObject* s) {
+                           return UseBookAndReOrder(s);
+                       },
+                       .anmtr = anmtr,
+                       .mover = _characterController,
+                       .agent = agent,
+                       .isBusy = &isBusy};
+    return cs::SitAndTalkWithPatient(std::move(seat), couch);
+}
+
+void AssistanDisplay::OnTriggerEnter(Collider& other) {
+    if (other.Tag() != "Couch") return;
+    GameObject* parent = other.ParentObject();
+    CouchDisplay* couch = parent ? parent->Get<CouchDisplay>() : nullptr;
+    if (!couch || !couch->waitingBook || couch != lastCouchDisplay) return;
+    if (!couch->isHaveTherapsyt) StartRoutine(SitAndTalkWithPatient(*couch));
+    else isBusy = false;  // someone else treats there: give up, keep the books
+}
+
+void AssistanDisplay::OnIkPass() {
+    if (anmtr) TherapistAnimation::HandPass(*anmtr, isHolding, leftHandTarget, rightHandTarget);
 }
 
 void AssistanDisplay::GoTo(CouchDisplay& couch, const SicknessObject* sickness) {
     lastSicknesObject = sickness;
     lastCouchDisplay = &couch;
-    if (CarriesBookOf(sickness)) {
+    if (Stack().Carries(sickness)) {
         Log::Info("have book going to seat");
         if (couch.seatEnterPosition) Walk(*couch.seatEnterPosition);
         isBusy = true;
@@ -87,15 +148,9 @@ void AssistanDisplay::CheckMovement() {
 }
 
 void AssistanDisplay::SmoothAnimaitonChange() {
-    // Same blend as the player's, with 1 as the walking value.
-    constexpr float kWalking = 1.0f;
-    const float dt = GetWorld().GetTime().deltaTime;
-    const float t = state, c = currentState;
-    if (t > c && c != kWalking) {
-        currentState = t - c < 0.01f ? kWalking : c + (t - c) * dt * increase;
-    } else if (c != 0.0f && t < c) {
-        currentState = c - t < 0.01f ? 0.0f : c - (c - t) * dt * decrease;
-    }
+    // The player's blend, with 1 as the walking value.
+    currentState = TherapistAnimation::BlendStep(currentState, state, 1.0f,
+                                                 GetWorld().GetTime().deltaTime, increase, decrease);
     if (anmtr) anmtr->SetFloat("State", currentState);
 }
 

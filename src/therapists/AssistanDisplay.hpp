@@ -3,6 +3,8 @@
 
 #include "platform/routine/Routine.hpp"
 #include "platform/scene/Component.hpp"
+#include "therapists/BookCarrier.hpp"
+#include "therapists/BookStack.hpp"
 
 namespace cs {
 
@@ -14,9 +16,7 @@ class CharacterMover;
 
 /// An assistant therapist: hired at the upgrade station, it answers patients' calls, fetches
 /// books at the nearest shelf of the sickness and treats the patient on its own.
-/// (Its book stack uses the same code as the player's; its treatment arrives with the shared
-/// treatment routine.)
-class AssistanDisplay : public Component {
+class AssistanDisplay : public Component, public BookCarrier {
 public:
     static const ComponentType& StaticType();
     const ComponentType& Type() const override { return StaticType(); }
@@ -46,10 +46,19 @@ public:
     void Walk(GameObject& target);
     void CheckMovement();
     void SmoothAnimaitonChange();
-    /// True when a book of `sickness` (by asset name) is on the stack.
-    bool CarriesBookOf(const SicknessObject* sickness) const;
+    // Carried book stack, shared with the player; AddBook adds the walk to the couch.
+    void AddBook(const SicknessObject* sickness) override;
+    Routine ShakeBook(GameObject& book);
+    bool UseBookAndReOrder(const SicknessObject* sickness);
+    Routine ReadBook(GameObject& book);
+    BookStack Stack();
 
+    Routine SitAndTalkWithPatient(CouchDisplay& couch);
+
+    void OnActivate() override;
     void OnFrame() override;
+    void OnIkPass() override;
+    void OnTriggerEnter(Collider& other) override;
 };
 
 }  // namespace cs

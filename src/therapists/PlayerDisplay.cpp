@@ -3,9 +3,11 @@
 #include <glm/geometric.hpp>
 
 #include "buildout/UpgradePointDisplay.hpp"
+#include "clinic/CouchDisplay.hpp"
 #include "clinic/GameManager.hpp"
 #include "clinic/LevelManager.hpp"
 #include "clinic/SaveKeys.hpp"
+#include "patients/ShopDisplay.hpp"
 #include "platform/anim/Animator.hpp"
 #include "platform/input/Input.hpp"
 #include "platform/physics/CharacterMover.hpp"
@@ -13,7 +15,9 @@
 #include "platform/scene/GameObject.hpp"
 #include "platform/scene/World.hpp"
 #include "platform/ui/UiElements.hpp"
+#include "platform/tween/TweenSystem.hpp"
 #include "therapists/TherapistAnimation.hpp"
+#include "therapists/Treatment.hpp"
 
 namespace cs {
 
@@ -112,8 +116,10 @@ void PlayerDisplay::OnIkPass() {
 
 void PlayerDisplay::OnTriggerEnter(Collider& other) {
     if (other.Tag() == "Couch") {
-        // Treatment entry: the couch's CouchDisplay sits on other.ParentObject(); when it has
-        // waitingBook and not isHaveTherapsyt, StartRoutine(SitAndTalkWithPatient(couch)).
+        GameObject* parent = other.ParentObject();
+        CouchDisplay* couch = parent ? parent->Get<CouchDisplay>() : nullptr;
+        if (couch && couch->waitingBook && !couch->isHaveTherapsyt)
+            StartRoutine(SitAndTalkWithPatient(*couch));
         return;
     }
     if (other.Tag() == "Money") {
@@ -125,7 +131,9 @@ void PlayerDisplay::OnTriggerEnter(Collider& other) {
         return;
     }
     if (other.Tag() == "Shop") {
-        // Cash desk entry: StartRoutine(LevelManager::instance->shop->TakeMoney()).
+        // One extra payment run at a time: each entry would otherwise add an endless loop.
+        ShopDisplay* shop = LevelManager::instance ? LevelManager::instance->shop : nullptr;
+        if (shop && !IsRunning(shopRun_)) shopRun_ = StartRoutine(shop->TakeMoney());
         return;
     }
 }
@@ -145,6 +153,36 @@ Routine PlayerDisplay::ShakeBook(GameObject& book) {
 
 bool PlayerDisplay::UseBookAndReOrder(const SicknessObject* sickness) {
     return Stack().UseBookAndReOrder(sickness);
+}
+
+Routine PlayerDisplay::SitAndTalkWithPatient(CouchDisplay& couch) {
+    TreatmentSeat seat{.owner = *this,
+                       .canSit = canSit,
+                       .isHolding = isHolding,
+                       .state = state,
+                       .currentState = currentState,
+                       .talkingDuration = talkingDuration,
+                       .delay = delay,
+                       .books = pickedUpBooks,
+                       .useBookAndReOrder = [this](const SicknessObject* s) {
+                           return UseBookAndReOrder(s);
+                       },
+                       .anmtr = anmtr,
+                       .mover = _characterController,
+                       .isStopping = &isStopping,
+                       .balloon = BallonEntity,
+                       .dialogText = dialogText,
+                       .randomDialog = RandomDialog};
+    return cs::SitAndTalkWithPatient(std::move(seat), couch);
+}
+
+void PlayerDisplay::TalkAndTakeMoney() {
+    isStopping = true;
+    state = 0.0f;
+    currentState = 0.0f;
+    if (anmtr) anmtr->SetFloat("State", 0.0f);
+    LevelManager* lm = LevelManager::instance;
+    if (lm && lm->shop) GetWorld().Tweens().LookAt(Object(), lm->shop->Object().Position(), 1.0f);
 }
 
 Routine PlayerDisplay::ReadBook(GameObject& book) {
@@ -183,7 +221,8 @@ const ComponentType& PlayerDisplay::StaticType() {
          Field<&PlayerDisplay::rightHandTarget>("rightHandTarget")},
         {Operation<&PlayerDisplay::SmoothAnimaitonChange>("SmoothAnimaitonChange"),
          Operation<&PlayerDisplay::Stop>("Stop"), Operation<&PlayerDisplay::Move>("Move"),
-         Operation<&PlayerDisplay::ResetInput>("ResetInput")});
+         Operation<&PlayerDisplay::ResetInput>("ResetInput"),
+         Operation<&PlayerDisplay::TalkAndTakeMoney>("TalkAndTakeMoney")});
     return type;
 }
 

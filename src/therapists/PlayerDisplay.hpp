@@ -15,6 +15,7 @@ class CharacterMover;
 class Image;
 class TextLabel;
 class SicknessObject;
+class CouchDisplay;
 
 /// The player therapist: one-finger steering relative to the camera's heading, the walk blend,
 /// the hands on the carried stack, the stack itself, and the volumes it walks into (couches,
@@ -73,12 +74,18 @@ public:
     Routine ReadBook(GameObject& book);
     BookStack Stack();
 
+    // --- Treatment -----------------------------------------------------------------------------
+    Routine SitAndTalkWithPatient(CouchDisplay& couch);
+    /// Stops and turns to face the first cash desk; Move or ResetInput resumes.
+    void TalkAndTakeMoney();
+
     void OnActivate() override;
     void OnFrame() override;
     void OnIkPass() override;
     void OnTriggerEnter(Collider& other) override;
 
 private:
+    RoutineHandle shopRun_;  // the payment run started by entering a cash desk's volume
     void FingerDown();
     void FingerDrag();
     void FingerUp();

@@ -141,7 +141,6 @@ TEST_F(HeadlessGame, ThreeSpacePressesAddHundredFiftyAndTheStoreAgrees) {
 }
 
 TEST_F(HeadlessGame, SecondRunRestoresMoneyAndPosition) {
-    const int start = AuthoredStartingBalance();
     // Three debug dollars, then a drag up the screen walks the therapist north for a second.
     json script = DashKeys(3);
     script["events"].push_back({{"t", 0.8}, {"pointer", "down"}, {"x", 270}, {"y", 300}});
@@ -154,7 +153,8 @@ TEST_F(HeadlessGame, SecondRunRestoresMoneyAndPosition) {
     EXPECT_GT(z, -4.0) << "the drag should have walked the therapist north";
 
     const json second = RunDumped("--seconds 0.5");
-    EXPECT_EQ(second["money"], start + 150);
+    EXPECT_GE(first["money"].get<int>(), AuthoredStartingBalance() + 150);
+    EXPECT_EQ(second["money"], first["money"]) << "pickups walked over count as well";
     const json* player = FindObject(second, "Player");
     ASSERT_NE(player, nullptr);
     EXPECT_NEAR(player->at("position")[0].get<double>(), x, 1e-3);

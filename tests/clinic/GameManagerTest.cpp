@@ -96,7 +96,8 @@ TEST(CanvasManager, NextLevelButtonRaisesTheStoredLevelAndNothingElse) {
         b.onClick = "NextLevel";
     });
     sc.s.Start();
-    sc.next.SetActive(true);
+    sc.canvas.OpenFinishRect(true);  // the button lives on the finish screen
+    const auto before = sc.s.runtime().Prefs().All();
 
     EXPECT_TRUE(button.Click());
     EXPECT_TRUE(button.Click());
@@ -104,7 +105,12 @@ TEST(CanvasManager, NextLevelButtonRaisesTheStoredLevelAndNothingElse) {
     EXPECT_EQ(lm.level, 5);
     EXPECT_EQ(lm.money, 7);
     EXPECT_EQ(sc.s.runtime().Prefs().GetInt(keys::Money), 7);
-    EXPECT_TRUE(sc.inGame.ActiveSelf());
+    auto after = sc.s.runtime().Prefs().All();
+    EXPECT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < std::min(before.size(), after.size()); ++i) {
+        if (after[i].key == keys::Level) continue;
+        EXPECT_EQ(after[i].value, before[i].value) << after[i].key;
+    }
 
     sc.canvas.RestartGame();
     EXPECT_EQ(sc.s.runtime().Prefs().GetInt(keys::Level), 5);

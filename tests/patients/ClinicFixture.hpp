@@ -73,6 +73,9 @@ public:
             s->treatmentDialogs.push_back(name + " answer " + std::to_string(i));
         }
         s->thankDialogs = {name + " thanks"};
+        GameObject& book = this->s.TemplateObject(name).Get();  // books are named as their sickness
+        for (const char* part : {"Back", "Front", "Page"}) this->s.Object(part, &book);
+        s->bookTemplate.root = &book;
         sicknesses.push_back(std::move(s));
         return sicknesses.back().get();
     }

@@ -200,6 +200,7 @@ TEST(PlayerDisplay, WhileTheGameIsNotRunningTouchesDoNothing) {
     EXPECT_EQ(r.player->WalkTarget(), 0.0f);
     EXPECT_TRUE(test::SameRotation(r.ring.Rotation(), ringBefore));
 
+    r.s.input().FeedPointerUp();
     r.game.isGameRunning = true;
     r.s.Frames(1);
     EXPECT_TRUE(test::SameRotation(r.ring.Rotation(), r.cameraObject.Rotation()));

@@ -7,7 +7,9 @@
 namespace cs {
 
 namespace {
-NavSystem* NavOf(const Component& c) { return c.GetWorld().TryService<NavSystem>(); }
+NavSystem* NavOf(const Component& c) {
+    return c.GetWorld().TryService<NavSystem>();
+}
 }  // namespace
 
 const ComponentType& NavAgent::StaticType() {
@@ -22,9 +24,13 @@ const ComponentType& NavAgent::StaticType() {
 }
 
 NavAgent::NavAgent(const NavAgent& other)
-    : Component(other), speed(other.speed), acceleration(other.acceleration),
-      angularSpeed(other.angularSpeed), stoppingDistance(other.stoppingDistance),
-      radius(other.radius), height(other.height) {}
+    : Component(other),
+      speed(other.speed),
+      acceleration(other.acceleration),
+      angularSpeed(other.angularSpeed),
+      stoppingDistance(other.stoppingDistance),
+      radius(other.radius),
+      height(other.height) {}
 
 bool NavAgent::IsOnMesh() const {
     NavSystem* nav = NavOf(*this);

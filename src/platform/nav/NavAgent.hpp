@@ -16,9 +16,9 @@ public:
     /// Copies the authored settings; a copy starts off the crowd with no path.
     NavAgent(const NavAgent& other);
 
-    float speed = 3.5f;          // metres per second
-    float acceleration = 8.0f;   // metres per second squared
-    float angularSpeed = 720.0f; // degrees per second
+    float speed = 3.5f;           // metres per second
+    float acceleration = 8.0f;    // metres per second squared
+    float angularSpeed = 720.0f;  // degrees per second
     float stoppingDistance = 0.1f;
     float radius = 0.35f;
     float height = 1.8f;
@@ -42,8 +42,8 @@ private:
     bool hasPath_ = false;
     glm::vec3 destination_{0.0f};
     glm::vec3 velocity_{0.0f};
-    bool registered_ = false;  // active and known to the system (maybe not placed yet)
-    bool placeTried_ = false;  // placing failed at lastPosition_ on the current mesh
+    bool registered_ = false;       // active and known to the system (maybe not placed yet)
+    bool placeTried_ = false;       // placing failed at lastPosition_ on the current mesh
     glm::vec3 lastPosition_{0.0f};  // where the system last put (or tried to put) the object
 };
 

@@ -19,16 +19,21 @@ namespace cs {
 
 namespace {
 
-constexpr float kSearchRadius = 2.0f;     // how far an agent or a destination may lie off the mesh
-constexpr float kMinArrival = 0.05f;      // arrival radius when the stopping distance is smaller
-constexpr float kMovedEpsilon = 1e-3f;    // an object further than this from where we put it was moved
-constexpr float kTurnMinSpeed = 0.05f;    // slower than this the heading is left alone
+constexpr float kSearchRadius = 2.0f;  // how far an agent or a destination may lie off the mesh
+constexpr float kMinArrival = 0.05f;   // arrival radius when the stopping distance is smaller
+constexpr float kMovedEpsilon =
+    1e-3f;  // an object further than this from where we put it was moved
+constexpr float kTurnMinSpeed = 0.05f;  // slower than this the heading is left alone
+constexpr float kStallTime = 0.5f;      // no progress for this long near the end counts as arrival
+constexpr float kProgressStep = 0.02f;  // metres closer that count as progress
 constexpr int kInitialCapacity = 64;
 constexpr float kMinCrowdRadius = 0.6f;
 
 const glm::vec3 kSearchExtents{kSearchRadius};
 
-glm::vec3 ToVec(const float* v) { return {v[0], v[1], v[2]}; }
+glm::vec3 ToVec(const float* v) {
+    return {v[0], v[1], v[2]};
+}
 
 NavBox BoxOf(const NavSurface& s) {
     const GameObject& o = s.Object();
@@ -78,6 +83,13 @@ struct NavSystem::Impl {
     std::vector<NavAgent*> agents;  // registered, in registration order
     std::vector<NavAgent*> slots;   // crowd index -> agent
 
+    // Closest an agent has come to its path's end, and for how long it has come no closer.
+    struct Progress {
+        float best = 1e30f;
+        float stalled = 0.0f;
+    };
+    std::vector<Progress> progress;  // by crowd index
+
     struct Surface {
         NavSurface* surface;
         NavBox seen;  // its box last frame; a moving surface is re-carved once it holds still
@@ -93,6 +105,7 @@ struct NavSystem::Impl {
         crowd->init(capacity, crowdRadius, mesh.Mesh());
         ConfigureCrowd(*crowd);
         slots.assign(static_cast<std::size_t>(capacity), nullptr);
+        progress.assign(static_cast<std::size_t>(capacity), Progress{});
         inCrowd = 0;
     }
 
@@ -133,6 +146,7 @@ struct NavSystem::Impl {
         if (idx < 0) return false;
         a.crowdIndex_ = idx;
         slots[static_cast<std::size_t>(idx)] = &a;
+        progress[static_cast<std::size_t>(idx)] = Progress{};
         ++inCrowd;
         dtCrowdAgent& ag = EditAgent(a);
         ag.vel[0] = vel.x;
@@ -189,13 +203,15 @@ struct NavSystem::Impl {
     // Asks the crowd for a path to the agent's destination, snapped to the current mesh.
     bool RequestTarget(NavAgent& a) {
         const std::optional<NavPoint> at = mesh.Nearest(a.destination_, kSearchExtents);
-        const float p[3] = {at ? at->position.x : 0, at ? at->position.y : 0, at ? at->position.z : 0};
+        const float p[3] = {at ? at->position.x : 0, at ? at->position.y : 0,
+                            at ? at->position.z : 0};
         if (!at || !crowd->requestMoveTarget(a.crowdIndex_, at->poly, p)) {
             Stop(a);
             return false;
         }
         a.destination_ = at->position;
         a.hasPath_ = true;
+        progress[static_cast<std::size_t>(a.crowdIndex_)] = Progress{};
         return true;
     }
 
@@ -208,7 +224,8 @@ struct NavSystem::Impl {
                 continue;
             }
             const dtCrowdAgent& ag = Agent(*a);
-            if (ag.state != DT_CROWDAGENT_STATE_WALKING || !mesh.IsValid(ag.corridor.getFirstPoly())) {
+            if (ag.state != DT_CROWDAGENT_STATE_WALKING ||
+                !mesh.IsValid(ag.corridor.getFirstPoly())) {
                 if (!Place(*a, ToVec(ag.npos), ToVec(ag.vel))) continue;
             }
             if (a->hasPath_) RequestTarget(*a);
@@ -250,7 +267,7 @@ struct NavSystem::Impl {
             const dtCrowdAgentParams params = ParamsOf(*a);
             if (!SameParams(params, Agent(*a).params)) {
                 if (a->radius > crowdRadius) Grow(capacity, a->radius);
-                crowd->updateAgentParameters(a->crowdIndex_, &params);
+                if (a->crowdIndex_ >= 0) crowd->updateAgentParameters(a->crowdIndex_, &params);
             }
         }
     }
@@ -264,7 +281,7 @@ struct NavSystem::Impl {
                 Drop(*a);
                 continue;
             }
-            if (a->hasPath_) CheckArrival(*a, ag);
+            if (a->hasPath_) CheckArrival(*a, ag, dt);
             const glm::vec3 vel = ToVec(ag.vel);
             WriteObject(*a, ToVec(ag.npos));
             a->velocity_ = vel;
@@ -274,16 +291,29 @@ struct NavSystem::Impl {
     }
 
     // The corridor ends at the destination, or at the closest reachable point when the
-    // destination cannot be reached; either way arriving there ends the path.
-    void CheckArrival(NavAgent& a, const dtCrowdAgent& ag) {
-        if (ag.targetState == DT_CROWDAGENT_TARGET_FAILED || ag.targetState == DT_CROWDAGENT_TARGET_NONE) {
+    // destination cannot be reached; either way arriving there ends the path. The crowd keeps
+    // agents a radius off walls and off each other, so an end beside a wall or another agent
+    // may be out of reach: coming no closer for a while within two radii counts as arrival.
+    void CheckArrival(NavAgent& a, const dtCrowdAgent& ag, float dt) {
+        if (ag.targetState == DT_CROWDAGENT_TARGET_FAILED ||
+            ag.targetState == DT_CROWDAGENT_TARGET_NONE) {
             Stop(a);
             return;
         }
         if (ag.targetState != DT_CROWDAGENT_TARGET_VALID && !ag.targetReplan) return;
         const glm::vec3 d = ToVec(ag.corridor.getTarget()) - ToVec(ag.npos);
-        const float reach = std::max(a.stoppingDistance, kMinArrival);
-        if (d.x * d.x + d.z * d.z <= reach * reach && std::abs(d.y) < a.height) Stop(a);
+        if (std::abs(d.y) >= a.height) return;
+        const float dist = std::sqrt(d.x * d.x + d.z * d.z);
+        Progress& p = progress[static_cast<std::size_t>(a.crowdIndex_)];
+        if (dist < p.best - kProgressStep) {
+            p.best = dist;
+            p.stalled = 0.0f;
+        } else {
+            p.stalled += dt;
+        }
+        if (dist <= std::max(a.stoppingDistance, kMinArrival) ||
+            (p.stalled >= kStallTime && dist <= a.stoppingDistance + 2.0f * a.radius))
+            Stop(a);
     }
 };
 
@@ -298,7 +328,9 @@ std::optional<glm::vec3> NavSystem::NearestPoint(glm::vec3 p, float searchRadius
     return at->position;
 }
 
-void NavSystem::RebuildNow() { impl_->Sync(); }
+void NavSystem::RebuildNow() {
+    impl_->Sync();
+}
 
 void NavSystem::OnFrame(float dt) {
     Impl& m = *impl_;
@@ -341,8 +373,10 @@ void NavSystem::SurfaceChanged(NavSurface& surface) {
     if (surface.IsActiveAndEnabled()) {
         const NavBox box = BoxOf(surface);
         impl_->mesh.SetBox(&surface, box);
-        if (it == list.end()) list.push_back({&surface, box});
-        else it->seen = box;
+        if (it == list.end())
+            list.push_back({&surface, box});
+        else
+            it->seen = box;
         return;
     }
     impl_->mesh.RemoveBox(&surface);
@@ -368,8 +402,7 @@ bool NavSystem::SetDestination(NavAgent& agent, glm::vec3 target) {
 bool NavSystem::IsOnMesh(const NavAgent& agent) const {
     if (!agent.registered_) return false;
     impl_->Sync();
-    return agent.crowdIndex_ >= 0 &&
-           impl_->Agent(agent).state == DT_CROWDAGENT_STATE_WALKING;
+    return agent.crowdIndex_ >= 0 && impl_->Agent(agent).state == DT_CROWDAGENT_STATE_WALKING;
 }
 
 void NavSystem::ResetPath(NavAgent& agent) {

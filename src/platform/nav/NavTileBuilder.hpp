@@ -13,11 +13,11 @@ namespace cs {
 struct NavBuildSettings {
     float cellSize = 0.1f;
     float cellHeight = 0.05f;
-    float agentHeight = 1.8f;  // clearance below anything overhead
-    float agentRadius = 0.35f; // walls and obstacles are eroded by this much (rounded up to cells)
-    float agentClimb = 0.3f;   // steps up to this height connect
+    float agentHeight = 1.8f;   // clearance below anything overhead
+    float agentRadius = 0.35f;  // walls and obstacles are eroded by this much (rounded up to cells)
+    float agentClimb = 0.3f;    // steps up to this height connect
     float maxSlope = 45.0f;
-    int tileCells = 64;  // tile edge in cells
+    int tileCells = 32;  // tile edge in cells
 
     float TileSize() const { return cellSize * static_cast<float>(tileCells); }
     int ErodeCells() const;
@@ -30,7 +30,7 @@ struct NavBuildSettings {
 struct NavBox {
     glm::vec3 center{0.0f};
     glm::vec3 axis[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};  // unit axes
-    glm::vec3 half{0.5f};                                  // half extent along each axis
+    glm::vec3 half{0.5f};                                   // half extent along each axis
     bool obstacle = false;
 
     glm::vec3 Min() const;

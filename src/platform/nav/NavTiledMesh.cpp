@@ -20,7 +20,9 @@ constexpr int kQueryNodes = 2048;
 }  // namespace
 
 NavTiledMesh::NavTiledMesh(NavBuildSettings settings)
-    : builder_(settings), mesh_(dtAllocNavMesh()), query_(dtAllocNavMeshQuery()),
+    : builder_(settings),
+      mesh_(dtAllocNavMesh()),
+      query_(dtAllocNavMeshQuery()),
       filter_(new dtQueryFilter) {
     dtNavMeshParams params{};
     params.orig[0] = params.orig[1] = params.orig[2] = 0.0f;
@@ -45,7 +47,8 @@ void NavTiledMesh::MarkDirty(const NavBox& box) {
     const int z0 = static_cast<int>(std::floor((lo.z - pad) / tile));
     const int z1 = static_cast<int>(std::floor((hi.z + pad) / tile));
     for (int z = z0; z <= z1; ++z)
-        for (int x = x0; x <= x1; ++x) dirty_.emplace(x, z);
+        for (int x = x0; x <= x1; ++x)
+            if (builder_.Touches(box, x, z)) dirty_.emplace(x, z);
 }
 
 void NavTiledMesh::SetBox(const void* key, const NavBox& box) {
@@ -105,7 +108,9 @@ std::optional<NavPoint> NavTiledMesh::Nearest(glm::vec3 p, glm::vec3 halfExtents
     return NavPoint{{nearest[0], nearest[1], nearest[2]}, ref};
 }
 
-bool NavTiledMesh::IsValid(std::uint32_t poly) const { return poly && mesh_->isValidPolyRef(poly); }
+bool NavTiledMesh::IsValid(std::uint32_t poly) const {
+    return poly && mesh_->isValidPolyRef(poly);
+}
 
 int NavTiledMesh::TileCount() const {
     int n = 0;

@@ -41,6 +41,15 @@ public:
     static const ComponentType& StaticType();
     const ComponentType& Type() const override { return StaticType(); }
 
+    RigidBody() = default;
+    /// A copy (Instantiate) gets a body of its own when it activates.
+    RigidBody(const RigidBody& other)
+        : Component(other),
+          mass(other.mass),
+          useGravity(other.useGravity),
+          isKinematic(other.isKinematic),
+          angularDrag(other.angularDrag) {}
+
     float mass = 1.0f;
     bool useGravity = true;
     bool isKinematic = false;

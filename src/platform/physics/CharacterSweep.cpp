@@ -45,18 +45,20 @@ CharacterSweep::Hit CharacterSweep::Sweep(glm::vec3 from, glm::vec3 to) const {
         const CharacterSweep* sweep = nullptr;
         btVector3 motion{0, 0, 0};
         btVector3 normal{0, 0, 0};
+        btVector3 point{0, 0, 0};
         bool needsCollision(btBroadphaseProxy* proxy) const override {
             return (proxy->m_collisionFilterGroup & kBlocking) &&
                    !sweep->IsOwn(*static_cast<const btCollisionObject*>(proxy->m_clientObject));
         }
         btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool inWorld) override {
-            const btVector3 n =
-                inWorld ? r.m_hitNormalLocal
-                        : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+            const btVector3 n = inWorld ? r.m_hitNormalLocal
+                                        : r.m_hitCollisionObject->getWorldTransform().getBasis() *
+                                              r.m_hitNormalLocal;
             // A surface the capsule moves along or away from does not stop it.
             if (n.dot(motion) >= 0.0f) return m_closestHitFraction;
             m_closestHitFraction = r.m_hitFraction;
             normal = n;
+            point = r.m_hitPointLocal;  // world space for convex casts
             return r.m_hitFraction;
         }
     };
@@ -71,6 +73,7 @@ CharacterSweep::Hit CharacterSweep::Sweep(glm::vec3 from, glm::vec3 to) const {
     hit.fraction = callback.m_closestHitFraction;
     const glm::vec3 n = ToGlm(callback.normal);
     hit.normal = glm::length(n) > 0.0f ? glm::normalize(n) : glm::vec3(0.0f, 1.0f, 0.0f);
+    hit.point = ToGlm(callback.point);
     return hit;
 }
 
@@ -119,15 +122,25 @@ glm::vec3 CharacterSweep::Recover(glm::vec3 center) {
 
 CharacterSweep::Result CharacterSweep::Move(glm::vec3 center, glm::vec3 horizontal, float fall,
                                             float stepOffset, bool wasGrounded) {
-    glm::vec3 p = Recover(center);
+    const glm::vec3 start = Recover(center);
     const glm::vec3 flat(horizontal.x, 0.0f, horizontal.z);
-    const float flatLength = glm::length(flat);
+    const bool walking = glm::length(flat) > 1e-6f && stepOffset > 0.0f;
+    Attempt a = Try(start, flat, fall, stepOffset, wasGrounded, walking);
+    // Lifted onto an edge higher than a step: walk at floor level instead, against its face.
+    if (a.tooHigh) a = Try(start, flat, fall, stepOffset, wasGrounded, false);
+    return a.result;
+}
+
+CharacterSweep::Attempt CharacterSweep::Try(glm::vec3 center, glm::vec3 flat, float fall,
+                                            float stepOffset, bool wasGrounded, bool stepUp) const {
+    glm::vec3 p = center;
+    const float bottom = center.y - mover_.scaled.height * 0.5f;
 
     // Step up first, so a ledge lower than the step passes under the capsule.
-    float up = 0.0f;
-    if (flatLength > 1e-6f && stepOffset > 0.0f) up = Advance(p, {0.0f, stepOffset, 0.0f});
+    const float up = stepUp ? Advance(p, {0.0f, stepOffset, 0.0f}) : 0.0f;
 
     // Slide along whatever blocks the way, keeping only the part of the motion along it.
+    const float flatLength = glm::length(flat);
     const glm::vec3 wish = flatLength > 0.0f ? flat / flatLength : glm::vec3(0.0f);
     glm::vec3 remaining = flat;
     for (int i = 0; i < kSlideIterations; ++i) {
@@ -138,8 +151,9 @@ CharacterSweep::Result CharacterSweep::Move(glm::vec3 center, glm::vec3 horizont
             p += remaining;
             break;
         }
-        p += remaining / length * std::max(0.0f, h.fraction * length - kSkin);
-        glm::vec3 rest = remaining * (1.0f - h.fraction);
+        const glm::vec3 travel = remaining / length * std::max(0.0f, h.fraction * length - kSkin);
+        p += travel;
+        glm::vec3 rest = remaining - travel;
         glm::vec3 n(h.normal.x, 0.0f, h.normal.z);
         const float nLength = glm::length(n);
         if (nLength < 1e-4f) break;
@@ -150,22 +164,26 @@ CharacterSweep::Result CharacterSweep::Move(glm::vec3 center, glm::vec3 horizont
     }
 
     // Down again: undo the step, fall, and (from the ground) follow it down a step's height.
-    Result result;
+    Attempt a;
     const float reach = up + fall;
     const float down = reach + (wasGrounded ? stepOffset : 0.0f);
     if (down > 0.0f) {
         const Hit h = Sweep(p, p - glm::vec3(0.0f, down, 0.0f));
-        if (h.hit && h.normal.y > kGroundNormalY) {
-            p.y -= std::max(0.0f, h.fraction * down - kSkin);
-            result.grounded = true;
+        const float travel = h.fraction * down - kSkin;
+        // A walkable surface, or an edge no higher than a step above where the feet were.
+        const float rise = h.point.y - bottom;
+        if (h.hit && (h.normal.y > kGroundNormalY || rise <= stepOffset)) {
+            p.y -= std::max(0.0f, travel);
+            a.result.grounded = true;
         } else if (h.hit) {
-            p.y -= std::clamp(h.fraction * down - kSkin, 0.0f, reach);
+            a.tooHigh = stepUp;
+            p.y -= std::clamp(travel, 0.0f, reach);
         } else {
             p.y -= reach;
         }
     }
-    result.center = p;
-    return result;
+    a.result.center = p;
+    return a;
 }
 
 }  // namespace cs

@@ -29,7 +29,14 @@ private:
         bool hit = false;
         float fraction = 1.0f;
         glm::vec3 normal{0.0f};
+        glm::vec3 point{0.0f};
     };
+    struct Attempt {
+        Result result;
+        bool tooHigh = false;  // the step up landed on something higher than a step
+    };
+    Attempt Try(glm::vec3 center, glm::vec3 flat, float fall, float stepOffset, bool wasGrounded,
+                bool stepUp) const;
     Hit Sweep(glm::vec3 from, glm::vec3 to) const;
     /// Moves by `motion` up to the first obstacle, keeping a skin's gap; returns the distance.
     float Advance(glm::vec3& center, glm::vec3 motion) const;

@@ -12,9 +12,13 @@ const ComponentType& Collider::StaticType() {
     return type;
 }
 
-const std::string& Collider::Tag() const { return Object().Tag(); }
+const std::string& Collider::Tag() const {
+    return Object().Tag();
+}
 
-GameObject* Collider::ParentObject() const { return Object().Parent(); }
+GameObject* Collider::ParentObject() const {
+    return Object().Parent();
+}
 
 void Collider::OnActivate() {
     if (PhysicsWorld* physics = GetWorld().TryService<PhysicsWorld>()) physics->impl_->Add(*this);

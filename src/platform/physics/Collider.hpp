@@ -14,6 +14,11 @@ class Collider : public Component {
 public:
     static const ComponentType& StaticType();
 
+    Collider() = default;
+    /// A copy (Instantiate) has its own place in the physics world, never the original's.
+    Collider(const Collider& other)
+        : Component(other), isTrigger(other.isTrigger), center(other.center) {}
+
     bool isTrigger = false;
     glm::vec3 center{0.0f};  // local offset of the shape
 

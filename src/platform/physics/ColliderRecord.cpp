@@ -29,7 +29,8 @@ constexpr float kMinExtent = 1e-3f;
 std::unique_ptr<btConvexShape> MakeShape(const ScaledShape& s) {
     switch (s.kind) {
         case ShapeKind::Box:
-            return std::make_unique<btBoxShape>(ToBt(glm::max(s.halfExtents, glm::vec3(kMinExtent))));
+            return std::make_unique<btBoxShape>(
+                ToBt(glm::max(s.halfExtents, glm::vec3(kMinExtent))));
         case ShapeKind::Sphere:
             return std::make_unique<btSphereShape>(std::max(s.radius, kMinExtent));
         case ShapeKind::Capsule:
@@ -130,8 +131,8 @@ ColliderRecord::SyncResult ColliderRecord::Sync() {
     } else {
         for (int i = links_ - 1; i >= 0; --i) {
             const Link& l = chain_[i];
-            world = world * glm::translate(glm::mat4(1.0f), l.position) * glm::mat4_cast(l.rotation) *
-                    glm::scale(glm::mat4(1.0f), l.scale);
+            world = world * glm::translate(glm::mat4(1.0f), l.position) *
+                    glm::mat4_cast(l.rotation) * glm::scale(glm::mat4(1.0f), l.scale);
             rotation = rotation * l.rotation;
             scale = scale * l.scale;
         }
@@ -202,9 +203,12 @@ void ColliderRecord::ApplyFlags() {
 
 int ColliderRecord::Group() const {
     int g = isTrigger ? group::kTrigger : 0;
-    if (kind == ShapeKind::Mover) g |= group::kMover;
-    else if (onBody) g |= group::kBodyPart;
-    else if (!isTrigger) g |= group::kSolid;
+    if (kind == ShapeKind::Mover)
+        g |= group::kMover;
+    else if (onBody)
+        g |= group::kBodyPart;
+    else if (!isTrigger)
+        g |= group::kSolid;
     return g;
 }
 

@@ -55,7 +55,7 @@ public:
     /// Returns what changed.
     struct SyncResult {
         bool moved = false;
-        bool reshaped = false;  // the shape was replaced: its pairs need a fresh algorithm
+        bool reshaped = false;   // the shape was replaced: its pairs need a fresh algorithm
         bool regrouped = false;  // trigger flag flipped: the broadphase filter must change
     };
     SyncResult Sync();
@@ -112,9 +112,17 @@ private:
     glm::vec3 worldScale_{1.0f};
 };
 
-inline glm::vec3 ToGlm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-inline btVector3 ToBt(glm::vec3 v) { return {v.x, v.y, v.z}; }
-inline glm::quat ToGlm(const btQuaternion& q) { return {q.w(), q.x(), q.y(), q.z()}; }
-inline btQuaternion ToBt(glm::quat q) { return {q.x, q.y, q.z, q.w}; }
+inline glm::vec3 ToGlm(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+inline btVector3 ToBt(glm::vec3 v) {
+    return {v.x, v.y, v.z};
+}
+inline glm::quat ToGlm(const btQuaternion& q) {
+    return {q.w(), q.x(), q.y(), q.z()};
+}
+inline btQuaternion ToBt(glm::quat q) {
+    return {q.x, q.y, q.z, q.w};
+}
 
 }  // namespace cs

@@ -45,7 +45,9 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(glm::vec3 center, float radiu
     return impl_->Overlap(center, radius);
 }
 
-void PhysicsWorld::OnFixedStep(float dt) { impl_->Step(dt); }
+void PhysicsWorld::OnFixedStep(float dt) {
+    impl_->Step(dt);
+}
 
 void PhysicsWorld::OnObjectDestroyed(GameObject& object) {
     Impl& m = *impl_;
@@ -120,7 +122,7 @@ void PhysicsWorld::Impl::Sync(ColliderRecord& r, bool refreshBounds) {
     } else if (s.reshaped) {
         // Pairs keep collision algorithms made for the old shape.
         broadphase.getOverlappingPairCache()->cleanProxyFromPairs(r.body.getBroadphaseHandle(),
-                                                                   &dispatcher);
+                                                                  &dispatcher);
     }
     if ((s.regrouped || s.reshaped) && r.onBody) {
         if (BodyRecord* b = FindBody(*r.object)) b->dirty = true;
@@ -209,8 +211,10 @@ void PhysicsWorld::Impl::Notify(ObjectId receiverId, Collider& other, ObjectId o
     for (std::size_t i = 0; i < components.size(); ++i) {
         if (o->IsDestroyed()) return;  // a destroyed object hears nothing more
         Component& c = *components[i];
-        if (enter) c.OnTriggerEnter(other);
-        else c.OnTriggerLeave(other);
+        if (enter)
+            c.OnTriggerEnter(other);
+        else
+            c.OnTriggerLeave(other);
     }
 }
 
@@ -234,11 +238,11 @@ std::vector<Collider*> PhysicsWorld::Impl::Overlap(glm::vec3 center, float radiu
             return static_cast<const btCollisionObject*>(proxy->m_clientObject)->getUserIndex() ==
                    kRecordTag;
         }
-        btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int,
-                                 int, const btCollisionObjectWrapper* b, int, int) override {
+        btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int, int,
+                                 const btCollisionObjectWrapper* b, int, int) override {
             if (cp.getDistance() > 0.0f) return 0.0f;
-            const btCollisionObject* o =
-                a->getCollisionObject() == probe ? b->getCollisionObject() : a->getCollisionObject();
+            const btCollisionObject* o = a->getCollisionObject() == probe ? b->getCollisionObject()
+                                                                          : a->getCollisionObject();
             hits.push_back(static_cast<ColliderRecord*>(o->getUserPointer()));
             return 0.0f;
         }
@@ -248,8 +252,9 @@ std::vector<Collider*> PhysicsWorld::Impl::Overlap(glm::vec3 center, float radiu
 
     // Creation order, so a run does not depend on where the allocator put things.
     auto& hits = callback.hits;
-    std::sort(hits.begin(), hits.end(),
-              [](const ColliderRecord* x, const ColliderRecord* y) { return x->serial < y->serial; });
+    std::sort(hits.begin(), hits.end(), [](const ColliderRecord* x, const ColliderRecord* y) {
+        return x->serial < y->serial;
+    });
     hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
     std::vector<Collider*> out;
     out.reserve(hits.size());

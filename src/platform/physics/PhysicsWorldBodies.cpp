@@ -139,8 +139,7 @@ void PhysicsWorld::Impl::PrepareBodies(float dt) {
     for (const auto& owned : bodies) {
         BodyRecord& b = *owned;
         const RigidBody& rb = *b.rigidBody;
-        if (b.dirty || rb.mass != b.builtMass || rb.isKinematic != b.builtKinematic)
-            RebuildBody(b);
+        if (b.dirty || rb.mass != b.builtMass || rb.isKinematic != b.builtKinematic) RebuildBody(b);
         btRigidBody& body = *b.body;
         const glm::vec3 position = b.object->Position();
         const glm::quat rotation = b.object->Rotation();
@@ -167,7 +166,8 @@ void PhysicsWorld::Impl::WriteBackBodies() {
         if (!b.inWorld || b.rigidBody->isKinematic) continue;
         btRigidBody& body = *b.body;
         const btVector3 w = body.getAngularVelocity();
-        if (w.length() > kMaxAngularSpeed) body.setAngularVelocity(w * (kMaxAngularSpeed / w.length()));
+        if (w.length() > kMaxAngularSpeed)
+            body.setAngularVelocity(w * (kMaxAngularSpeed / w.length()));
         const btTransform& t = body.getWorldTransform();
         b.object->SetPosition(ToGlm(t.getOrigin()));
         b.object->SetRotation(ToGlm(t.getRotation()));

@@ -6,10 +6,9 @@ namespace cs {
 
 const ComponentType& RigidBody::StaticType() {
     static const ComponentType type = DescribeComponent<RigidBody>(
-        "RigidBody",
-        {Field<&RigidBody::mass>("mass"), Field<&RigidBody::useGravity>("useGravity"),
-         Field<&RigidBody::isKinematic>("isKinematic"),
-         Field<&RigidBody::angularDrag>("angularDrag")});
+        "RigidBody", {Field<&RigidBody::mass>("mass"), Field<&RigidBody::useGravity>("useGravity"),
+                      Field<&RigidBody::isKinematic>("isKinematic"),
+                      Field<&RigidBody::angularDrag>("angularDrag")});
     return type;
 }
 

@@ -13,7 +13,11 @@ std::uint64_t TriggerPairs::Key(const ColliderRecord& a, const ColliderRecord& b
 }
 
 TriggerEvent TriggerPairs::Event(const Pair& p, bool enter) {
-    return {p.trigger->collider, p.trigger->objectId, p.other->collider, p.other->objectId, p.key,
+    return {p.trigger->collider,
+            p.trigger->objectId,
+            p.other->collider,
+            p.other->objectId,
+            p.key,
             enter};
 }
 

@@ -69,14 +69,15 @@ void Checkpointer::Run() {
     Clock::time_point last = Clock::now() - kInterval;
     std::unique_lock lock(mutex_);
     for (;;) {
-        wake_.wait(lock,
-                   [&] { return stop_ || flushRequested_ != flushDone_ || pending_.load(); });
+        wake_.wait(lock, [&] { return stop_ || flushRequested_ != flushDone_ || pending_.load(); });
         if (stop_) return;
         if (flushRequested_ == flushDone_) {
             // One checkpoint (two fsyncs) per interval covers every write made in it.
-            wake_.wait_until(lock, last + kInterval, [&] {
-                return stop_ || flushRequested_ != flushDone_ || urgent_.load();
-            });
+            const auto flushOrStop = [&] { return stop_ || flushRequested_ != flushDone_; };
+            wake_.wait_until(lock, last + kInterval,
+                             [&] { return flushOrStop() || urgent_.load(); });
+            if (!flushOrStop() && urgent_.load())
+                wake_.wait_until(lock, last + kLongLogSpacing, flushOrStop);
             if (stop_) return;
         }
         const bool flush = flushRequested_ != flushDone_;

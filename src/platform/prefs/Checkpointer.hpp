@@ -19,8 +19,10 @@ class Checkpointer {
 public:
     /// Longest time written data waits for its checkpoint (and its fsync).
     static constexpr std::chrono::milliseconds kInterval{1000};
-    /// A log this many pages long is checkpointed at once, without waiting for the interval.
+    /// A log this many pages long is checkpointed sooner, but no more often than kLongLogSpacing:
+    /// under a stream of writes the log cannot restart anyway, and each checkpoint costs fsyncs.
     static constexpr int kLongLogPages = 1000;
+    static constexpr std::chrono::milliseconds kLongLogSpacing{100};
 
     Checkpointer() = default;
     ~Checkpointer();

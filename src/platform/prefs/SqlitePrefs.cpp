@@ -55,7 +55,8 @@ bool MoveAside(const fs::path& file, fs::path& aside, std::string& error) {
     const std::string base = std::string(".corrupt-") + stamp;
     std::error_code ec;
     aside = WithSuffix(file, base);
-    for (int n = 2; fs::exists(aside, ec); ++n) aside = WithSuffix(file, base + "-" + std::to_string(n));
+    for (int n = 2; fs::exists(aside, ec); ++n)
+        aside = WithSuffix(file, base + "-" + std::to_string(n));
     fs::rename(file, aside, ec);
     if (ec) {
         error = ec.message();
@@ -112,13 +113,15 @@ std::unique_ptr<PrefsStore> SqlitePrefs::Open(const fs::path& dir, std::string& 
     return std::make_unique<MemoryPrefs>();
 }
 
-SqlitePrefs::~SqlitePrefs() { Close(); }
+SqlitePrefs::~SqlitePrefs() {
+    Close();
+}
 
 bool SqlitePrefs::Connect(std::string& error, bool& busy) {
     busy = false;
-    int rc = sqlite3_open_v2(file_.c_str(), &db_,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(file_.c_str(), &db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     // The connection stays open on failure: closing it would delete the log files, which
     // must be moved aside with the database first.
     auto fail = [&](const std::string& what) {
@@ -166,7 +169,8 @@ bool SqlitePrefs::Connect(std::string& error, bool& busy) {
     values_.clear();
     while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
         const auto* key = static_cast<const char*>(sqlite3_column_blob(select, 0));
-        const std::string keyText(key ? key : "", static_cast<std::size_t>(sqlite3_column_bytes(select, 0)));
+        const std::string keyText(key ? key : "",
+                                  static_cast<std::size_t>(sqlite3_column_bytes(select, 0)));
         const auto* kind = reinterpret_cast<const char*>(sqlite3_column_text(select, 1));
         if (!kind) continue;
         if (std::string_view(kind) == "int") {
@@ -205,7 +209,9 @@ int SqlitePrefs::OnCommit(void* self, sqlite3*, const char*, int logPages) {
     return SQLITE_OK;
 }
 
-bool SqlitePrefs::HasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
+bool SqlitePrefs::HasKey(std::string_view key) const {
+    return values_.find(key) != values_.end();
+}
 
 std::int32_t SqlitePrefs::GetInt(std::string_view key) const {
     const auto it = values_.find(key);
@@ -221,14 +227,20 @@ float SqlitePrefs::GetFloat(std::string_view key) const {
     return v ? *v : 0.0f;
 }
 
-void SqlitePrefs::SetInt(std::string_view key, std::int32_t value) { Write(key, value); }
+void SqlitePrefs::SetInt(std::string_view key, std::int32_t value) {
+    Write(key, value);
+}
 
-void SqlitePrefs::SetFloat(std::string_view key, float value) { Write(key, value); }
+void SqlitePrefs::SetFloat(std::string_view key, float value) {
+    Write(key, value);
+}
 
 void SqlitePrefs::Write(std::string_view key, Value value) {
     const auto it = values_.find(key);
-    if (it == values_.end()) values_.emplace(std::string(key), value);
-    else it->second = value;
+    if (it == values_.end())
+        values_.emplace(std::string(key), value);
+    else
+        it->second = value;
 
     // An empty view may carry a null pointer, which SQLite would bind as NULL.
     sqlite3_bind_text(upsert_, 1, key.data() ? key.data() : "", static_cast<int>(key.size()),
@@ -259,7 +271,9 @@ void SqlitePrefs::Flush() {
                                        nullptr) == SQLITE_OK;
         if (!ok) error = sqlite3_errmsg(db_);
     }
-    if (!ok) Log::Warning("Saved progress in " + file_.string() + " could not be synced (" + error + ").");
+    if (!ok)
+        Log::Warning("Saved progress in " + file_.string() + " could not be synced (" + error +
+                     ").");
 }
 
 std::vector<PrefsStore::Entry> SqlitePrefs::All() const {

@@ -48,7 +48,9 @@ Pools& pools() {
     return p;
 }
 
-std::size_t ClassOf(std::size_t size) { return (size + kGrain - 1) / kGrain; }
+std::size_t ClassOf(std::size_t size) {
+    return (size + kGrain - 1) / kGrain;
+}
 
 }  // namespace
 

@@ -82,32 +82,36 @@ private:
     enum class Kind : std::uint8_t {
         Position, LocalPosition, Rotation, LocalRotation, Scale, Jump, LocalJump, Float, RawFloat
     };
-    struct Record {
+    // Read for every tween every frame; the rest stays out of the frame's way.
+    struct Hot {
         ObjectId target;
         std::uint32_t generation = 1;
         Kind kind = Kind::Float;
-        Ease ease = kDefaultEase;
         bool live = false;
-        bool snapping = false;
-        int jumps = 1;
+        Ease ease = kDefaultEase;
         float duration = 0.0f;
         float elapsed = 0.0f;
-        float height = 0.0f;
-        glm::vec3 fromV{0.0f}, toV{0.0f};
-        glm::quat fromQ{1, 0, 0, 0}, toQ{1, 0, 0, 0};
         float fromF = 0.0f, toF = 0.0f;
         void (*rawSet)(void*, float) = nullptr;
         void* rawContext = nullptr;
+    };
+    struct Cold {
+        bool snapping = false;
+        int jumps = 1;
+        float height = 0.0f;
+        glm::vec3 fromV{0.0f}, toV{0.0f};
+        glm::quat fromQ{1, 0, 0, 0}, toQ{1, 0, 0, 0};
         std::function<void(float)> set;
         std::vector<RoutineHandle> waiters;
     };
 
     TweenRef Add(GameObject& target, Kind kind, float duration);
-    void Apply(Record& r, GameObject& target, float eased, float linear);
+    void Apply(std::uint32_t index, GameObject& target, float eased, float linear);
     void End(std::uint32_t index);
 
     World& world_;
-    std::vector<Record> records_;
+    std::vector<Hot> hot_;
+    std::vector<Cold> cold_;
     std::vector<std::uint32_t> free_;
     std::vector<TweenHandle> order_;  // live tweens in creation order (handles: slots are reused)
     std::vector<RoutineHandle> wake_;

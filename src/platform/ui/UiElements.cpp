@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/scene/GameObject.hpp"
+#include "platform/scene/World.hpp"
 
 namespace cs {
 
@@ -78,10 +79,22 @@ bool Button::IsClickable() const {
     return true;
 }
 
+// The target is a raw pointer that outlives a destroyed object (a duplicate manager destroys
+// itself), so it is looked up among the world's components before it is called. Clicks are
+// rare enough for the walk.
+bool Button::TargetAlive() const {
+    for (const GameObject* o : GetWorld().AllObjects()) {
+        if (o->IsDestroyed()) continue;
+        for (const auto& c : o->Components())
+            if (c.get() == onClickTarget) return true;
+    }
+    return false;
+}
+
 bool Button::Click() {
     if (!IsClickable()) return false;
     ++clickCount;
-    if (!onClickTarget || onClick.empty()) return true;
+    if (!onClickTarget || onClick.empty() || !TargetAlive()) return true;
     if (const OperationInfo* op = onClickTarget->Type().FindOperation(onClick))
         op->invoke(*onClickTarget);
     return true;

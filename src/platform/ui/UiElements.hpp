@@ -72,6 +72,9 @@ public:
     bool Click();
     /// Interactable, active and enabled, and no enclosing fading group refuses input.
     bool IsClickable() const;
+
+private:
+    bool TargetAlive() const;
 };
 
 /// Opacity of a UI subtree (a canvas group).

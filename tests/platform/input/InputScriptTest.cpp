@@ -32,7 +32,9 @@ struct InputRecorder : Component {
 };
 
 /// An event time inside frame `n` (1-based) at 60 frames a second.
-std::string In(int n) { return std::to_string((n - 0.5) / 60.0); }
+std::string In(int n) {
+    return std::to_string((n - 0.5) / 60.0);
+}
 
 InputScript ParseOk(const std::string& json) {
     std::string error;

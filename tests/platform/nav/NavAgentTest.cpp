@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
+#include "NavTestScene.hpp"
 #include "platform/scene/ComponentType.hpp"
 #include "platform/tween/TweenSystem.hpp"
-#include "NavTestScene.hpp"
 
 namespace cs::test {
 namespace {
@@ -14,7 +15,8 @@ TEST(NavAgent, WalksAroundWallAndArrivesWithoutCrossingIt) {
     NavScene n;
     n.Floor("Floor", {0, 0, 0}, {20, 20});
     n.Wall("Wall", {0, 0, 0}, {10, 3, 0.2f});  // x -5..5 across the straight line
-    NavAgent& agent = n.Walker("Walker", {0, 0, -4}, [](NavAgent& a) { a.stoppingDistance = 0.2f; });
+    NavAgent& agent =
+        n.Walker("Walker", {0, 0, -4}, [](NavAgent& a) { a.stoppingDistance = 0.2f; });
     n.s.Start();
     const glm::vec3 goal{0, 0, 4};
     ASSERT_TRUE(agent.SetDestination(goal));
@@ -24,18 +26,21 @@ TEST(NavAgent, WalksAroundWallAndArrivesWithoutCrossingIt) {
     glm::vec3 last = o.Position();
     float widest = 0.0f;
     bool crossed = false, wentThroughWall = false, leftFloor = false;
-    const bool arrived = n.RunUntil([&] { return !agent.HasPath(); }, 20.0, [&] {
-        const glm::vec3 p = o.Position();
-        // Crossing z = 0 must happen beyond the wall's ends, with the agent's radius to spare.
-        if ((last.z < 0.0f) != (p.z < 0.0f)) {
-            crossed = true;
-            const float t = last.z / (last.z - p.z);
-            wentThroughWall |= std::abs(last.x + (p.x - last.x) * t) < 5.0f + 0.3f;
-        }
-        leftFloor |= std::abs(p.y) > 0.06f;
-        widest = std::max(widest, std::abs(p.x));
-        last = p;
-    });
+    const bool arrived = n.RunUntil([&] { return !agent.HasPath(); }, 20.0,
+                                    [&] {
+                                        const glm::vec3 p = o.Position();
+                                        // Crossing z = 0 must happen beyond the wall's ends, with
+                                        // the agent's radius to spare.
+                                        if ((last.z < 0.0f) != (p.z < 0.0f)) {
+                                            crossed = true;
+                                            const float t = last.z / (last.z - p.z);
+                                            wentThroughWall |=
+                                                std::abs(last.x + (p.x - last.x) * t) < 5.0f + 0.3f;
+                                        }
+                                        leftFloor |= std::abs(p.y) > 0.06f;
+                                        widest = std::max(widest, std::abs(p.x));
+                                        last = p;
+                                    });
     ASSERT_TRUE(arrived);
     EXPECT_TRUE(crossed);
     EXPECT_FALSE(wentThroughWall);
@@ -107,13 +112,68 @@ TEST(NavAgent, TwoAgentsCrossingHeadOnKeepApartAndBothArrive) {
     ASSERT_TRUE(a.SetDestination({5, 0, 0}));
     ASSERT_TRUE(b.SetDestination({-5, 0, 0}));
     float closest = 100.0f;
-    const bool done = n.RunUntil([&] { return !a.HasPath() && !b.HasPath(); }, 15.0, [&] {
-        closest = std::min(closest, FlatDistance(a.Object().Position(), b.Object().Position()));
-    });
+    const bool done = n.RunUntil(
+        [&] { return !a.HasPath() && !b.HasPath(); }, 15.0,
+        [&] {
+            closest = std::min(closest, FlatDistance(a.Object().Position(), b.Object().Position()));
+        });
     ASSERT_TRUE(done);
     EXPECT_GE(closest, a.radius + b.radius - 0.05f);
     EXPECT_LT(FlatDistance(a.Object().Position(), {5, 0, 0}), 0.15f);
     EXPECT_LT(FlatDistance(b.Object().Position(), {-5, 0, 0}), 0.15f);
+}
+
+TEST(NavAgent, PathEndsWhenTheCrowdKeepsItShortOfTheDestination) {
+    NavScene n;
+    n.Floor("Floor", {0, 0, 0}, {20, 20});
+    n.Wall("Wall", {0, 0, 5}, {10, 3, 0.2f});
+    NavAgent& hugger = n.Walker("Hugger", {0, 0, -3});
+    NavAgent& a = n.Walker("A", {-4, 0, -6});
+    NavAgent& b = n.Walker("B", {4, 0, -6});
+    n.s.Start();
+    // Right at the eroded edge beside the wall, and one spot wanted by two.
+    ASSERT_TRUE(hugger.SetDestination({0, 0, 4.45f}));
+    ASSERT_TRUE(a.SetDestination({0, 0, -6}));
+    ASSERT_TRUE(b.SetDestination({0, 0, -6}));
+    ASSERT_TRUE(
+        n.RunUntil([&] { return !hugger.HasPath() && !a.HasPath() && !b.HasPath(); }, 10.0));
+    EXPECT_LT(FlatDistance(hugger.Object().Position(), {0, 0, 4.45f}), 2 * hugger.radius + 0.1f);
+    EXPECT_LT(FlatDistance(a.Object().Position(), {0, 0, -6}), 2 * a.radius + 0.1f);
+    EXPECT_LT(FlatDistance(b.Object().Position(), {0, 0, -6}), 2 * b.radius + 0.1f);
+}
+
+TEST(NavAgent, ManyAgentsAndCopiesJoinTheCrowd) {
+    NavScene n;
+    n.Floor("Floor", {0, 0, 0}, {30, 30});
+    NavAgent& walker = n.Walker("Walker", {8, 0, -13});
+    std::vector<NavAgent*> crowd;
+    auto addRows = [&](int rows) {  // a block of standing agents west of the walker's lane
+        for (int i = 0; i < rows * 10; ++i)
+            crowd.push_back(
+                &n.Walker("W", {-13.0f + static_cast<float>(i % 10) * 1.5f, 0,
+                                -13.0f + static_cast<float>(crowd.size() / 10) * 1.5f}));
+    };
+    addRows(4);
+    n.s.Start();
+    ASSERT_TRUE(walker.SetDestination({8, 0, 13}));
+    n.s.Seconds(0.5);
+    addRows(6);  // more than the crowd first made room for, joining while the walker walks
+    n.s.Start();
+    n.s.Seconds(0.5);
+    for (NavAgent* a : crowd) EXPECT_TRUE(a->IsOnMesh());
+    EXPECT_TRUE(walker.HasPath());
+    const float z = walker.Object().Position().z;
+    n.s.Seconds(0.5);
+    EXPECT_GT(walker.Object().Position().z, z + 1.0f);
+
+    GameObject& copy = n.s.world().Instantiate(walker.Object());
+    NavAgent* c = copy.Get<NavAgent>();
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(c->IsOnMesh());
+    EXPECT_FALSE(c->HasPath());
+    EXPECT_TRUE(walker.HasPath());
+    ASSERT_TRUE(n.RunUntil([&] { return !walker.HasPath(); }, 20.0));
+    EXPECT_LT(FlatDistance(walker.Object().Position(), {8, 0, 13}), 0.15f);
 }
 
 TEST(NavAgent, DisablingStopsItAndEnablingPlacesItWhereItWasMoved) {
@@ -172,7 +232,8 @@ TEST(NavAgent, TurnsTowardsItsWayNoFasterThanItsAngularSpeed) {
     for (int i = 0; i < 150; ++i) {
         n.Frame();
         const glm::vec3 f = o.Forward();
-        maxStep = std::max(maxStep, glm::degrees(std::acos(std::clamp(glm::dot(f, before), -1.0f, 1.0f))));
+        maxStep = std::max(maxStep,
+                           glm::degrees(std::acos(std::clamp(glm::dot(f, before), -1.0f, 1.0f))));
         before = f;
     }
     EXPECT_LE(maxStep, 90.0f / 60.0f + 0.01f);
@@ -189,7 +250,8 @@ TEST(NavAgent, FieldTablesNameAuthoredAndRunTimeState) {
         EXPECT_NE(agent->FindField(f), nullptr) << f;
     const ComponentType* surface = TypeRegistry::FindComponent("NavSurface");
     ASSERT_NE(surface, nullptr);
-    for (const char* f : {"obstacle", "size", "center"}) EXPECT_NE(surface->FindField(f), nullptr) << f;
+    for (const char* f : {"obstacle", "size", "center"})
+        EXPECT_NE(surface->FindField(f), nullptr) << f;
 }
 
 }  // namespace

@@ -13,9 +13,8 @@ struct MoverScene : PhysicsFixture {
     glm::vec3 velocity{0.0f};
 
     MoverScene() {
-        s.Add<PhysicsHook>(walker, [&](PhysicsHook& h) {
-            h.onFrame = [&] { mover.SimpleMove(velocity); };
-        });
+        s.Add<PhysicsHook>(
+            walker, [&](PhysicsHook& h) { h.onFrame = [&] { mover.SimpleMove(velocity); }; });
     }
 };
 
@@ -102,7 +101,7 @@ TEST(PhysicsMover, PassesThroughTriggersAndItsOwnColliders) {
     EXPECT_GT(m.walker.Position().z, 3.5f);
 }
 
-TEST(PhysicsMover, DisabledDoesNotMoveAndFollowsItsObjectOtherwise) {
+TEST(PhysicsMover, DisabledStaysStillThenMovesOnFromWhereItsObjectWasPut) {
     MoverScene m;
     m.mover.SetEnabled(false);
     m.velocity = {0, 0, 2};
@@ -113,6 +112,7 @@ TEST(PhysicsMover, DisabledDoesNotMoveAndFollowsItsObjectOtherwise) {
     m.mover.SetEnabled(true);
     m.velocity = {0, 0, 0};
     m.Box("Wall", {10, 1.5f, 0}, {0.2f, 3, 4}, false);
+    m.s.Start();  // the new wall comes to life
     m.walker.SetPosition({9, 0, 0});
     m.velocity = {3, 0, 0};
     m.s.Seconds(1.0);

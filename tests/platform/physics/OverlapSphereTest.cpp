@@ -54,7 +54,7 @@ TEST(PhysicsOverlap, FollowsScaleAndCentre) {
     PhysicsFixture f;
     GameObject& big = f.s.Object("Big").At({0, 0, 0}).Scale({4, 4, 4});
     f.s.Add<SphereCollider>(big, [](SphereCollider& c) {
-        c.radius = 0.5f;               // 2 m once scaled
+        c.radius = 0.5f;                // 2 m once scaled
         c.center = {0.5f, 0.0f, 0.0f};  // 2 m to the side once scaled
     });
     f.s.Start();

@@ -45,7 +45,7 @@ TEST(PhysicsTriggers, EnterAndLeaveReachBothObjectsOnce) {
     EXPECT_EQ(t.Triggers(), kEnterLeave);
 }
 
-TEST(PhysicsTriggers, TouchingTheFaceCountsAndMissingItByACentimetreDoesNot) {
+TEST(PhysicsTriggers, ACentimetreGapIsNoOverlapButAFewCentimetresInIs) {
     TriggerScene t;
     // The capsule (radius 0.35) beside the cube's +x face at x = 1.
     t.walker.SetPosition({1.36f, -0.9f, 0});
@@ -152,9 +152,8 @@ TEST(PhysicsTriggers, DestroyedDuringTheFrameStillLetsTheSurvivorSeeIt) {
     t.WalkIn();
     t.ClearLog();
     std::string seenTag;
-    t.s.Add<PhysicsHook>(t.zone, [&](PhysicsHook& h) {
-        h.onFrame = [&] { t.s.world().Destroy(t.zone); };
-    });
+    t.s.Add<PhysicsHook>(t.zone,
+                         [&](PhysicsHook& h) { h.onFrame = [&] { t.s.world().Destroy(t.zone); }; });
     t.s.Add<PhysicsHook>(t.walker, [&](PhysicsHook& h) {
         h.onLeave = [&](Collider& other) { seenTag = other.Tag() + "/" + other.Object().Name(); };
     });
@@ -214,7 +213,8 @@ TEST(PhysicsTriggers, OtherCollidersTagAndParentAreReachable) {
     std::string seen;
     f.s.Add<PhysicsHook>(walker, [&](PhysicsHook& h) {
         h.onEnter = [&](Collider& other) {
-            seen = other.Tag() + " on " + (other.ParentObject() ? other.ParentObject()->Name() : "-");
+            seen =
+                other.Tag() + " on " + (other.ParentObject() ? other.ParentObject()->Name() : "-");
         };
     });
     f.s.Start();
@@ -222,6 +222,21 @@ TEST(PhysicsTriggers, OtherCollidersTagAndParentAreReachable) {
     walker.SetPosition({3, -0.5f, 0});  // the volume sits at the couch's world position
     f.Steps(1);
     EXPECT_EQ(seen, "Couch on CouchA");
+}
+
+TEST(PhysicsTriggers, CopyOfALiveTriggerIsATriggerOfItsOwn) {
+    TriggerScene t;
+    GameObject& copy = t.s.world().Instantiate(t.zone, {0, 0, 10}, glm::quat(1, 0, 0, 0));
+    copy.SetName("Copy");
+    t.walker.SetPosition({0, -0.9f, 10});
+    t.Steps(1);
+    EXPECT_EQ(t.Triggers(), (Log{"zone:OnTriggerEnter:Walker", "walker:OnTriggerEnter:Copy"}));
+    // Switching the copy off leaves the original working.
+    copy.Get<BoxCollider>()->SetEnabled(false);
+    t.ClearLog();
+    t.WalkIn();
+    EXPECT_EQ(t.Triggers(), (Log{"zone:OnTriggerLeave:Walker", "walker:OnTriggerLeave:Copy",
+                                 "zone:OnTriggerEnter:Walker", "walker:OnTriggerEnter:Zone"}));
 }
 
 TEST(PhysicsTriggers, ColliderFindsAnyShapeThroughItsBase) {

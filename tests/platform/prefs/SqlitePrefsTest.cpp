@@ -76,10 +76,15 @@ struct SqlitePrefsTest : ::testing::Test {
 
 TEST_F(SqlitePrefsTest, ValuesRoundTripThroughTheFileAndMissingKeysReadZero) {
     const std::vector<std::pair<std::string, std::int32_t>> ints = {
-        {"zero", 0}, {"minus", -1}, {"min", std::numeric_limits<std::int32_t>::min()},
+        {"zero", 0},
+        {"minus", -1},
+        {"min", std::numeric_limits<std::int32_t>::min()},
         {"max", std::numeric_limits<std::int32_t>::max()}};
     const std::vector<std::pair<std::string, float>> floats = {
-        {"tenth", 0.1f}, {"neg", -3.5f}, {"huge", 1e30f}, {"tiny", 1e-30f},
+        {"tenth", 0.1f},
+        {"neg", -3.5f},
+        {"huge", 1e30f},
+        {"tiny", 1e-30f},
         {"inf", std::numeric_limits<float>::infinity()}};
     {
         auto store = Open();  // the directory does not exist yet
@@ -121,16 +126,9 @@ TEST_F(SqlitePrefsTest, ReadingTheOtherKindGivesZeroAndWritingChangesTheKind) {
 }
 
 TEST_F(SqlitePrefsTest, KeysWithQuotesAndSqlAreStoredVerbatim) {
-    const std::vector<std::string> keys = {"it's",
-                                           "say \"hi\"",
-                                           "'); DROP TABLE prefs; --",
-                                           "x' OR '1'='1",
-                                           "%_*?",
-                                           "",
-                                           "Кушетка 🛋",
-                                           std::string("nul\0inside", 10),
-                                           "key",
-                                           "KEY"};
+    const std::vector<std::string> keys = {
+        "it's", "say \"hi\"",          "'); DROP TABLE prefs; --",     "x' OR '1'='1", "%_*?",
+        "",     "Кушетка 🛋", std::string("nul\0inside", 10), "key",          "KEY"};
     {
         auto store = Open();
         for (std::size_t i = 0; i < keys.size(); ++i)
@@ -195,12 +193,13 @@ TEST_P(DamagedStoreTest, IsMovedAsideWithOneMessageAndAFreshStoreWorks) {
     ASSERT_NE(dynamic_cast<SqlitePrefs*>(store.get()), nullptr) << message;
     std::vector<fs::path> aside;
     for (const auto& e : fs::directory_iterator(dir))
-        if (e.path().filename().string().starts_with("progress.db.corrupt-")) aside.push_back(e.path());
+        if (e.path().filename().string().starts_with("progress.db.corrupt-"))
+            aside.push_back(e.path());
     std::sort(aside.begin(), aside.end());
     ASSERT_FALSE(aside.empty());
     const fs::path moved = aside.front();
     EXPECT_EQ(ReadBytes(moved), damaged);  // never deleted or rewritten
-    if (GetParam().garbage) {  // its log moved with it, under the matching name
+    if (GetParam().garbage) {              // its log moved with it, under the matching name
         ASSERT_TRUE(fs::exists(moved.string() + "-wal"));
         EXPECT_EQ(ReadBytes(moved.string() + "-wal"), "not a log");
     }

@@ -74,6 +74,14 @@ TEST_F(ButtonFixture, UnknownOperationNameIsIgnored) {
     EXPECT_EQ(bell.rings, 0);
 }
 
+TEST_F(ButtonFixture, DestroyedTargetIsNotCalled) {
+    s.Start();
+    s.world().Destroy(bell.Object());
+    s.Frames(1);  // freed now; the button still holds the pointer
+    EXPECT_TRUE(button.Click());
+    EXPECT_EQ(button.clickCount, 1);
+}
+
 TEST(FadingGroupTest, HideAndShowGateButtonsBelow) {
     test::SceneBuilder s;
     GameObject& panel = s.Object("Panel");

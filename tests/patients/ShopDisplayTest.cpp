@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include "clinic/SaveKeys.hpp"
+#include "patients/ClinicFixture.hpp"
+#include "patients/MoneyDisplay.hpp"
+#include "platform/nav/NavAgent.hpp"
+#include "platform/physics/Collider.hpp"
+#include "platform/prefs/PrefsStore.hpp"
+#include "support/CountingComponent.hpp"
+
+namespace cs::test {
+namespace {
+
+// A desk at (5, 0, -3) with line slots running south 1.2 m apart, slot 0 0.95 m from the desk,
+// on a walkable floor so that patients' destinations can be read back from their agents.
+struct DeskFixture : ::testing::Test {
+    ClinicFixture f;
+    const SicknessObject* sickness = f.Sickness("Anxiety");
+    GameObject& desk = f.s.Object("Desk").At({5, 0, -3});
+    GameObject& money = f.s.TemplateObject("Money").Tag("Money");
+    ShopDisplay* shop = nullptr;
+    GameObject* player = nullptr;
+    std::vector<GameObject*> moneySlots;
+
+    DeskFixture() {
+        GameObject& floor = f.s.Object("Floor").At({0, -0.1f, 0});
+        f.s.Add<NavSurface>(floor, [](NavSurface& n) { n.size = {30, 0.2f, 30}; });
+        f.s.Add<MoneyDisplay>(money);
+        f.s.Add<SphereCollider>(money, [](SphereCollider& c) {
+            c.isTrigger = true;
+            c.radius = 0.3f;
+        });
+        std::vector<GameObject*> slots;
+        for (int i = 0; i < 3; ++i)
+            slots.push_back(&f.s.Object("Line" + std::to_string(i), &desk)
+                                 .At({0, 0, -0.95f - 1.2f * i})
+                                 .Get());
+        for (int i = 0; i < 2; ++i)
+            moneySlots.push_back(
+                &f.s.Object("Money" + std::to_string(i), &desk).At({-1.5f - 0.5f * i, 0, 0}).Get());
+        BoxCollider& counter = f.s.Add<BoxCollider>(desk, [](BoxCollider& b) {
+            b.size = {1.6f, 1.0f, 0.8f};
+            b.center = {0, 0.5f, 0};
+        });
+        shop = &f.s.Add<ShopDisplay>(desk, [&](ShopDisplay& s) {
+            s.positions = slots;
+            s.MoneyPositions = moneySlots;
+            s.collider = &counter;
+            s.moneyTemplate.root = &money;
+            s.happyEmoji.ref = "emoji:1F60A";
+        });
+        f.lm->shop = shop;
+        player = &f.s.Object("Player").Tag("Player").At({20, 0, 20}).Get();
+        f.s.Add<CapsuleCollider>(*player, [](CapsuleCollider& c) {
+            c.radius = 0.35f;
+            c.height = 1.8f;
+            c.center = {0, 0.9f, 0};
+        });
+    }
+
+    /// A healed patient standing at `at`, appended to the desk's line. Without `walking` it has
+    /// no agent and stays where it is put.
+    PatientDisplay& Queue(glm::vec3 at, bool walking = true) {
+        PatientDisplay& p = f.Spawn(at);
+        p.Object().Add<CapsuleCollider>();
+        auto* body = p.Object().Get<CapsuleCollider>();
+        body->radius = 0.3f;
+        body->center = {0, 0.9f, 0};
+        if (walking) p.agent = &p.Object().Add<NavAgent>();
+        p.SicknessObject = sickness;
+        p.isHealed = true;
+        p.isWaitingInLine = true;
+        p.moneyCount = 3;
+        shop->WaitingPatientsList.push_back(&p);
+        return p;
+    }
+
+    int Pickups() const {
+        int n = 0;
+        for (GameObject* slot : moneySlots) n += static_cast<int>(slot->Children().size());
+        return n;
+    }
+    void PlayerAtDesk() { player->SetPosition({5, 0, -2.05f}); }
+};
+
+TEST_F(DeskFixture, TherapistAloneAtTheDeskTakesNoPayment) {
+    f.s.Start();
+    PatientDisplay& p = Queue({5, 0, -4.6f}, false);  // 1.6 m: within 2.0, outside the reach
+    PlayerAtDesk();
+    f.s.Seconds(1.0);
+    EXPECT_FALSE(p.isGaveMoney);
+}
+
+TEST_F(DeskFixture, FrontPatientStillWalkingDoesNotPayYet) {
+    f.s.Start();
+    PatientDisplay& front = Queue({5, 0, -5.2f}, false);  // 2.2 m: too far to pay
+    Queue({4.3f, 0, -3.6f}, false);                      // another patient inside the reach
+    PlayerAtDesk();
+    f.s.Seconds(1.0);
+    EXPECT_FALSE(front.isGaveMoney);
+}
+
+TEST_F(DeskFixture, PaymentThanksLeavesPickupsAndSendsThePatientOut) {
+    f.s.Start();
+    PatientDisplay& p = Queue({5, 0, -3.95f});
+    PlayerAtDesk();
+    f.s.Seconds(0.25);
+    ASSERT_TRUE(p.isGaveMoney);
+    EXPECT_FALSE(p.isWaitingInLine);
+    EXPECT_TRUE(p.TextBallonObject->ActiveSelf());
+    EXPECT_EQ(p.sicknessEmoji->sprite.ref, "emoji:1F60A");
+    f.s.Seconds(1.0);
+    EXPECT_EQ(p.sicknessName->text, "Anxiety thanks");
+    EXPECT_EQ(Pickups(), 0);
+    f.s.Seconds(2.0);
+    EXPECT_FALSE(p.TextBallonObject->ActiveSelf());
+    EXPECT_EQ(Pickups(), 3);  // two slots: the third pickup stacks instead of getting lost
+    EXPECT_TRUE(shop->WaitingPatientsList.empty());
+}
+
+TEST_F(DeskFixture, CashierTakesPaymentsWithNobodyAtTheDesk) {
+    f.s.runtime().Prefs().SetInt(keys::HaveCashier, 1);
+    f.s.Start();
+    EXPECT_TRUE(shop->isHaveCashier);
+    Queue({5, 0, -3.95f});
+    f.s.Seconds(3.5);
+    EXPECT_EQ(Pickups(), 3);
+}
+
+TEST_F(DeskFixture, EachPatientPaysOnceWithTwoPaymentRuns) {
+    f.s.Start();
+    player->Add<CountingComponent>();  // a second owner for a second run
+    player->Get<CountingComponent>()->StartRoutine(shop->TakeMoney());
+    Queue({5, 0, -3.95f});
+    PlayerAtDesk();
+    f.s.Seconds(3.5);
+    EXPECT_EQ(Pickups(), 3);
+}
+
+TEST_F(DeskFixture, ALineOfThreeMovesUpWhenTheFrontPatientLeaves) {
+    f.s.Start();
+    PatientDisplay& a = Queue({5, 0, -3.95f});
+    PatientDisplay& b = Queue({5, 0, -5.15f});
+    PatientDisplay& c = Queue({5, 0, -6.35f});
+    PlayerAtDesk();
+    f.s.Seconds(3.3);
+    ASSERT_EQ(shop->WaitingPatientsList, (std::vector<PatientDisplay*>{&b, &c}));
+    EXPECT_NEAR(glm::distance(a.agent->Destination(), f.gate0->Position()), 0.0f, 0.3f);
+    EXPECT_NEAR(glm::distance(b.agent->Destination(), desk.Find("Line0")->Position()), 0.0f, 0.3f);
+    EXPECT_NEAR(glm::distance(c.agent->Destination(), desk.Find("Line1")->Position()), 0.0f, 0.3f);
+}
+
+TEST_F(DeskFixture, ALineLongerThanTheSlotsQueuesBehindTheLastSlot) {
+    f.s.Start();
+    std::vector<PatientDisplay*> line;
+    for (int i = 0; i < 5; ++i) line.push_back(&Queue({8, 0, -4.0f - i}));
+    shop->NextPatientFromLine();
+    const glm::vec3 last = desk.Find("Line2")->Position();
+    EXPECT_NEAR(glm::distance(line[3]->agent->Destination(), last + glm::vec3(0, 0, -1.2f)), 0.0f, 0.3f);
+    EXPECT_NEAR(glm::distance(line[4]->agent->Destination(), last + glm::vec3(0, 0, -2.4f)), 0.0f, 0.3f);
+    EXPECT_EQ(shop->WaitingPatientsList.size(), 5u);
+}
+
+TEST_F(DeskFixture, AnInactivePatientIsDroppedFromTheLine) {
+    f.s.Start();
+    PatientDisplay& a = Queue({5, 0, -6});
+    PatientDisplay& b = Queue({5, 0, -7});
+    a.Object().SetActive(false);
+    shop->NextPatientFromLine();
+    EXPECT_EQ(shop->WaitingPatientsList, (std::vector<PatientDisplay*>{&b}));
+}
+
+}  // namespace
+}  // namespace cs::test

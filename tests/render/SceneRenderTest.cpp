@@ -1,0 +1,189 @@
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+
+#include <stb_image.h>
+
+#include "GlFixture.hpp"
+#include "platform/anim/Animator.hpp"
+#include "render/CameraView.hpp"
+#include "render/GameWindow.hpp"
+
+namespace cs::test {
+namespace {
+
+int Brightness(glm::ivec4 c) { return c.r + c.g + c.b; }
+
+using SceneRender = GlFixture;
+
+// The plan's camera looks north from the south: east must show on the right, north higher up,
+// and each object where the camera's projection puts it (the input's pixel convention).
+TEST_F(SceneRender, ObjectsAppearWhereTheCameraSeesThem) {
+    PlanCamera();
+    Floor();
+    GameObject& centre = Box("Centre", {0, 0.5f, 0}, glm::vec3(1), {1, 0.6f, 0.6f, 1});
+    GameObject& east = Box("East", {2.5f, 0.5f, 0}, glm::vec3(1), {0.6f, 1, 0.6f, 1});
+    GameObject& west = Box("West", {-2.5f, 0.5f, 0}, glm::vec3(1), {0.6f, 0.6f, 1, 1});
+    GameObject& north = Box("North", {0, 0.5f, 5}, glm::vec3(1), {1, 1, 0.6f, 1}, "sphere");
+    GameObject& south = Box("South", {0, 0.5f, -4}, glm::vec3(1), {1, 0.6f, 1, 1}, "cylinder");
+    s.Start();
+    s.Frames(1);
+    const IdBuffer ids = renderer_->RenderIds(s.world(), kSize);
+    const CameraView view = CameraView::FromWorld(s.world(), glm::vec2(kSize));
+
+    for (GameObject* o : {&centre, &east, &west, &north, &south}) {
+        SCOPED_TRACE(o->Name());
+        const glm::vec3 at = view.WorldToScreen(o->Position());
+        EXPECT_EQ(ids.At(static_cast<int>(at.x), static_cast<int>(at.y)), o->Id());
+        EXPECT_GT(ids.Count(o->Id()), 50u);
+    }
+    const glm::vec2 c = ids.Centroid(centre.Id());
+    EXPECT_NEAR(c.x, kSize.x / 2.0f, 6.0f);
+    EXPECT_GT(ids.Centroid(east.Id()).x, c.x + 40);
+    EXPECT_LT(ids.Centroid(west.Id()).x, c.x - 40);
+    EXPECT_GT(ids.Centroid(north.Id()).y, c.y + 40);
+    EXPECT_LT(ids.Centroid(south.Id()).y, c.y - 40);
+    // Nearer things look bigger: the south cylinder is closer than the north sphere.
+    EXPECT_GT(ids.Count(south.Id()), ids.Count(north.Id()));
+}
+
+TEST_F(SceneRender, HiddenAndOccludedObjectsAreNotDrawn) {
+    PlanCamera();
+    GameObject& wall = Box("Wall", {0, 3, -2}, {4, 6, 0.3f}, {0.9f, 0.9f, 0.9f, 1});
+    GameObject& behind = Box("Behind", {0, 1, 0}, glm::vec3(1), {1, 0, 0, 1});
+    GameObject& inactive = Box("Inactive", {2.5f, 0.5f, 0}, glm::vec3(1), {1, 0, 0, 1});
+    GameObject& disabled = Box("Disabled", {-2.5f, 0.5f, 0}, glm::vec3(1), {1, 0, 0, 1});
+    inactive.SetActive(false);
+    s.Start();
+    disabled.Get<MeshRenderer>()->SetEnabled(false);
+    const IdBuffer ids = renderer_->RenderIds(s.world(), kSize);
+    EXPECT_GT(ids.Count(wall.Id()), 100u);
+    EXPECT_EQ(ids.Count(behind.Id()), 0u);
+    EXPECT_EQ(ids.Count(inactive.Id()), 0u);
+    EXPECT_EQ(ids.Count(disabled.Id()), 0u);
+    wall.SetActive(false);
+    EXPECT_GT(renderer_->RenderIds(s.world(), kSize).Count(behind.Id()), 100u);
+}
+
+// A mesh's centre and the object's scale both count.
+TEST_F(SceneRender, MeshCentreAndScaleMoveTheShape) {
+    PlanCamera();
+    GameObject& o = Box("Shifted", {0, 0, 0}, glm::vec3(1), {1, 1, 1, 1});
+    o.Get<MeshRenderer>()->center = {3, 0.5f, 0};
+    s.Start();
+    const CameraView view = CameraView::FromWorld(s.world(), glm::vec2(kSize));
+    const glm::vec3 shifted = view.WorldToScreen({3, 0.5f, 0});
+    IdBuffer ids = renderer_->RenderIds(s.world(), kSize);
+    EXPECT_EQ(ids.At(int(shifted.x), int(shifted.y)), o.Id());
+    const std::size_t before = ids.Count(o.Id());
+    o.SetLocalScale(glm::vec3(0.5f));
+    ids = renderer_->RenderIds(s.world(), kSize);
+    EXPECT_LT(ids.Count(o.Id()), before / 2);
+}
+
+TEST_F(SceneRender, ShadowFallsAwayFromTheLight) {
+    PlanCamera();
+    Floor({0.9f, 0.9f, 0.9f, 1});
+    Box("Pillar", {0, 1, 0}, {1, 2, 1}, {0.9f, 0.5f, 0.5f, 1});
+    Sun({50, 0, 0});  // shining north and down: the shadow lies north of the pillar
+    s.Start();
+    Render();
+    const CameraView view = CameraView::FromWorld(s.world(), glm::vec2(kSize));
+    const glm::vec3 shadow = view.WorldToScreen({0, 0, 1.3f});
+    const glm::vec3 lit = view.WorldToScreen({0, 0, -1.3f});
+    const glm::vec3 side = view.WorldToScreen({2.5f, 0, 1.3f});
+    const int dark = Brightness(Pixel(int(shadow.x), int(shadow.y)));
+    EXPECT_LT(dark + 60, Brightness(Pixel(int(lit.x), int(lit.y))));
+    EXPECT_LT(dark + 60, Brightness(Pixel(int(side.x), int(side.y))));
+}
+
+TEST_F(SceneRender, TransparentMeshesBlendOverWhatIsBehind) {
+    PlanCamera();
+    Floor({0.2f, 0.2f, 0.9f, 1});
+    Box("Glass", {0, 1, -2}, {3, 2, 0.1f}, {1, 0.2f, 0.2f, 0.5f});
+    s.Start();
+    Render();
+    const CameraView view = CameraView::FromWorld(s.world(), glm::vec2(kSize));
+    const glm::vec3 p = view.WorldToScreen({0, 1, -2});
+    const glm::ivec4 c = Pixel(int(p.x), int(p.y));
+    EXPECT_GT(c.r, 60);  // the glass's red
+    EXPECT_GT(c.b, 40);  // the floor's blue through it
+}
+
+TEST_F(SceneRender, CharactersAreBuiltFromTheirAnimatorAndBody) {
+    PlanCamera();
+    Floor();
+    GameObject& plain = s.Object("Therapist").At({-2, 0, 0});
+    s.Add<Animator>(plain);
+    GameObject& patient = s.Object("Patient").At({2, 0, 0});
+    s.Add<Animator>(patient);
+    GameObject& model = s.Object("Model", &patient);
+    s.Add<CharacterBody>(model, [](CharacterBody& b) { b.shirtColor = {0.9f, 0.5f, 0.6f, 1}; });
+    GameObject& otherModel = s.Object("OtherModel", &patient).Inactive();
+    s.Add<CharacterBody>(otherModel);
+    s.Start();
+    const IdBuffer ids = renderer_->RenderIds(s.world(), kSize);
+    const CameraView view = CameraView::FromWorld(s.world(), glm::vec2(kSize));
+    for (GameObject* o : {&plain, &patient}) {
+        SCOPED_TRACE(o->Name());
+        const glm::vec3 chest = view.WorldToScreen(o->Position() + glm::vec3(0, 1.1f, 0));
+        EXPECT_EQ(ids.At(int(chest.x), int(chest.y)), o->Id());
+        // About a person's height on screen: from the feet to above the chest.
+        const glm::vec3 overHead = view.WorldToScreen(o->Position() + glm::vec3(0, 2.2f, 0));
+        EXPECT_NE(ids.At(int(overHead.x), int(overHead.y)), o->Id());
+    }
+    // One body drawn for the patient: its inactive model adds nothing.
+    EXPECT_EQ(renderer_->LastStats().characters, 0u);  // stats come from colour frames
+    Render();
+    EXPECT_EQ(renderer_->LastStats().characters, 2u);
+}
+
+TEST(Screenshot, RunWindowedSavesANonBlankPicture) {
+    SceneBuilder s;
+    GameObject& cam = s.Object("Camera").Tag("MainCamera").At({0, 11, -8}).Euler({54, 0, 0});
+    s.Add<Camera>(cam);
+    GameObject& sun = s.Object("Sun").Euler({50, 30, 0});
+    s.Add<Light>(sun);
+    GameObject& floor = s.Object("Floor");
+    s.Add<MeshRenderer>(floor, [](MeshRenderer& m) {
+        m.shape = "plane";
+        m.size = {16, 1, 16};
+        m.color = {0.95f, 0.88f, 0.8f, 1};
+    });
+    GameObject& couch = s.Object("Couch").At({0, 0.3f, 0});
+    s.Add<MeshRenderer>(couch, [](MeshRenderer& m) {
+        m.shape = "roundedBox";
+        m.size = {2, 0.6f, 0.9f};
+        m.color = {0.5f, 0.65f, 0.79f, 1};
+    });
+    s.Start();
+    const std::string path = std::string(COUCHSIDE_BINARY_DIR) + "/render_screenshot_test.png";
+    std::filesystem::remove(path);
+    WindowOptions options;
+    options.width = 180;
+    options.height = 320;
+    options.screenshotPath = path;
+    options.frames = 3;
+    const int rc = RunWindowed(s.runtime(), options);
+    if (rc != 0 && !std::filesystem::exists(path)) {
+        std::string error;
+        if (!GlWindow::Create({.hidden = true}, &error)) GTEST_SKIP() << "no GL context: " << error;
+    }
+    ASSERT_EQ(rc, 0);
+    int w = 0, h = 0, n = 0;
+    unsigned char* png = stbi_load(path.c_str(), &w, &h, &n, 3);
+    ASSERT_TRUE(png);
+    EXPECT_EQ(w, 180);
+    EXPECT_EQ(h, 320);
+    std::set<int> colours;
+    for (int i = 0; i < w * h; ++i) colours.insert((png[i * 3] << 16) | (png[i * 3 + 1] << 8) | png[i * 3 + 2]);
+    // The couch, in its blue, in the middle of the picture; the floor around it.
+    const unsigned char* mid = png + ((h / 2) * w + w / 2) * 3;
+    EXPECT_GT(mid[2], mid[0]);
+    EXPECT_GT(colours.size(), 50u);
+    stbi_image_free(png);
+    EXPECT_TRUE(s.world().QuitRequested());  // the run ends as the application quitting
+}
+
+}  // namespace
+}  // namespace cs::test
