@@ -14,6 +14,7 @@
 
 #include "clinic/LevelManager.hpp"
 #include "data/ContentLibrary.hpp"
+#include "platform/anim/AnimatorController.hpp"
 #include "data/StateDump.hpp"
 #include "platform/input/InputScript.hpp"
 #include "platform/runtime/HeadlessRunner.hpp"
@@ -232,6 +233,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "couchside: %s\n", error.c_str());
         return 1;
     }
+    // Controllers are read by path when an animator first activates: from this same folder.
+    AnimatorController::SetContentRoot(*contentDir);
     const fs::path scene = args.scene ? *args.scene : *contentDir / "clinic" / "clinic.scene.json";
     const fs::path saveDir = args.saveDir ? *args.saveDir : DefaultSaveDir();
     std::error_code ec;

@@ -66,7 +66,8 @@ void CameraView::ScreenRay(glm::vec2 pixel, glm::vec3& origin, glm::vec3& direct
     const glm::vec2 ndc = pixel / viewport * 2.0f - 1.0f;
     const float tanHalf = std::tan(glm::radians(fieldOfView) * 0.5f);
     const float aspect = viewport.x / viewport.y;
-    direction = glm::normalize(forward + right * (ndc.x * tanHalf * aspect) + up * (ndc.y * tanHalf));
+    direction =
+        glm::normalize(forward + right * (ndc.x * tanHalf * aspect) + up * (ndc.y * tanHalf));
     origin = position + direction * (nearPlane / glm::dot(direction, forward));
 }
 

@@ -52,7 +52,8 @@ constexpr float kShoulderY = 0.44f, kHeadY = 0.67f, kHead = 0.30f;
 const glm::vec3 kDown(0.0f, -1.0f, 0.0f);
 
 glm::vec3 SwingDir(float pitch, float roll) {
-    return glm::angleAxis(roll, glm::vec3(0, 0, 1)) * (glm::angleAxis(-pitch, glm::vec3(1, 0, 0)) * kDown);
+    return glm::angleAxis(roll, glm::vec3(0, 0, 1)) *
+           (glm::angleAxis(-pitch, glm::vec3(1, 0, 0)) * kDown);
 }
 
 // The two-bone answer for a limb from `root` reaching `target`: directions of both segments.
@@ -74,17 +75,22 @@ class PartWriter {
 public:
     PartWriter(std::vector<RigPart>& out, const glm::mat4& frame) : out_(out), frame_(frame) {}
     void Ball(glm::vec3 centre, glm::vec3 size, glm::vec4 color, bool unlit = false) {
-        out_.push_back({"sphere", size, frame_ * glm::translate(glm::mat4(1.0f), centre), color, unlit});
+        out_.push_back(
+            {"sphere", size, frame_ * glm::translate(glm::mat4(1.0f), centre), color, unlit});
     }
-    void Block(glm::vec3 centre, glm::vec3 size, glm::vec4 color, const glm::quat& q = glm::quat(1, 0, 0, 0)) {
+    void Block(glm::vec3 centre, glm::vec3 size, glm::vec4 color,
+               const glm::quat& q = glm::quat(1, 0, 0, 0)) {
         out_.push_back({"roundedBox", size,
-                        frame_ * glm::translate(glm::mat4(1.0f), centre) * glm::mat4_cast(q), color, false});
+                        frame_ * glm::translate(glm::mat4(1.0f), centre) * glm::mat4_cast(q), color,
+                        false});
     }
     // A capsule from `from` along `dir` for `length`, reaching a little past both joints.
     void Limb(glm::vec3 from, glm::vec3 dir, float length, float radius, glm::vec4 color) {
         const glm::quat q = glm::rotation(glm::vec3(0, 1, 0), dir);
-        const glm::mat4 m = glm::translate(glm::mat4(1.0f), from + dir * (length * 0.5f)) * glm::mat4_cast(q);
-        out_.push_back({"capsule", {2 * radius, length + radius, 2 * radius}, frame_ * m, color, false});
+        const glm::mat4 m =
+            glm::translate(glm::mat4(1.0f), from + dir * (length * 0.5f)) * glm::mat4_cast(q);
+        out_.push_back(
+            {"capsule", {2 * radius, length + radius, 2 * radius}, frame_ * m, color, false});
     }
 
 private:
@@ -119,7 +125,8 @@ void CharacterRig::Pose(const CharacterBody& body, const RigInputs& in, const gl
     // walk in place going (a character held on a treadmill by its animation).
     const glm::vec3 pos(world[3]);
     float speed = 0.0f;
-    if (hasLast_ && dt > 0.0f) speed = glm::length(glm::vec2(pos.x - lastPosition_.x, pos.z - lastPosition_.z)) / dt;
+    if (hasLast_ && dt > 0.0f)
+        speed = glm::length(glm::vec2(pos.x - lastPosition_.x, pos.z - lastPosition_.z)) / dt;
     lastPosition_ = pos;
     hasLast_ = true;
     const float strideRate = std::max(std::min(speed, 8.0f) / (1.5f * k), 1.6f * walk_);
@@ -159,7 +166,8 @@ void CharacterRig::Pose(const CharacterBody& body, const RigInputs& in, const gl
     JointPose p = Mix(Mix(Mix(stand, seat, sit_), edge, edge_), lie, lie_);
 
     // Pelvis frame, in body units (scaled by k through the matrix).
-    const glm::mat4 pelvis = world * glm::translate(glm::mat4(1.0f), glm::vec3(0, p.pelvisY * k, 0)) *
+    const glm::mat4 pelvis = world *
+                             glm::translate(glm::mat4(1.0f), glm::vec3(0, p.pelvisY * k, 0)) *
                              glm::rotate(glm::mat4(1.0f), p.bodyPitch, glm::vec3(1, 0, 0)) *
                              glm::scale(glm::mat4(1.0f), glm::vec3(k));
     PartWriter parts(out, pelvis);
@@ -176,7 +184,8 @@ void CharacterRig::Pose(const CharacterBody& body, const RigInputs& in, const gl
         parts.Limb(hip, thighDir, kThigh, 0.072f * girth, body.trouserColor);
         parts.Limb(knee, shinDir, kShin, 0.062f * girth, body.trouserColor);
         const glm::quat footQ = glm::angleAxis(-shinPitch, glm::vec3(1, 0, 0));
-        parts.Block(ankle + footQ * glm::vec3(0, -0.025f, 0.045f), {0.11f, 0.07f, 0.21f}, body.shoeColor, footQ);
+        parts.Block(ankle + footQ * glm::vec3(0, -0.025f, 0.045f), {0.11f, 0.07f, 0.21f},
+                    body.shoeColor, footQ);
     }
 
     // Trunk and head.
@@ -188,9 +197,10 @@ void CharacterRig::Pose(const CharacterBody& body, const RigInputs& in, const gl
     const glm::vec4 eye(0.16f, 0.13f, 0.16f, 1.0f);
     const glm::vec4 blush(0.98f, 0.62f, 0.62f, 1.0f);
     for (float side : {-1.0f, 1.0f}) {
-        parts.Ball(head + glm::vec3(side * 0.055f, 0.015f, 0.135f), glm::vec3(0.038f, 0.045f, 0.03f), eye, true);
-        parts.Ball(head + glm::vec3(side * 0.088f, -0.035f, 0.118f), glm::vec3(0.05f, 0.028f, 0.03f),
-                   glm::mix(body.skinColor, blush, 0.55f));
+        parts.Ball(head + glm::vec3(side * 0.055f, 0.015f, 0.135f),
+                   glm::vec3(0.038f, 0.045f, 0.03f), eye, true);
+        parts.Ball(head + glm::vec3(side * 0.088f, -0.035f, 0.118f),
+                   glm::vec3(0.05f, 0.028f, 0.03f), glm::mix(body.skinColor, blush, 0.55f));
     }
     if (body.hairStyle != "none") {
         parts.Ball(head + glm::vec3(0, 0.075f, -0.03f), {0.325f, 0.23f, 0.33f}, body.hairColor);
@@ -211,7 +221,8 @@ void CharacterRig::Pose(const CharacterBody& body, const RigInputs& in, const gl
         if (w > 0.0f) {
             const glm::vec3 target(toPelvis * glm::vec4(in.hands[i].target, 1.0f));
             glm::vec3 ikUpper, ikLower;
-            SolveTwoBone(shoulder, target, kUpperArm, kForearm, glm::vec3(side * 0.6f, -1.0f, -0.4f), ikUpper, ikLower);
+            SolveTwoBone(shoulder, target, kUpperArm, kForearm,
+                         glm::vec3(side * 0.6f, -1.0f, -0.4f), ikUpper, ikLower);
             upper = glm::normalize(glm::mix(upper, ikUpper, w));
             lower = glm::normalize(glm::mix(lower, ikLower, w));
         }

@@ -12,10 +12,10 @@ class CharacterBody;
 
 /// What the rig is posed from: the character's animation parameters and hand IK goals.
 struct RigInputs {
-    float walk = 0.0f;         // "State": 0 idle, 1 full walk
-    bool lying = false;        // "Sit" and "SitNext"
+    float walk = 0.0f;           // "State": 0 idle, 1 full walk
+    bool lying = false;          // "Sit" and "SitNext"
     bool sittingOnEdge = false;  // "Sit" alone: sat down, not lying yet
-    bool seated = false;       // "SitPlayer": on a chair
+    bool seated = false;         // "SitPlayer": on a chair
     struct Hand {
         glm::vec3 target{0.0f};  // world position
         float weight = 0.0f;

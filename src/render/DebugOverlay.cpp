@@ -16,10 +16,14 @@
 namespace cs {
 namespace {
 
-bool Live(const GameObject& o) { return o.IsLive() && !o.IsTemplate() && !o.IsDestroyed(); }
+bool Live(const GameObject& o) {
+    return o.IsLive() && !o.IsTemplate() && !o.IsDestroyed();
+}
 
 // Component types by name: the overlay shows game components without knowing their classes.
-const ComponentType* TypeNamed(const char* name) { return TypeRegistry::FindComponent(name); }
+const ComponentType* TypeNamed(const char* name) {
+    return TypeRegistry::FindComponent(name);
+}
 
 void ComponentFields(const Component& c) {
     for (const FieldInfo* f : c.Type().AllFields()) {
@@ -28,20 +32,23 @@ void ComponentFields(const Component& c) {
     }
 }
 
-void ObjectsWith(const std::vector<GameObject*>& all, const char* typeName, const char* tag, const char* title) {
+void ObjectsWith(const std::vector<GameObject*>& all, const char* typeName, const char* tag,
+                 const char* title) {
     const ComponentType* type = TypeNamed(typeName);
     std::vector<const GameObject*> found;
     for (const GameObject* o : all)
-        if (Live(*o) && o->ActiveInHierarchy() && (!tag || o->CompareTag(tag)) && (!type || o->Get(*type)) &&
-            (type || tag))
+        if (Live(*o) && o->ActiveInHierarchy() && (!tag || o->CompareTag(tag)) &&
+            (!type || o->Get(*type)) && (type || tag))
             found.push_back(o);
-    if (!ImGui::CollapsingHeader((std::string(title) + " (" + std::to_string(found.size()) + ")###" + title).c_str()))
+    if (!ImGui::CollapsingHeader(
+            (std::string(title) + " (" + std::to_string(found.size()) + ")###" + title).c_str()))
         return;
     for (const GameObject* o : found) {
         const std::string path = o->Path();
         if (!ImGui::TreeNode(o, "%s", path.c_str())) continue;
         const ImVec2 pos = ImVec2(o->Position().x, o->Position().z);
-        ImGui::Text("position x %.2f z %.2f", static_cast<double>(pos.x), static_cast<double>(pos.y));
+        ImGui::Text("position x %.2f z %.2f", static_cast<double>(pos.x),
+                    static_cast<double>(pos.y));
         if (type)
             if (const Component* c = o->Get(*type)) ComponentFields(*c);
         ImGui::TreePop();
@@ -75,7 +82,8 @@ bool DebugOverlay::Handle(const SDL_Event& event) {
     const ImGuiIO& io = ImGui::GetIO();
     const bool pointer = event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP ||
                          event.type == SDL_MOUSEMOTION || event.type == SDL_MOUSEWHEEL;
-    const bool keys = event.type == SDL_KEYDOWN || event.type == SDL_KEYUP || event.type == SDL_TEXTINPUT;
+    const bool keys =
+        event.type == SDL_KEYDOWN || event.type == SDL_KEYUP || event.type == SDL_TEXTINPUT;
     return (pointer && io.WantCaptureMouse) || (keys && io.WantCaptureKeyboard);
 }
 
@@ -92,7 +100,8 @@ void DebugOverlay::Draw(const World& world, const FrameStats& stats) {
                     stats.frameMs > 0.0f ? 1000.0 / stats.frameMs : 0.0);
         ImGui::Text("update %.2f ms  render %.2f ms", static_cast<double>(stats.updateMs),
                     static_cast<double>(stats.renderMs));
-        ImGui::Text("drawn %d primitives, %d ui, %d particles", stats.drawnItems, stats.uiElements, stats.particles);
+        ImGui::Text("drawn %d primitives, %d ui, %d particles", stats.drawnItems, stats.uiElements,
+                    stats.particles);
         const std::vector<GameObject*> all = world.AllObjects();
         int patients = 0, agents = 0;
         const ComponentType* agentType = TypeNamed("NavAgent");

@@ -28,7 +28,8 @@ void EffectsRenderer::Collect(const World& world, const CameraView& view) {
     particles_.clear();
     ribbons_.clear();
     for (const GameObject* o : world.AllObjects()) {
-        if (!o->IsLive() || o->IsTemplate() || o->IsDestroyed() || !o->ActiveInHierarchy()) continue;
+        if (!o->IsLive() || o->IsTemplate() || o->IsDestroyed() || !o->ActiveInHierarchy())
+            continue;
         for (const ParticleEffect* fx : o->GetAll<ParticleEffect>()) {
             if (!fx->Enabled() || fx->Particles().empty()) continue;
             const SpriteTexture* t = sprites_.Get(fx->sheetSprite);
@@ -36,10 +37,12 @@ void EffectsRenderer::Collect(const World& world, const CameraView& view) {
             const float life = std::max(fx->lifetime, 1e-3f);
             for (const ParticleEffect::Particle& p : fx->Particles()) {
                 const float age = std::clamp(p.age / life, 0.0f, 1.0f);
-                const float size = fx->startSize * Smooth(age / 0.15f) * (1.0f - 0.45f * Smooth((age - 0.65f) / 0.35f));
+                const float size = fx->startSize * Smooth(age / 0.15f) *
+                                   (1.0f - 0.45f * Smooth((age - 0.65f) / 0.35f));
                 const float alpha = fx->startColor.a * (1.0f - Smooth((age - 0.6f) / 0.4f));
                 if (size <= 0.0f || alpha <= 0.002f) continue;
-                particles_.push_back({p.position, size, glm::vec4(glm::vec3(fx->startColor) * alpha, alpha), texture,
+                particles_.push_back({p.position, size,
+                                      glm::vec4(glm::vec3(fx->startColor) * alpha, alpha), texture,
                                       glm::dot(p.position - view.position, view.forward)});
             }
         }

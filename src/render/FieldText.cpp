@@ -21,14 +21,20 @@ std::string Number(float v) {
     return buf;
 }
 
-std::string ObjectPath(const GameObject* o) { return o ? o->Path() : "none"; }
+std::string ObjectPath(const GameObject* o) {
+    return o ? o->Path() : "none";
+}
 
 std::string One(FieldKind kind, const void* p) {
     switch (kind) {
-        case FieldKind::Bool: return *static_cast<const bool*>(p) ? "true" : "false";
-        case FieldKind::Int: return std::to_string(*static_cast<const int*>(p));
-        case FieldKind::Float: return Number(*static_cast<const float*>(p));
-        case FieldKind::String: return "\"" + *static_cast<const std::string*>(p) + "\"";
+        case FieldKind::Bool:
+            return *static_cast<const bool*>(p) ? "true" : "false";
+        case FieldKind::Int:
+            return std::to_string(*static_cast<const int*>(p));
+        case FieldKind::Float:
+            return Number(*static_cast<const float*>(p));
+        case FieldKind::String:
+            return "\"" + *static_cast<const std::string*>(p) + "\"";
         case FieldKind::Vec2: {
             const auto& v = *static_cast<const glm::vec2*>(p);
             return "(" + Number(v.x) + ", " + Number(v.y) + ")";
@@ -39,10 +45,13 @@ std::string One(FieldKind kind, const void* p) {
         }
         case FieldKind::Color: {
             const auto& v = *static_cast<const glm::vec4*>(p);
-            return "rgba(" + Number(v.r) + ", " + Number(v.g) + ", " + Number(v.b) + ", " + Number(v.a) + ")";
+            return "rgba(" + Number(v.r) + ", " + Number(v.g) + ", " + Number(v.b) + ", " +
+                   Number(v.a) + ")";
         }
-        case FieldKind::Sprite: return static_cast<const Sprite*>(p)->ref;
-        case FieldKind::Object: return ObjectPath(*static_cast<GameObject* const*>(p));
+        case FieldKind::Sprite:
+            return static_cast<const Sprite*>(p)->ref;
+        case FieldKind::Object:
+            return ObjectPath(*static_cast<GameObject* const*>(p));
         case FieldKind::Component: {
             const Component* c = *static_cast<const Component* const*>(p);
             return c ? ObjectPath(&c->Object()) + ":" + std::string(c->Type().name) : "none";

@@ -19,7 +19,9 @@ FT_Library Library() {
     return lib;
 }
 
-FT_Face Face(void* f) { return static_cast<FT_Face>(f); }
+FT_Face Face(void* f) {
+    return static_cast<FT_Face>(f);
+}
 
 }  // namespace
 
@@ -66,7 +68,8 @@ float FontFace::Kerning(char32_t left, char32_t right, int pixelSize) {
     if (!face_ || bitmapOnly_ || !FT_HAS_KERNING(Face(face_)) || !SetSize(pixelSize)) return 0.0f;
     const FT_Face f = Face(face_);
     FT_Vector k{};
-    FT_Get_Kerning(f, FT_Get_Char_Index(f, left), FT_Get_Char_Index(f, right), FT_KERNING_DEFAULT, &k);
+    FT_Get_Kerning(f, FT_Get_Char_Index(f, left), FT_Get_Char_Index(f, right), FT_KERNING_DEFAULT,
+                   &k);
     return static_cast<float>(k.x) / 64.0f;
 }
 
@@ -86,7 +89,8 @@ bool FontFace::Render(char32_t codepoint, int pixelSize, GlyphBitmap& out) {
         for (int x = 0; x < w; ++x) {
             std::uint8_t* d = &src[(static_cast<std::size_t>(y) * w + x) * 4];
             if (bm.pixel_mode == FT_PIXEL_MODE_BGRA) {  // premultiplied already
-                d[0] = row[x * 4 + 2], d[1] = row[x * 4 + 1], d[2] = row[x * 4 + 0], d[3] = row[x * 4 + 3];
+                d[0] = row[x * 4 + 2], d[1] = row[x * 4 + 1], d[2] = row[x * 4 + 0],
+                d[3] = row[x * 4 + 3];
             } else if (bm.pixel_mode == FT_PIXEL_MODE_GRAY) {
                 d[0] = d[1] = d[2] = d[3] = row[x];
             } else if (bm.pixel_mode == FT_PIXEL_MODE_MONO) {
@@ -96,7 +100,8 @@ bool FontFace::Render(char32_t codepoint, int pixelSize, GlyphBitmap& out) {
         }
     }
     out.colored = bm.pixel_mode == FT_PIXEL_MODE_BGRA;
-    const float strike = bitmapOnly_ ? static_cast<float>(f->size->metrics.y_ppem) : static_cast<float>(pixelSize);
+    const float strike =
+        bitmapOnly_ ? static_cast<float>(f->size->metrics.y_ppem) : static_cast<float>(pixelSize);
     const float scale = strike > 0.0f ? pixelSize / strike : 1.0f;
     if (!bitmapOnly_ || std::abs(scale - 1.0f) < 1e-3f || w == 0 || h == 0) {
         out.size = {w, h};
@@ -117,10 +122,12 @@ bool FontFace::Render(char32_t codepoint, int pixelSize, GlyphBitmap& out) {
             unsigned sum[4] = {0, 0, 0, 0};
             for (int y = y0; y < y1; ++y)
                 for (int x = x0; x < x1; ++x)
-                    for (int c = 0; c < 4; ++c) sum[c] += src[(static_cast<std::size_t>(y) * w + x) * 4 + c];
+                    for (int c = 0; c < 4; ++c)
+                        sum[c] += src[(static_cast<std::size_t>(y) * w + x) * 4 + c];
             const unsigned n = static_cast<unsigned>((x1 - x0) * (y1 - y0));
             for (int c = 0; c < 4; ++c)
-                out.rgba[(static_cast<std::size_t>(ty) * tw + tx) * 4 + c] = static_cast<std::uint8_t>(sum[c] / n);
+                out.rgba[(static_cast<std::size_t>(ty) * tw + tx) * 4 + c] =
+                    static_cast<std::uint8_t>(sum[c] / n);
         }
     out.bearing = {static_cast<int>(std::lround(f->glyph->bitmap_left * scale)),
                    static_cast<int>(std::lround(f->glyph->bitmap_top * scale))};

@@ -6,7 +6,8 @@ namespace cs {
 
 double FramePacer::Next(int targetFps, double now) {
     const double period = 1.0 / (targetFps > 0 ? targetFps : 240);
-    if (deadline_ < 0.0 || now > deadline_ + period) deadline_ = now;  // first frame, or fell behind
+    if (deadline_ < 0.0 || now > deadline_ + period)
+        deadline_ = now;  // first frame, or fell behind
     deadline_ += period;
     const double wait = deadline_ - now;
     return wait > 0.0 ? wait : 0.0;

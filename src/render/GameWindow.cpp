@@ -20,14 +20,18 @@ constexpr float kMaxFrameTime = 0.1f;  // a hitch never becomes a jump in the ga
 constexpr float kScreenshotStep = 1.0f / 60.0f;
 
 double Now() {
-    return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency());
+    return static_cast<double>(SDL_GetPerformanceCounter()) /
+           static_cast<double>(SDL_GetPerformanceFrequency());
 }
 
 int RunScreenshot(Runtime& runtime, const WindowOptions& options) {
     std::string error;
-    auto window = GlWindow::Create(
-        {.width = options.width, .height = options.height, .hidden = true, .resizable = false, .vsync = false},
-        &error);
+    auto window = GlWindow::Create({.width = options.width,
+                                    .height = options.height,
+                                    .hidden = true,
+                                    .resizable = false,
+                                    .vsync = false},
+                                   &error);
     std::unique_ptr<Renderer> renderer = window ? Renderer::Create(*window, &error) : nullptr;
     if (!renderer) {
         Log::Error("couchside: cannot render a screenshot: " + error);
@@ -61,9 +65,9 @@ bool DisplayAvailable() {
 }
 
 IdBuffer RenderObjectIds(const World& world, glm::ivec2 size, std::string* error) {
-    auto window = GlWindow::Create({.width = size.x, .height = size.y, .hidden = true, .resizable = false,
-                                    .vsync = false},
-                                   error);
+    auto window = GlWindow::Create(
+        {.width = size.x, .height = size.y, .hidden = true, .resizable = false, .vsync = false},
+        error);
     std::unique_ptr<Renderer> renderer = window ? Renderer::Create(*window, error) : nullptr;
     if (!renderer) return {};
     return renderer->RenderIds(world, size);
@@ -72,7 +76,8 @@ IdBuffer RenderObjectIds(const World& world, glm::ivec2 size, std::string* error
 int RunWindowed(Runtime& runtime, const WindowOptions& options) {
     if (!options.screenshotPath.empty()) return RunScreenshot(runtime, options);
     if (NoDisplayServer() && !std::getenv("SDL_VIDEODRIVER")) {
-        Log::Error("couchside: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset)");
+        Log::Error(
+            "couchside: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset)");
         return 1;
     }
     std::string error;
@@ -110,20 +115,32 @@ int RunWindowed(Runtime& runtime, const WindowOptions& options) {
             if (e.type == SDL_QUIT) quit = true;
             if (e.type == SDL_WINDOWEVENT) {
                 switch (e.window.event) {
-                    case SDL_WINDOWEVENT_CLOSE: quit = true; break;
-                    case SDL_WINDOWEVENT_FOCUS_LOST: focused = false; break;
-                    case SDL_WINDOWEVENT_FOCUS_GAINED: focused = true; break;
-                    case SDL_WINDOWEVENT_MINIMIZED: minimised = true; break;
+                    case SDL_WINDOWEVENT_CLOSE:
+                        quit = true;
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        focused = false;
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        focused = true;
+                        break;
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                        minimised = true;
+                        break;
                     case SDL_WINDOWEVENT_RESTORED:
                     case SDL_WINDOWEVENT_MAXIMIZED:
-                    case SDL_WINDOWEVENT_SHOWN: minimised = false; break;
-                    default: break;
+                    case SDL_WINDOWEVENT_SHOWN:
+                        minimised = false;
+                        break;
+                    default:
+                        break;
                 }
             }
             if (e.type == SDL_APP_WILLENTERBACKGROUND) minimised = true;
             if (e.type == SDL_APP_DIDENTERFOREGROUND) minimised = false;
             applyPause();  // per event: a quick lose-and-regain still pauses and resumes
-            if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F1 && !e.key.repeat) overlay.Toggle();
+            if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F1 && !e.key.repeat)
+                overlay.Toggle();
             if (overlay.Handle(e)) continue;
             source.Handle(e, window->WindowSize(), window->DrawableSize());
         }
@@ -163,8 +180,8 @@ int RunWindowed(Runtime& runtime, const WindowOptions& options) {
         // race the swap and drop frames.
         int fps = runtime.App().TargetFrameRate();
         SDL_DisplayMode mode{};
-        if (vsyncHolds && SDL_GetWindowDisplayMode(window->Handle(), &mode) == 0 && mode.refresh_rate > 0 &&
-            fps >= mode.refresh_rate - 1)
+        if (vsyncHolds && SDL_GetWindowDisplayMode(window->Handle(), &mode) == 0 &&
+            mode.refresh_rate > 0 && fps >= mode.refresh_rate - 1)
             fps = 0;
         if (!vsyncHolds && fps <= 0) fps = 60;
         pacer.Wait(fps, Now());

@@ -86,7 +86,8 @@ std::unique_ptr<GlWindow> GlWindow::Create(const GlWindowDesc& desc, std::string
 GlWindow::~GlWindow() {
     if (context_) SDL_GL_DeleteContext(context_);
     if (window_) SDL_DestroyWindow(window_);
-    if (window_ || context_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    // SDL's video stays up for the process: shutting it down unloads the GL driver, whose
+    // own allocations would then be reported as leaks, and a later window reloads it anyway.
 }
 
 glm::ivec2 GlWindow::WindowSize() const {
@@ -107,6 +108,8 @@ const char* GlWindow::ShaderHeader() const {
                  : "#version 330 core\n";
 }
 
-void GlWindow::Swap() { SDL_GL_SwapWindow(window_); }
+void GlWindow::Swap() {
+    SDL_GL_SwapWindow(window_);
+}
 
 }  // namespace cs

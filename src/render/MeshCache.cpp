@@ -26,7 +26,8 @@ const GpuMesh& MeshCache::Upload(const std::string& key, const MeshData& data) {
     glBindVertexArray(m.vao);
     glGenBuffers(1, &m.vertexBuffer);
     glBindBuffer(GL_ARRAY_BUFFER, m.vertexBuffer);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
+    glBufferData(GL_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
                  data.vertices.data(), GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
@@ -56,8 +57,9 @@ MeshCache::Resolved MeshCache::Get(std::string_view shape, glm::vec3 size, float
         const glm::vec3 q = glm::vec3(mm) / 1000.0f;
         // A capsule is round across x and z by the smaller of the two, stretched for the other.
         const float capR = std::max(std::min(q.x, q.z) * 0.5f, 1e-3f);
-        const glm::vec3 scale =
-            shape == "capsule" ? glm::vec3(q.x * 0.5f / capR, 1.0f, q.z * 0.5f / capR) : glm::vec3(1.0f);
+        const glm::vec3 scale = shape == "capsule"
+                                    ? glm::vec3(q.x * 0.5f / capR, 1.0f, q.z * 0.5f / capR)
+                                    : glm::vec3(1.0f);
         auto it = meshes_.find(std::string_view(key));
         if (it != meshes_.end()) return {&it->second, scale};
         if (shape == "roundedBox") {

@@ -55,7 +55,8 @@ void AddRevolution(MeshData& m, const std::vector<ProfilePoint>& profile, int se
             const float a = glm::two_pi<float>() * static_cast<float>(s) / segments;
             // Angle runs from +z towards +x, so rings go counter-clockwise seen from above.
             const float sx = std::sin(a), cz = std::cos(a);
-            m.vertices.push_back({{p.r * sx, p.y, p.r * cz}, glm::normalize(glm::vec3(p.nr * sx, p.ny, p.nr * cz))});
+            m.vertices.push_back(
+                {{p.r * sx, p.y, p.r * cz}, glm::normalize(glm::vec3(p.nr * sx, p.ny, p.nr * cz))});
         }
     }
     for (std::uint32_t j = 0; j + 1 < profile.size(); ++j)

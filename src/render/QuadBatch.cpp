@@ -90,8 +90,10 @@ void QuadBatch::Begin(const glm::mat4& matrix) {
 
 void QuadBatch::Quad(const glm::vec3 corners[4], glm::vec2 uvMin, glm::vec2 uvMax, glm::vec4 color,
                      unsigned texture, QuadFill fill) {
-    if (runs_.empty() || runs_.back().texture != texture) runs_.push_back({texture, vertices_.size(), 0});
-    const glm::vec2 uvs[4] = {{uvMin.x, uvMin.y}, {uvMax.x, uvMin.y}, {uvMax.x, uvMax.y}, {uvMin.x, uvMax.y}};
+    if (runs_.empty() || runs_.back().texture != texture)
+        runs_.push_back({texture, vertices_.size(), 0});
+    const glm::vec2 uvs[4] = {
+        {uvMin.x, uvMin.y}, {uvMax.x, uvMin.y}, {uvMax.x, uvMax.y}, {uvMin.x, uvMax.y}};
     const glm::vec2 locals[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     const glm::vec2 f(static_cast<float>(fill.method), fill.amount);
     for (int i = 0; i < 4; ++i) vertices_.push_back({corners[i], uvs[i], locals[i], color, f});
@@ -105,7 +107,8 @@ void QuadBatch::Flush() {
     const std::size_t bytes = vertices_.size() * sizeof(Vertex);
     if (bytes > vboCapacity_) {
         vboCapacity_ = std::max(bytes, vboCapacity_ * 2);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vboCapacity_), nullptr, GL_STREAM_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vboCapacity_), nullptr,
+                     GL_STREAM_DRAW);
     }
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices_.data());
     const std::size_t quads = vertices_.size() / 4;
@@ -118,8 +121,9 @@ void QuadBatch::Flush() {
             idx.insert(idx.end(), {b, b + 1, b + 2, b, b + 2, b + 3});
         }
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(std::uint32_t)),
-                     idx.data(), GL_STATIC_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(idx.size() * sizeof(std::uint32_t)), idx.data(),
+                     GL_STATIC_DRAW);
     }
     shader_.Use();
     shader_.Set("uMatrix", matrix_);

@@ -1,7 +1,6 @@
 #include "render/Renderer.hpp"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include <epoxy/gl.h>
 
@@ -47,7 +46,8 @@ std::unique_ptr<Renderer> Renderer::Create(const GlWindow& window, std::string* 
     std::unique_ptr<Renderer> r(new Renderer());
     const char* header = window.ShaderHeader();
     if (!r->scene_.Init(header, error)) return nullptr;
-    if (!r->background_.Build(header, kBackgroundVertex, kBackgroundFragment, error)) return nullptr;
+    if (!r->background_.Build(header, kBackgroundVertex, kBackgroundFragment, error))
+        return nullptr;
     r->quads_ = std::make_unique<QuadBatch>();
     if (!r->quads_->Init(header, error)) return nullptr;
     r->sprites_ = std::make_unique<SpriteCache>();
@@ -58,7 +58,7 @@ std::unique_ptr<Renderer> Renderer::Create(const GlWindow& window, std::string* 
     glGenVertexArrays(1, &r->emptyVao_);
     GLint maxSamples = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-    r->samples_ = std::getenv("NOMSAA") ? 0 : std::min(4, static_cast<int>(maxSamples));
+    r->samples_ = std::min(4, static_cast<int>(maxSamples));
     return r;
 }
 

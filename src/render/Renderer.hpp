@@ -40,7 +40,7 @@ public:
     IdBuffer RenderIds(const World& world, glm::ivec2 size);
 
     struct Stats {
-        std::size_t items = 0;       // primitives drawn in the 3D pass
+        std::size_t items = 0;  // primitives drawn in the 3D pass
         std::size_t characters = 0;
         std::size_t uiElements = 0;
         std::size_t particles = 0;

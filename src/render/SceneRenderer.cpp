@@ -65,11 +65,15 @@ float Shadow() {
     if (uShadows == 0) return 1.0;
     vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
     if (p.z >= 1.0 || p.x <= 0.0 || p.y <= 0.0 || p.x >= 1.0 || p.y >= 1.0) return 1.0;
+    // Four bilinear comparisons a texel apart: a soft 4 x 4 texel footprint at a third of the
+    // cost of nine taps, which matters on software rasterisers.
     float sum = 0.0;
-    for (int y = -1; y <= 1; ++y)
-        for (int x = -1; x <= 1; ++x)
-            sum += texture(uShadowMap, vec3(p.xy + vec2(x, y) * uShadowTexel * 1.25, p.z - 0.0008));
-    return sum / 9.0;
+    vec2 o = vec2(uShadowTexel);
+    sum += texture(uShadowMap, vec3(p.xy + vec2(-o.x, -o.y), p.z - 0.0008));
+    sum += texture(uShadowMap, vec3(p.xy + vec2(o.x, -o.y), p.z - 0.0008));
+    sum += texture(uShadowMap, vec3(p.xy + vec2(-o.x, o.y), p.z - 0.0008));
+    sum += texture(uShadowMap, vec3(p.xy + vec2(o.x, o.y), p.z - 0.0008));
+    return sum * 0.25;
 }
 
 vec3 Shoulder(vec3 c) {
@@ -133,7 +137,9 @@ constexpr const char* kDepthFragment = R"(
 void main() {}
 )";
 
-std::uint64_t Key(ObjectId id) { return (std::uint64_t{id.index} << 32) | id.generation; }
+std::uint64_t Key(ObjectId id) {
+    return (std::uint64_t{id.index} << 32) | id.generation;
+}
 
 int MaterialIndex(const std::string& material) {
     if (material == "glossy") return 1;
@@ -211,7 +217,8 @@ void SceneRenderer::Add(const GpuMesh* mesh, const glm::mat4& model, glm::vec4 c
                glm::vec4(static_cast<float>(material), static_cast<float>(id & 0xFF) / 255.0f,
                          static_cast<float>((id >> 8) & 0xFF) / 255.0f,
                          static_cast<float>((id >> 16) & 0xFF) / 255.0f)},
-              castShadows, glm::dot(glm::vec3(model[3]) - view.position, view.forward)};
+              castShadows,
+              glm::dot(glm::vec3(model[3]) - view.position, view.forward)};
     if (color.a < 0.999f) {
         item.castShadows = false;
         transparent_.push_back(item);
@@ -300,7 +307,8 @@ void SceneRenderer::UploadInstances(const std::vector<const Item*>& items) {
     const std::size_t bytes = items.size() * sizeof(Instance);
     if (bytes > instanceCapacity_) {
         instanceCapacity_ = std::max(bytes, instanceCapacity_ * 2);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_), nullptr, GL_STREAM_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_), nullptr,
+                     GL_STREAM_DRAW);
     }
     std::vector<Instance> data;
     data.reserve(items.size());
@@ -316,7 +324,8 @@ void SceneRenderer::DrawItems(const std::vector<Item>& items, bool shadowCasters
     if (list.empty()) return;
     // Opaque items batch by mesh; transparent ones keep their back-to-front order.
     if (&items == &opaque_)
-        std::stable_sort(list.begin(), list.end(), [](const Item* a, const Item* b) { return a->mesh < b->mesh; });
+        std::stable_sort(list.begin(), list.end(),
+                         [](const Item* a, const Item* b) { return a->mesh < b->mesh; });
     UploadInstances(list);
     std::size_t start = 0;
     while (start < list.size()) {
@@ -328,8 +337,9 @@ void SceneRenderer::DrawItems(const std::vector<Item>& items, bool shadowCasters
         const std::size_t base = start * sizeof(Instance);
         for (int loc = 2; loc <= 7; ++loc) {
             glEnableVertexAttribArray(static_cast<GLuint>(loc));
-            glVertexAttribPointer(static_cast<GLuint>(loc), 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
-                                  reinterpret_cast<void*>(base + static_cast<std::size_t>(loc - 2) * 16));
+            glVertexAttribPointer(
+                static_cast<GLuint>(loc), 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                reinterpret_cast<void*>(base + static_cast<std::size_t>(loc - 2) * 16));
             glVertexAttribDivisor(static_cast<GLuint>(loc), 1);
         }
         glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr,
@@ -367,8 +377,8 @@ void SceneRenderer::DrawShadows(const CameraView& view) {
     const float texel = extent / static_cast<float>(shadowSize_);
     glm::vec2 mid = (lo + hi) * 0.5f;
     mid = glm::floor(mid / texel) * texel;
-    const glm::mat4 proj = glm::ortho(mid.x - extent * 0.5f, mid.x + extent * 0.5f, mid.y - extent * 0.5f,
-                                      mid.y + extent * 0.5f, 1.0f, 160.0f);
+    const glm::mat4 proj = glm::ortho(mid.x - extent * 0.5f, mid.x + extent * 0.5f,
+                                      mid.y - extent * 0.5f, mid.y + extent * 0.5f, 1.0f, 160.0f);
     lightViewProjection_ = proj * lightView;
 
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);

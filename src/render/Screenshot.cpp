@@ -4,7 +4,8 @@
 
 namespace cs {
 
-bool SavePng(const std::string& path, glm::ivec2 size, const std::vector<std::uint8_t>& rgba, std::string* error) {
+bool SavePng(const std::string& path, glm::ivec2 size, const std::vector<std::uint8_t>& rgba,
+             std::string* error) {
     const std::size_t stride = static_cast<std::size_t>(size.x) * 4;
     if (size.x <= 0 || size.y <= 0 || rgba.size() < stride * size.y) {
         if (error) *error = "no picture to save";
@@ -18,7 +19,8 @@ bool SavePng(const std::string& path, glm::ivec2 size, const std::vector<std::ui
             dst[i] = src[i], dst[i + 1] = src[i + 1], dst[i + 2] = src[i + 2], dst[i + 3] = 255;
         }
     }
-    if (!stbi_write_png(path.c_str(), size.x, size.y, 4, flipped.data(), static_cast<int>(stride))) {
+    if (!stbi_write_png(path.c_str(), size.x, size.y, 4, flipped.data(),
+                        static_cast<int>(stride))) {
         if (error) *error = "cannot write " + path;
         return false;
     }

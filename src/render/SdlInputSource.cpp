@@ -7,23 +7,37 @@
 namespace cs {
 
 std::optional<Key> SdlInputSource::MapKey(std::int32_t k) {
-    if (k >= SDLK_a && k <= SDLK_z) return static_cast<Key>(static_cast<int>(Key::A) + (k - SDLK_a));
+    if (k >= SDLK_a && k <= SDLK_z)
+        return static_cast<Key>(static_cast<int>(Key::A) + (k - SDLK_a));
     if (k >= SDLK_KP_1 && k <= SDLK_KP_9)
         return static_cast<Key>(static_cast<int>(Key::Keypad1) + (k - SDLK_KP_1));
     switch (k) {
-        case SDLK_SPACE: return Key::Space;
-        case SDLK_ESCAPE: return Key::Escape;
-        case SDLK_AC_BACK: return Key::Escape;  // a phone's back key
-        case SDLK_UP: return Key::UpArrow;
-        case SDLK_DOWN: return Key::DownArrow;
-        case SDLK_LEFT: return Key::LeftArrow;
-        case SDLK_RIGHT: return Key::RightArrow;
-        case SDLK_RETURN: return Key::Return;
-        case SDLK_KP_ENTER: return Key::Return;
-        case SDLK_BACKSPACE: return Key::Backspace;
-        case SDLK_F1: return Key::F1;
-        case SDLK_KP_0: return Key::Keypad0;
-        default: return std::nullopt;
+        case SDLK_SPACE:
+            return Key::Space;
+        case SDLK_ESCAPE:
+            return Key::Escape;
+        case SDLK_AC_BACK:
+            return Key::Escape;  // a phone's back key
+        case SDLK_UP:
+            return Key::UpArrow;
+        case SDLK_DOWN:
+            return Key::DownArrow;
+        case SDLK_LEFT:
+            return Key::LeftArrow;
+        case SDLK_RIGHT:
+            return Key::RightArrow;
+        case SDLK_RETURN:
+            return Key::Return;
+        case SDLK_KP_ENTER:
+            return Key::Return;
+        case SDLK_BACKSPACE:
+            return Key::Backspace;
+        case SDLK_F1:
+            return Key::F1;
+        case SDLK_KP_0:
+            return Key::Keypad0;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -32,10 +46,14 @@ void SdlInputSource::Handle(const SDL_Event& e, glm::ivec2 windowSize, glm::ivec
     const glm::vec2 px(pixelSize);
     const glm::vec2 scale = px / win;
     // Row 0 at the top becomes the highest row counted from the bottom.
-    auto fromWindow = [&](int x, int y) { return glm::vec2(x * scale.x, (win.y - 1.0f - y) * scale.y); };
+    auto fromWindow = [&](int x, int y) {
+        return glm::vec2(x * scale.x, (win.y - 1.0f - y) * scale.y);
+    };
     switch (e.type) {
         case SDL_MOUSEBUTTONDOWN:
-            if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID || fingerHeld_) break;
+            if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID ||
+                fingerHeld_)
+                break;
             mouseHeld_ = true;
             SDL_CaptureMouse(SDL_TRUE);  // a drag keeps steering outside the window
             pending_.push_back({Pending::Down, fromWindow(e.button.x, e.button.y)});
@@ -45,7 +63,9 @@ void SdlInputSource::Handle(const SDL_Event& e, glm::ivec2 windowSize, glm::ivec
             pending_.push_back({Pending::Move, fromWindow(e.motion.x, e.motion.y)});
             break;
         case SDL_MOUSEBUTTONUP:
-            if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID || !mouseHeld_) break;
+            if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID ||
+                !mouseHeld_)
+                break;
             mouseHeld_ = false;
             SDL_CaptureMouse(SDL_FALSE);
             pending_.push_back({Pending::Move, fromWindow(e.button.x, e.button.y)});
@@ -80,7 +100,8 @@ void SdlInputSource::Handle(const SDL_Event& e, glm::ivec2 windowSize, glm::ivec
                 pending_.push_back({Pending::KeyUp, {}, *k});
             }
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -95,11 +116,21 @@ void SdlInputSource::ReleaseAll() {
 void SdlInputSource::Pump(Input& input, World& /*world*/) {
     for (const Pending& p : pending_) {
         switch (p.kind) {
-            case Pending::Down: input.FeedPointerDown(p.position); break;
-            case Pending::Move: input.FeedPointerMove(p.position); break;
-            case Pending::Up: input.FeedPointerUp(); break;
-            case Pending::KeyDown: input.FeedKeyDown(p.key); break;
-            case Pending::KeyUp: input.FeedKeyUp(p.key); break;
+            case Pending::Down:
+                input.FeedPointerDown(p.position);
+                break;
+            case Pending::Move:
+                input.FeedPointerMove(p.position);
+                break;
+            case Pending::Up:
+                input.FeedPointerUp();
+                break;
+            case Pending::KeyDown:
+                input.FeedKeyDown(p.key);
+                break;
+            case Pending::KeyUp:
+                input.FeedKeyUp(p.key);
+                break;
         }
     }
     pending_.clear();

@@ -17,7 +17,8 @@ GLuint Compile(GLenum stage, const char* header, std::string_view body, std::str
     if (!ok) {
         char log[2048] = {};
         glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        if (error) *error = std::string(stage == GL_VERTEX_SHADER ? "vertex: " : "fragment: ") + log;
+        if (error)
+            *error = std::string(stage == GL_VERTEX_SHADER ? "vertex: " : "fragment: ") + log;
         glDeleteShader(s);
         return 0;
     }
@@ -59,10 +60,18 @@ bool ShaderProgram::Build(const char* header, std::string_view vertex, std::stri
     return true;
 }
 
-void ShaderProgram::Use() const { glUseProgram(program_); }
-int ShaderProgram::Location(const char* name) const { return glGetUniformLocation(program_, name); }
-void ShaderProgram::Set(const char* name, int v) const { glUniform1i(Location(name), v); }
-void ShaderProgram::Set(const char* name, float v) const { glUniform1f(Location(name), v); }
+void ShaderProgram::Use() const {
+    glUseProgram(program_);
+}
+int ShaderProgram::Location(const char* name) const {
+    return glGetUniformLocation(program_, name);
+}
+void ShaderProgram::Set(const char* name, int v) const {
+    glUniform1i(Location(name), v);
+}
+void ShaderProgram::Set(const char* name, float v) const {
+    glUniform1f(Location(name), v);
+}
 void ShaderProgram::Set(const char* name, glm::vec2 v) const {
     glUniform2fv(Location(name), 1, glm::value_ptr(v));
 }

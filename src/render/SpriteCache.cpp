@@ -52,7 +52,8 @@ SpriteTexture UploadTexture(const unsigned char* rgba, glm::ivec2 size, bool mip
     glBindTexture(GL_TEXTURE_2D, t.texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                    mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
@@ -60,7 +61,9 @@ SpriteTexture UploadTexture(const unsigned char* rgba, glm::ivec2 size, bool mip
     return t;
 }
 
-void SpriteCache::SetContentRoot(std::filesystem::path root) { RootOverride() = std::move(root); }
+void SpriteCache::SetContentRoot(std::filesystem::path root) {
+    RootOverride() = std::move(root);
+}
 
 std::filesystem::path SpriteCache::ContentRoot() {
     if (!RootOverride().empty()) return RootOverride();
@@ -78,7 +81,8 @@ SpriteCache::SpriteCache() {
             const float dx = (x + 0.5f) / n * 2.0f - 1.0f, dy = (y + 0.5f) / n * 2.0f - 1.0f;
             const float r = std::sqrt(dx * dx + dy * dy);
             const float a = std::clamp(1.0f - r, 0.0f, 1.0f);
-            const auto v = static_cast<unsigned char>(std::lround(255.0f * a * a * (3.0f - 2.0f * a)));
+            const auto v =
+                static_cast<unsigned char>(std::lround(255.0f * a * a * (3.0f - 2.0f * a)));
             for (int c = 0; c < 4; ++c) dot[(y * n + x) * 4 + c] = v;
         }
     dot_ = UploadTexture(dot.data(), {n, n});
@@ -113,8 +117,8 @@ const SpriteTexture* SpriteCache::Get(const Sprite& sprite) {
         char* end = nullptr;
         const unsigned long cp = std::strtoul(hex.c_str(), &end, 16);
         GlyphBitmap g;
-        if (emoji_ && end && *end == '\0' && cp > 0 && emoji_->Render(static_cast<char32_t>(cp), kEmojiPixels, g) &&
-            g.size.x > 0)
+        if (emoji_ && end && *end == '\0' && cp > 0 &&
+            emoji_->Render(static_cast<char32_t>(cp), kEmojiPixels, g) && g.size.x > 0)
             t = UploadTexture(g.rgba.data(), g.size);
         else
             Log::Warning("no emoji glyph for sprite \"" + sprite.ref + "\"");
@@ -125,7 +129,8 @@ const SpriteTexture* SpriteCache::Get(const Sprite& sprite) {
         if (pixels) {
             for (int i = 0; i < w * h; ++i) {  // premultiply
                 unsigned char* p = pixels + i * 4;
-                for (int c = 0; c < 3; ++c) p[c] = static_cast<unsigned char>((p[c] * p[3] + 127) / 255);
+                for (int c = 0; c < 3; ++c)
+                    p[c] = static_cast<unsigned char>((p[c] * p[3] + 127) / 255);
             }
             t = UploadTexture(pixels, {w, h});
             stbi_image_free(pixels);

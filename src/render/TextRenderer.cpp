@@ -38,10 +38,11 @@ bool ParseHexColor(std::string_view hex, glm::vec4& out) {
     const unsigned long v = std::strtoul(h.c_str(), &end, 16);
     if (*end != '\0') return false;
     if (hex.size() == 6)
-        out = glm::vec4(((v >> 16) & 0xFF) / 255.0f, ((v >> 8) & 0xFF) / 255.0f, (v & 0xFF) / 255.0f, 1.0f);
+        out = glm::vec4(((v >> 16) & 0xFF) / 255.0f, ((v >> 8) & 0xFF) / 255.0f,
+                        (v & 0xFF) / 255.0f, 1.0f);
     else
-        out = glm::vec4(((v >> 24) & 0xFF) / 255.0f, ((v >> 16) & 0xFF) / 255.0f, ((v >> 8) & 0xFF) / 255.0f,
-                        (v & 0xFF) / 255.0f);
+        out = glm::vec4(((v >> 24) & 0xFF) / 255.0f, ((v >> 16) & 0xFF) / 255.0f,
+                        ((v >> 8) & 0xFF) / 255.0f, (v & 0xFF) / 255.0f);
     return true;
 }
 
@@ -65,7 +66,8 @@ bool TextRenderer::Init(std::string* error) {
     glGenTextures(1, &atlas_);
     glBindTexture(GL_TEXTURE_2D, atlas_);
     std::vector<unsigned char> clear(static_cast<std::size_t>(atlasSize_) * atlasSize_ * 4, 0);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, atlasSize_, atlasSize_, 0, GL_RGBA, GL_UNSIGNED_BYTE, clear.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, atlasSize_, atlasSize_, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 clear.data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -107,8 +109,8 @@ const TextRenderer::Glyph& TextRenderer::GlyphFor(char32_t code, bool bold, int 
             }
             glBindTexture(GL_TEXTURE_2D, atlas_);
             glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-            glTexSubImage2D(GL_TEXTURE_2D, 0, pen_.x, pen_.y, bm.size.x, bm.size.y, GL_RGBA, GL_UNSIGNED_BYTE,
-                            bm.rgba.data());
+            glTexSubImage2D(GL_TEXTURE_2D, 0, pen_.x, pen_.y, bm.size.x, bm.size.y, GL_RGBA,
+                            GL_UNSIGNED_BYTE, bm.rgba.data());
             const float s = 1.0f / static_cast<float>(atlasSize_);
             // Rows went in top-down, so the glyph's bottom edge has the larger v.
             g.uvMin = glm::vec2(pen_.x, pen_.y + bm.size.y) * s;
@@ -120,7 +122,8 @@ const TextRenderer::Glyph& TextRenderer::GlyphFor(char32_t code, bool bold, int 
     return glyphs_.emplace(key, g).first->second;
 }
 
-std::vector<TextRenderer::Char> TextRenderer::Parse(std::string_view text, const TextStyle& style) const {
+std::vector<TextRenderer::Char> TextRenderer::Parse(std::string_view text,
+                                                    const TextStyle& style) const {
     std::vector<Char> out;
     std::vector<glm::vec4> colors;
     int boldDepth = 0;
@@ -150,14 +153,14 @@ std::vector<TextRenderer::Char> TextRenderer::Parse(std::string_view text, const
         }
         const char32_t cp = NextCodepoint(text, i);
         if (cp == U'\r' || cp == 0xFE0F || cp == 0x200D) continue;  // no shaping: drop joiners
-        out.push_back({cp, style.bold || boldDepth > 0, colors.empty() ? style.color : colors.back(),
-                       !colors.empty()});
+        out.push_back({cp, style.bold || boldDepth > 0,
+                       colors.empty() ? style.color : colors.back(), !colors.empty()});
     }
     return out;
 }
 
-std::vector<TextRenderer::Line> TextRenderer::Wrap(const std::vector<Char>& chars, float maxWidth, int pixels,
-                                                   float unit) {
+std::vector<TextRenderer::Line> TextRenderer::Wrap(const std::vector<Char>& chars, float maxWidth,
+                                                   int pixels, float unit) {
     std::vector<Line> lines;
     std::size_t start = 0;
     while (start <= chars.size()) {
@@ -237,7 +240,8 @@ void TextRenderer::Draw(QuadBatch& batch, std::string_view text, glm::vec2 min, 
                 const float x1 = x0 + g.size.x * unit, y0 = y1 - g.size.y * unit;
                 const glm::vec3 corners[4] = {{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}};
                 const float a = alpha * (g.colored ? 1.0f : c.color.a);
-                const glm::vec4 tint = g.colored ? glm::vec4(a) : glm::vec4(glm::vec3(c.color) * a, a);
+                const glm::vec4 tint =
+                    g.colored ? glm::vec4(a) : glm::vec4(glm::vec3(c.color) * a, a);
                 batch.Quad(corners, g.uvMin, g.uvMax, tint, atlas_);
             }
             x += g.advance * unit;

@@ -15,7 +15,7 @@ class FontFace;
 class QuadBatch;
 
 struct TextStyle {
-    float size = 32.0f;    // em size in the output's units
+    float size = 32.0f;     // em size in the output's units
     int rasterPixels = 32;  // glyphs are rasterised at this many pixels per em
     bool bold = false;
     glm::vec4 color{1.0f};  // straight alpha

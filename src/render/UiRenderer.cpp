@@ -25,10 +25,14 @@ constexpr glm::vec4 kPressedTint{0.78f, 0.78f, 0.78f, 1.0f};
 
 int FillMethodIndex(FillMethod m) {
     switch (m) {
-        case FillMethod::Horizontal: return 1;
-        case FillMethod::Vertical: return 2;
-        case FillMethod::Radial: return 3;
-        default: return 0;
+        case FillMethod::Horizontal:
+            return 1;
+        case FillMethod::Vertical:
+            return 2;
+        case FillMethod::Radial:
+            return 3;
+        default:
+            return 0;
     }
 }
 
@@ -45,7 +49,8 @@ void UiRenderer::Layout(const World& world, glm::vec2 screenSize) {
     drawn_ = 0;
 }
 
-void UiRenderer::DrawRect(const UiRect& r, glm::vec2 pointer, bool pointerHeld, float pixelsPerUnit, bool snap) {
+void UiRenderer::DrawRect(const UiRect& r, glm::vec2 pointer, bool pointerHeld, float pixelsPerUnit,
+                          bool snap) {
     if (r.alpha <= 0.001f) return;
     const GameObject& o = *r.object;
     glm::vec4 tint(1.0f);
@@ -61,9 +66,12 @@ void UiRenderer::DrawRect(const UiRect& r, glm::vec2 pointer, bool pointerHeld, 
         const float a = c.a * r.alpha;
         if (a <= 0.001f) continue;
         const SpriteTexture* t = sprites_.Get(img->sprite);
-        const glm::vec3 corners[4] = {
-            {r.min.x, r.min.y, 0}, {r.max.x, r.min.y, 0}, {r.max.x, r.max.y, 0}, {r.min.x, r.max.y, 0}};
-        const QuadFill fill{FillMethodIndex(img->Method()), std::clamp(img->fillAmount, 0.0f, 1.0f)};
+        const glm::vec3 corners[4] = {{r.min.x, r.min.y, 0},
+                                      {r.max.x, r.min.y, 0},
+                                      {r.max.x, r.max.y, 0},
+                                      {r.min.x, r.max.y, 0}};
+        const QuadFill fill{FillMethodIndex(img->Method()),
+                            std::clamp(img->fillAmount, 0.0f, 1.0f)};
         quads_.Quad(corners, {0, 1}, {1, 0}, glm::vec4(glm::vec3(c) * a, a),
                     t ? t->texture : sprites_.White().texture, fill);
         ++drawn_;
@@ -73,13 +81,15 @@ void UiRenderer::DrawRect(const UiRect& r, glm::vec2 pointer, bool pointerHeld, 
         TextStyle style;
         style.size = label->fontSize * r.scale.y;
         const float pixels = style.size * pixelsPerUnit;
-        style.rasterPixels = snap ? static_cast<int>(std::lround(pixels))
-                                  : std::clamp(static_cast<int>(std::lround(pixels * 0.5f)) * 2, 8, 160);
+        style.rasterPixels =
+            snap ? static_cast<int>(std::lround(pixels))
+                 : std::clamp(static_cast<int>(std::lround(pixels * 0.5f)) * 2, 8, 160);
         style.bold = label->bold;
         style.color = label->color * glm::vec4(glm::vec3(tint), 1.0f);
         style.align = AlignIndex(label->alignment);
         style.snap = snap;
-        text_.Draw(quads_, label->text, r.min, r.max, style, r.alpha * (tint.a < 1.0f ? tint.a : 1.0f));
+        text_.Draw(quads_, label->text, r.min, r.max, style,
+                   r.alpha * (tint.a < 1.0f ? tint.a : 1.0f));
         ++drawn_;
     }
 }
@@ -89,9 +99,11 @@ void UiRenderer::DrawWorldSpace(const World& /*world*/, const CameraView& view) 
     std::vector<std::pair<float, const Canvas*>> canvases;
     for (const UiRect& r : rects_)
         if (r.canvas->worldSpace && r.object == &r.canvas->Object())
-            canvases.push_back({glm::dot(r.object->Position() - view.position, view.forward), r.canvas});
+            canvases.push_back(
+                {glm::dot(r.object->Position() - view.position, view.forward), r.canvas});
     if (canvases.empty()) return;
-    std::stable_sort(canvases.begin(), canvases.end(), [](auto& a, auto& b) { return a.first > b.first; });
+    std::stable_sort(canvases.begin(), canvases.end(),
+                     [](auto& a, auto& b) { return a.first > b.first; });
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);

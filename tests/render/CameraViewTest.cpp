@@ -46,7 +46,8 @@ TEST(CameraView, WorldDirectionsLandOnTheScreenSidesTheHeadingGives) {
 }
 
 TEST(CameraView, ScreenRayPassesThroughTheProjectedPoint) {
-    const CameraView v = CameraView::FromPose({1, 9, -7}, QuatFromEuler({50, 20, 0}), kScreen, 40.0f);
+    const CameraView v =
+        CameraView::FromPose({1, 9, -7}, QuatFromEuler({50, 20, 0}), kScreen, 40.0f);
     for (const glm::vec3 p : {glm::vec3(0), glm::vec3(3, 1, 2), glm::vec3(-2, 0.5f, 4)}) {
         const glm::vec3 s = v.WorldToScreen(p);
         ASSERT_GT(s.z, 0.0f);
@@ -66,7 +67,8 @@ TEST(CameraView, UsesTheMainCameraAndFallsBackToThePlanPose) {
     EXPECT_NEAR(none.position.z, -8.0f, 1e-4f);
 
     GameObject& rig = s.Object("Rig").At({0, 0, -5});
-    GameObject& cam = s.Object("MainCamera", &rig).Tag("MainCamera").At({0, 11, -8}).Euler({54, 0, 0});
+    GameObject& cam =
+        s.Object("MainCamera", &rig).Tag("MainCamera").At({0, 11, -8}).Euler({54, 0, 0});
     s.Add<Camera>(cam, [](Camera& c) {
         c.fieldOfView = 60;
         c.background = {1, 0, 0, 1};

@@ -29,8 +29,8 @@ Extent Measure(const std::vector<RigPart>& parts) {
     return e;
 }
 
-std::vector<RigPart> Posed(CharacterRig& rig, const CharacterBody& body, const RigInputs& in, int frames = 60,
-                           glm::mat4 world = glm::mat4(1.0f)) {
+std::vector<RigPart> Posed(CharacterRig& rig, const CharacterBody& body, const RigInputs& in,
+                           int frames = 60, glm::mat4 world = glm::mat4(1.0f)) {
     std::vector<RigPart> parts;
     for (int i = 0; i < frames; ++i) {
         parts.clear();
@@ -107,8 +107,8 @@ TEST(CharacterRig, WalkingSwingsTheLegsAndStandingStill) {
         for (int i = 0; i < frame; ++i) {
             parts.clear();
             // Walking north at 2 m/s.
-            rig.Pose(body, in, glm::translate(glm::mat4(1.0f), glm::vec3(0, 0, 2.0f * i / 60.0f)), 1.0f / 60.0f,
-                     parts);
+            rig.Pose(body, in, glm::translate(glm::mat4(1.0f), glm::vec3(0, 0, 2.0f * i / 60.0f)),
+                     1.0f / 60.0f, parts);
             std::vector<float> shoes;
             for (const RigPart& p : parts)
                 if (p.color == body.shoeColor) shoes.push_back(p.world[3].z);

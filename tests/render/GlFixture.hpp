@@ -19,7 +19,10 @@ protected:
 
     void SetUp() override {
         std::string error;
-        window_ = GlWindow::Create({.width = kSize.x, .height = kSize.y, .hidden = true, .resizable = false,
+        window_ = GlWindow::Create({.width = kSize.x,
+                                    .height = kSize.y,
+                                    .hidden = true,
+                                    .resizable = false,
                                     .vsync = false},
                                    &error);
         if (!window_) GTEST_SKIP() << "no GL context: " << error;
@@ -33,7 +36,10 @@ protected:
 
     /// The camera of the clinic's plan: 8 m south of and 11 m above `target`, looking at it.
     GameObject& PlanCamera(glm::vec3 target = glm::vec3(0.0f)) {
-        GameObject& cam = s.Object("Camera").Tag("MainCamera").At(target + glm::vec3(0, 11, -8)).Euler({54, 0, 0});
+        GameObject& cam = s.Object("Camera")
+                              .Tag("MainCamera")
+                              .At(target + glm::vec3(0, 11, -8))
+                              .Euler({54, 0, 0});
         s.Add<Camera>(cam);
         return cam;
     }

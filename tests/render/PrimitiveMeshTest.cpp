@@ -37,7 +37,8 @@ TEST(PrimitiveMesh, ShapesAreClosedOutwardAndOfTheirSize) {
             hi = glm::max(hi, v.position);
             EXPECT_NEAR(glm::length(v.normal), 1.0f, 1e-3f);
         }
-        for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(hi[axis] - lo[axis], c.extents[axis], 2e-3f);
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_NEAR(hi[axis] - lo[axis], c.extents[axis], 2e-3f);
         EXPECT_LT(glm::length(lo + hi), 1e-3f);  // centred
         int inward = 0;
         for (std::size_t i = 0; i < m.indices.size(); i += 3) {
@@ -47,7 +48,9 @@ TEST(PrimitiveMesh, ShapesAreClosedOutwardAndOfTheirSize) {
             const glm::vec3 n = glm::cross(b.position - a.position, d.position - a.position);
             if (glm::length(n) < 1e-9f) continue;  // degenerate slivers at poles and seams
             const glm::vec3 centroid = (a.position + b.position + d.position) / 3.0f;
-            if (glm::dot(n, centroid) <= 0.0f || glm::dot(n, a.normal + b.normal + d.normal) <= 0.0f) ++inward;
+            if (glm::dot(n, centroid) <= 0.0f ||
+                glm::dot(n, a.normal + b.normal + d.normal) <= 0.0f)
+                ++inward;
         }
         EXPECT_EQ(inward, 0);
     }
@@ -56,8 +59,9 @@ TEST(PrimitiveMesh, ShapesAreClosedOutwardAndOfTheirSize) {
 TEST(PrimitiveMesh, PlaneFacesUp) {
     const MeshData m = PrimitiveMesh::Plane();
     ASSERT_EQ(m.indices.size(), 6u);
-    const glm::vec3 n = glm::cross(m.vertices[m.indices[1]].position - m.vertices[m.indices[0]].position,
-                                   m.vertices[m.indices[2]].position - m.vertices[m.indices[0]].position);
+    const glm::vec3 n =
+        glm::cross(m.vertices[m.indices[1]].position - m.vertices[m.indices[0]].position,
+                   m.vertices[m.indices[2]].position - m.vertices[m.indices[0]].position);
     EXPECT_GT(n.y, 0.0f);
 }
 

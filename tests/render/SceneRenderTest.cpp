@@ -3,6 +3,7 @@
 #include <set>
 
 #include <stb_image.h>
+#include <unistd.h>
 
 #include "GlFixture.hpp"
 #include "platform/anim/Animator.hpp"
@@ -12,7 +13,9 @@
 namespace cs::test {
 namespace {
 
-int Brightness(glm::ivec4 c) { return c.r + c.g + c.b; }
+int Brightness(glm::ivec4 c) {
+    return c.r + c.g + c.b;
+}
 
 using SceneRender = GlFixture;
 
@@ -157,7 +160,9 @@ TEST(Screenshot, RunWindowedSavesANonBlankPicture) {
         m.color = {0.5f, 0.65f, 0.79f, 1};
     });
     s.Start();
-    const std::string path = std::string(COUCHSIDE_BINARY_DIR) + "/render_screenshot_test.png";
+    // Per process: the same test may run at once on Xvfb and offscreen.
+    const std::string path = std::string(COUCHSIDE_BINARY_DIR) + "/render_screenshot_" +
+                             std::to_string(::getpid()) + ".png";
     std::filesystem::remove(path);
     WindowOptions options;
     options.width = 180;
@@ -176,12 +181,14 @@ TEST(Screenshot, RunWindowedSavesANonBlankPicture) {
     EXPECT_EQ(w, 180);
     EXPECT_EQ(h, 320);
     std::set<int> colours;
-    for (int i = 0; i < w * h; ++i) colours.insert((png[i * 3] << 16) | (png[i * 3 + 1] << 8) | png[i * 3 + 2]);
+    for (int i = 0; i < w * h; ++i)
+        colours.insert((png[i * 3] << 16) | (png[i * 3 + 1] << 8) | png[i * 3 + 2]);
     // The couch, in its blue, in the middle of the picture; the floor around it.
     const unsigned char* mid = png + ((h / 2) * w + w / 2) * 3;
     EXPECT_GT(mid[2], mid[0]);
     EXPECT_GT(colours.size(), 50u);
     stbi_image_free(png);
+    std::filesystem::remove(path);
     EXPECT_TRUE(s.world().QuitRequested());  // the run ends as the application quitting
 }
 

@@ -43,7 +43,9 @@ struct SdlInput : ::testing::Test {
         s.Start();
     }
     void TearDown() override { s.input().SetSource(nullptr); }
-    void Send(const SDL_Event& e, glm::ivec2 pixels = {540, 960}) { source.Handle(e, window, pixels); }
+    void Send(const SDL_Event& e, glm::ivec2 pixels = {540, 960}) {
+        source.Handle(e, window, pixels);
+    }
 };
 
 TEST_F(SdlInput, MousePositionsTurnBottomLeftAndScaleToPixels) {
@@ -85,12 +87,21 @@ TEST_F(SdlInput, TheFirstFingerIsThePointerAndOthersAreIgnored) {
 
 TEST_F(SdlInput, KeysMapAndLosingFocusReleasesEverything) {
     const std::pair<SDL_Keycode, Key> table[] = {
-        {SDLK_SPACE, Key::Space},     {SDLK_ESCAPE, Key::Escape},   {SDLK_AC_BACK, Key::Escape},
-        {SDLK_LEFT, Key::LeftArrow},  {SDLK_F1, Key::F1},           {SDLK_a, Key::A},
-        {SDLK_z, Key::Z},             {SDLK_KP_0, Key::Keypad0},    {SDLK_KP_9, Key::Keypad9},
-        {SDLK_KP_3, Key::Keypad3},    {SDLK_RETURN, Key::Return},   {SDLK_BACKSPACE, Key::Backspace},
+        {SDLK_SPACE, Key::Space},
+        {SDLK_ESCAPE, Key::Escape},
+        {SDLK_AC_BACK, Key::Escape},
+        {SDLK_LEFT, Key::LeftArrow},
+        {SDLK_F1, Key::F1},
+        {SDLK_a, Key::A},
+        {SDLK_z, Key::Z},
+        {SDLK_KP_0, Key::Keypad0},
+        {SDLK_KP_9, Key::Keypad9},
+        {SDLK_KP_3, Key::Keypad3},
+        {SDLK_RETURN, Key::Return},
+        {SDLK_BACKSPACE, Key::Backspace},
     };
-    for (const auto& [sdl, key] : table) EXPECT_EQ(SdlInputSource::MapKey(sdl), key) << SDL_GetKeyName(sdl);
+    for (const auto& [sdl, key] : table)
+        EXPECT_EQ(SdlInputSource::MapKey(sdl), key) << SDL_GetKeyName(sdl);
     EXPECT_FALSE(SdlInputSource::MapKey(SDLK_F5));
 
     Send(KeyEvent(SDL_KEYDOWN, SDLK_d));

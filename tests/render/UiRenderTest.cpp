@@ -19,7 +19,8 @@ struct UiRender : GlFixture {
         s.Add<Canvas>(*canvas, [](Canvas& c) { c.referenceResolution = glm::vec2(kSize); });
     }
     // A rect at `min` (bottom-left, pixels) of `size`, anchored at the bottom-left corner.
-    GameObject& Rect(const std::string& name, glm::vec2 min, glm::vec2 size, GameObject* parent = nullptr) {
+    GameObject& Rect(const std::string& name, glm::vec2 min, glm::vec2 size,
+                     GameObject* parent = nullptr) {
         GameObject& o = s.Object(name, parent ? parent : canvas);
         s.Add<RectTransform>(o, [&](RectTransform& r) {
             r.anchorMin = r.anchorMax = r.pivot = {0, 0};
@@ -154,7 +155,8 @@ TEST_F(UiRender, EmojiSpritesDrawInColour) {
     s.Add<Image>(icon, [](Image& i) { i.sprite.ref = "emoji:1F4B5"; });  // a green banknote
     s.Start();
     Render();
-    const int green = CountIn({100, 300}, {164, 364}, [](glm::ivec4 c) { return c.g > c.r + 40 && c.g > c.b + 20; });
+    const int green = CountIn({100, 300}, {164, 364},
+                              [](glm::ivec4 c) { return c.g > c.r + 40 && c.g > c.b + 20; });
     EXPECT_GT(green, 300);
 }
 
@@ -199,7 +201,9 @@ TEST_F(UiRender, ParticlesAndPolylinesShowInTheScene) {
     ASSERT_GT(renderer_->LastStats().particles, 0u);
     const CameraView view = CameraView::FromWorld(s.world(), glm::vec2(kSize));
     const glm::vec3 fxAt = view.WorldToScreen(fx.Position());
-    EXPECT_GT(CountIn(glm::ivec2(fxAt) - 20, glm::ivec2(fxAt) + 20, [&](glm::ivec4 c) { return IsRed(c); }), 50);
+    EXPECT_GT(CountIn(glm::ivec2(fxAt) - 20, glm::ivec2(fxAt) + 20,
+                      [&](glm::ivec4 c) { return IsRed(c); }),
+              50);
     const glm::vec3 lineAt = view.WorldToScreen({1.5f, 0.2f, 0.5f});
     const glm::ivec4 c = Pixel(int(lineAt.x), int(lineAt.y));
     EXPECT_GT(c.b, 200);

@@ -107,13 +107,15 @@ TEST_F(WindowLoop, FramesArePacedToTheTargetRate) {
     };
     ASSERT_EQ(Run(), 0);
     // Past the first frame, no step is shorter than the period (less a little timer slack).
-    const double mean = std::accumulate(probe->steps.begin() + 2, probe->steps.end(), 0.0) / (probe->steps.size() - 2);
+    const double mean = std::accumulate(probe->steps.begin() + 2, probe->steps.end(), 0.0) /
+                        (probe->steps.size() - 2);
     EXPECT_GT(mean, 1.0 / 30 - 0.003);
 }
 
 TEST(DebugOverlay, DrawsItsWindowOverThePicture) {
     std::string error;
-    auto window = GlWindow::Create({.width = 400, .height = 500, .hidden = true, .vsync = false}, &error);
+    auto window =
+        GlWindow::Create({.width = 400, .height = 500, .hidden = true, .vsync = false}, &error);
     if (!window) GTEST_SKIP() << "no GL context: " << error;
     SceneBuilder s;
     s.Start();

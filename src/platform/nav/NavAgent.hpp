@@ -6,7 +6,9 @@
 namespace cs {
 
 /// A navigation agent on the walkable mesh. It moves and turns its object; agents avoid each
-/// other. HasPath is true from SetDestination until the agent arrives within stoppingDistance.
+/// other. HasPath is true from SetDestination until the agent arrives within stoppingDistance
+/// (or, held off by a wall or other agents, comes no closer for half a second within two radii).
+/// Disabled, it leaves the crowd; enabled, it joins at the mesh point nearest its object.
 class NavAgent : public Component {
 public:
     static const ComponentType& StaticType();
@@ -26,7 +28,9 @@ public:
     bool IsOnMesh() const;
     /// Places the agent at the nearest point of the mesh to `position`, dropping its path.
     bool Warp(glm::vec3 position);
-    /// Returns false when no point of the mesh is near `target`.
+    /// Returns false when the agent is off the mesh or no point of the mesh lies within 2 m of
+    /// `target`. A destination it cannot reach takes it to the closest point it can reach, where
+    /// HasPath turns false as on arrival.
     bool SetDestination(glm::vec3 target);
     bool HasPath() const { return hasPath_; }
     glm::vec3 Destination() const { return destination_; }
@@ -40,6 +44,9 @@ private:
     friend class NavSystem;
     int crowdIndex_ = -1;
     bool hasPath_ = false;
+    // A destination set before the agent is on the mesh (its activation or the mesh's first
+    // build still to come) is asked for as soon as it is placed.
+    bool pendingDestination_ = false;
     glm::vec3 destination_{0.0f};
     glm::vec3 velocity_{0.0f};
     bool registered_ = false;       // active and known to the system (maybe not placed yet)

@@ -188,11 +188,17 @@ struct NavSystem::Impl {
         }
         a.placeTried_ = false;
         WriteObject(a, at->position);
+        if (a.pendingDestination_) {
+            a.pendingDestination_ = false;
+            a.hasPath_ = true;
+            RequestTarget(a);
+        }
         return true;
     }
 
     void Stop(NavAgent& a) {
         a.hasPath_ = false;
+        a.pendingDestination_ = false;
         a.velocity_ = glm::vec3(0.0f);
         if (a.crowdIndex_ < 0) return;
         crowd->resetMoveTarget(a.crowdIndex_);
@@ -350,7 +356,7 @@ void NavSystem::Register(NavAgent& agent) {
     if (agent.registered_) return;
     agent.registered_ = true;
     agent.crowdIndex_ = -1;
-    agent.hasPath_ = false;
+    agent.hasPath_ = agent.pendingDestination_;
     agent.placeTried_ = false;
     agent.velocity_ = glm::vec3(0.0f);
     agent.lastPosition_ = agent.Object().Position();
@@ -362,6 +368,7 @@ void NavSystem::Unregister(NavAgent& agent) {
     impl_->Leave(agent);
     agent.registered_ = false;
     agent.hasPath_ = false;
+    agent.pendingDestination_ = false;
     agent.velocity_ = glm::vec3(0.0f);
     std::erase(impl_->agents, &agent);
 }
@@ -392,9 +399,20 @@ bool NavSystem::Warp(NavAgent& agent, glm::vec3 position) {
 }
 
 bool NavSystem::SetDestination(NavAgent& agent, glm::vec3 target) {
-    if (!agent.registered_) return false;
-    impl_->Sync();
-    if (agent.crowdIndex_ < 0 || !impl_->mesh.Nearest(target, kSearchExtents)) return false;
+    if (agent.registered_) impl_->Sync();
+    if (!agent.registered_ || agent.crowdIndex_ < 0) {
+        // Not placed yet: an agent activated later in this same call, or a mesh whose floors
+        // are still to come. Keep the destination for when it is placed. An agent that could
+        // not be placed on an existing mesh has nowhere to walk from.
+        if (!agent.IsActiveAndEnabled()) return false;
+        if (agent.registered_ && impl_->mesh.TileCount() > 0) return false;
+        agent.destination_ = target;
+        agent.pendingDestination_ = true;
+        agent.hasPath_ = true;
+        return true;
+    }
+    if (!impl_->mesh.Nearest(target, kSearchExtents)) return false;
+    agent.pendingDestination_ = false;
     agent.destination_ = target;
     return impl_->RequestTarget(agent);
 }

@@ -13,7 +13,8 @@ class NavSurface;
 
 /// The walkable mesh (Recast, Detour, DetourCrowd) built from the scene's NavSurfaces, and the
 /// crowd that moves every NavAgent. Surfaces that appear or disappear (a room opening) change the
-/// mesh within a few milliseconds in that frame. GetWorld().Service<NavSystem>().
+/// mesh within a few milliseconds in that frame: only the tiles they reach are rebuilt, lazily,
+/// at the next query or frame step. GetWorld().Service<NavSystem>().
 class NavSystem final : public WorldSystem {
 public:
     explicit NavSystem(World& world);

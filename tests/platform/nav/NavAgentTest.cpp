@@ -256,3 +256,38 @@ TEST(NavAgent, FieldTablesNameAuthoredAndRunTimeState) {
 
 }  // namespace
 }  // namespace cs::test
+
+namespace cs::test {
+namespace {
+
+// A component that sends its object's agent somewhere while it activates: the agent (added
+// after it) is not registered yet, and the floor activates later still.
+struct EarlySender : Component {
+    static const ComponentType& StaticType() {
+        static const ComponentType t = DescribeComponent<EarlySender>("EarlySender", {});
+        return t;
+    }
+    const ComponentType& Type() const override { return StaticType(); }
+    NavAgent* agent = nullptr;
+    glm::vec3 target{0.0f};
+    bool accepted = false;
+    void OnActivate() override { accepted = agent->SetDestination(target); }
+};
+
+TEST(NavAgentEarly, DestinationSetBeforeTheAgentIsPlacedIsWalkedOnceItIs) {
+    NavScene n;
+    GameObject& walker = n.s.Object("Walker").At({-4, 0, 0});
+    EarlySender& sender = n.s.Add<EarlySender>(walker);
+    NavAgent& agent = n.s.Add<NavAgent>(walker);
+    sender.agent = &agent;
+    sender.target = {4, 0, 0};
+    n.Floor("Floor", {0, 0, 0}, {12, 6});
+    n.s.Start();
+    EXPECT_TRUE(sender.accepted);
+    EXPECT_TRUE(agent.HasPath());
+    EXPECT_TRUE(n.RunUntil([&] { return !agent.HasPath(); }));
+    EXPECT_LT(FlatDistance(walker.Position(), {4, 0, 0}), 0.5f);
+}
+
+}  // namespace
+}  // namespace cs::test

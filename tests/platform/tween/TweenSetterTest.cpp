@@ -14,6 +14,7 @@ struct Sink {
     std::vector<float> seen;
     int spawnOnFirstCall = 0;
     std::vector<float> spawnedValues;
+    int callsDone = 0;
 };
 
 void Record(void* context, float value) {
@@ -78,24 +79,24 @@ TEST_F(TweenSetterFixture, TweensStartedByASetterWaitForTheNextFrame) {
 }
 
 TEST_F(TweenSetterFixture, FunctionSetterThatStartsTweensKeepsWorking) {
-    std::vector<float> seen, spawned(200, -1.0f);
+    sink.spawnOnFirstCall = 200;
+    // One pointer captured: small enough to live inside the std::function, which moves with
+    // the tween table when the new tweens grow it.
+    Sink* context = &sink;
     tweens
         .Float(
             *owner, [] { return 0.0f; },
-            [&](float v) {
-                seen.push_back(v);
-                if (seen.size() == 1)
-                    for (float& x : spawned)
-                        tweens.Float(
-                            *owner, 0.0f, 1.0f, 1.0f,
-                            [](void* c, float y) { *static_cast<float*>(c) = y; }, &x);
+            [context](float v) {
+                SpawnOthers(context, v);
+                ++context->callsDone;  // reads the capture after the table moved
             },
             2.0f, 1.0f)
         .SetEase(Ease::Linear);
     s.world().Step(0.25f);
     s.world().Step(0.25f);
     s.world().Step(0.5f);
-    EXPECT_EQ(seen, (std::vector<float>{0.5f, 1.0f, 2.0f}));
+    EXPECT_EQ(sink.seen, (std::vector<float>{0.5f, 1.0f, 2.0f}));
+    EXPECT_EQ(sink.callsDone, 3);
     EXPECT_EQ(tweens.ActiveCount(), 200u);
 }
 

@@ -1,0 +1,82 @@
+// The clinic's loop from end to end on the authored content, driven as a player would.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "clinic/SaveKeys.hpp"
+#include "platform/prefs/SqlitePrefs.hpp"
+
+namespace cs::test {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+const std::string kBinary = COUCHSIDE_BINARY_DIR "/src/app/couchside";
+const std::string kContent = COUCHSIDE_SOURCE_DIR "/content";
+const std::string kScript = COUCHSIDE_SOURCE_DIR "/tests/app/scripts/clinic_loop.json";
+
+std::string RunGame(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return out;
+    std::array<char, 4096> buffer{};
+    std::size_t n = 0;
+    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
+    pclose(pipe);
+    return out;
+}
+
+const json* FindComponent(const json& object, const std::string& type) {
+    for (const json& c : object["components"])
+        if (c["type"] == type) return &c;
+    return nullptr;
+}
+
+// The script walks to both shelves (one book of each room sickness, so the right one is carried
+// whichever the patient has), into the middle couch once its patient lies there, to the desk
+// while that patient pays, and over the pickups.
+TEST(ClinicLoop, APatientIsTreatedPaysAndLeavesAndTheWalletGrowsByItsMoney) {
+    const fs::path save = fs::path(testing::TempDir()) / "couchside_clinic_loop";
+    fs::remove_all(save);
+    fs::create_directories(save);
+    {
+        // A returning player: the tutorial is behind them, so the patient stream runs.
+        std::string message;
+        auto prefs = SqlitePrefs::Open(save, message);
+        prefs->SetInt(keys::TutorialCompleted, 1);
+        prefs->Flush();
+    }
+    const std::string out = RunGame(kBinary + " --headless --content " + kContent + " --save-dir " +
+                                save.string() + " --seconds 34 --seed 3 --input " + kScript +
+                                " --dump-state - 2>/dev/null");
+    const json dump = json::parse(out, nullptr, false);
+    ASSERT_FALSE(dump.is_discarded()) << out.substr(0, 300);
+
+    int dollarAmount = 0, moneyCount = 0;
+    const json* healed = nullptr;
+    for (const json& o : dump["objects"]) {
+        if (const json* lm = FindComponent(o, "LevelManager")) dollarAmount = (*lm)["dollarAmount"];
+        if (o["path"] == "Room0/CouchB") moneyCount = (*FindComponent(o, "CouchDisplay"))["moneyCount"];
+        if (const json* p = FindComponent(o, "PatientDisplay"); p && (*p)["isHealed"] == true)
+            healed = &o;
+    }
+    ASSERT_GT(dollarAmount, 0);
+    ASSERT_GT(moneyCount, 0);
+    EXPECT_EQ(dump["money"], moneyCount * dollarAmount);
+    EXPECT_EQ(dump["prefs"]["Money"], moneyCount * dollarAmount);
+    ASSERT_NE(healed, nullptr);
+    EXPECT_EQ((*healed)["active"], false);  // gone through the exit gate
+    EXPECT_EQ((*FindComponent(*healed, "PatientDisplay"))["isGaveMoney"], true);
+    fs::remove_all(save);
+}
+
+}  // namespace
+}  // namespace cs::test
