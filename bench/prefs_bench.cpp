@@ -74,6 +74,9 @@ void RunWrites(benchmark::State& state, std::chrono::microseconds gap, const cha
     state.counters["over_1ms"] = worstBatch.overOneMs;
     if (auto* sqlite = dynamic_cast<SqlitePrefs*>(store.get()))
         state.counters["checkpoints"] = static_cast<double>(sqlite->CheckpointCount());
+    std::error_code ec;
+    state.counters["log_kib"] =
+        static_cast<double>(fs::file_size(dir / "progress.db-wal", ec)) / 1024.0;
     std::printf(
         "%s: median %.1f us, p99 %.1f us, worst %.1f us per write, %d over 1 ms (aim: "
         "median <= 20 us, worst <= 1000 us)\n",

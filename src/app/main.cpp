@@ -39,6 +39,7 @@ struct Args {
     std::optional<fs::path> inputScript;
     std::optional<std::string> dumpState;  // a file, or "-" for standard output
     std::optional<fs::path> screenshot;
+    int frames = 60;  // frames rendered before a screenshot is taken
     double seconds = kFallbackSeconds;
     float dt = 1.0f / 60.0f;
     std::uint64_t seed = 1;
@@ -47,7 +48,7 @@ struct Args {
 constexpr std::string_view kUsage =
     "usage: couchside [--headless] [--scene FILE] [--save-dir DIR] [--content DIR]\n"
     "                 [--seconds S] [--dt DT] [--seed N] [--input SCRIPT]\n"
-    "                 [--dump-state FILE|-] [--screenshot FILE]\n";
+    "                 [--dump-state FILE|-] [--screenshot FILE [--frames N]]\n";
 
 bool ParseNumber(std::string_view text, double& out) {
     const std::string s(text);
@@ -94,6 +95,10 @@ std::optional<Args> ParseArgs(int argc, char** argv, std::string& error) {
             if (arg == "--screenshot") args.screenshot = fs::path(*v);
         } else if (arg == "--seconds") {
             if (!number(0.0, args.seconds)) return std::nullopt;
+        } else if (arg == "--frames") {
+            double frames = 0.0;
+            if (!number(1.0, frames)) return std::nullopt;
+            args.frames = static_cast<int>(frames);
         } else if (arg == "--dt") {
             double dt = 0.0;
             if (!number(1e-4, dt)) return std::nullopt;
@@ -263,6 +268,7 @@ int main(int argc, char** argv) {
     if (args.screenshot || DisplayAvailable()) {
         WindowOptions options;
         if (args.screenshot) options.screenshotPath = args.screenshot->string();
+        options.frames = args.frames;
         const int code = RunWindowed(runtime, options);
         runtime.Quit();  // idempotent: makes sure the position is saved and the store flushed
         return code;

@@ -21,7 +21,7 @@ using nlohmann::json;
 
 const std::string kBinary = COUCHSIDE_BINARY_DIR "/src/app/couchside";
 const std::string kContent = COUCHSIDE_SOURCE_DIR "/content";
-const std::string kScript = COUCHSIDE_SOURCE_DIR "/tests/app/scripts/clinic_loop.json";
+const std::string kScripts = COUCHSIDE_SOURCE_DIR "/tests/app/scripts/";
 
 std::string RunGame(const std::string& command) {
     std::string out;
@@ -55,7 +55,7 @@ TEST(ClinicLoop, APatientIsTreatedPaysAndLeavesAndTheWalletGrowsByItsMoney) {
         prefs->Flush();
     }
     const std::string out = RunGame(kBinary + " --headless --content " + kContent + " --save-dir " +
-                                save.string() + " --seconds 34 --seed 3 --input " + kScript +
+                                save.string() + " --seconds 34 --seed 3 --input " + kScripts + "clinic_loop.json" +
                                 " --dump-state - 2>/dev/null");
     const json dump = json::parse(out, nullptr, false);
     ASSERT_FALSE(dump.is_discarded()) << out.substr(0, 300);
@@ -75,6 +75,34 @@ TEST(ClinicLoop, APatientIsTreatedPaysAndLeavesAndTheWalletGrowsByItsMoney) {
     ASSERT_NE(healed, nullptr);
     EXPECT_EQ((*healed)["active"], false);  // gone through the exit gate
     EXPECT_EQ((*FindComponent(*healed, "PatientDisplay"))["isGaveMoney"], true);
+    fs::remove_all(save);
+}
+
+// A new player walks over the starting money, then stands at the Anxiety shelf until the stack
+// refuses more: pickupLimit + 1 books.
+TEST(ClinicLoop, ANewPlayerCollectsTheStartingMoneyAndFillsTheStackAtAShelf) {
+    const fs::path save = fs::path(testing::TempDir()) / "couchside_first_books";
+    fs::remove_all(save);
+    const std::string out = RunGame(kBinary + " --headless --content " + kContent + " --save-dir " +
+                                    save.string() + " --seconds 12 --seed 3 --input " + kScripts +
+                                    "first_books.json --dump-state - 2>/dev/null");
+    const json dump = json::parse(out, nullptr, false);
+    ASSERT_FALSE(dump.is_discarded()) << out.substr(0, 300);
+    int dollarAmount = 0, pickups = 0;
+    const json* player = nullptr;
+    for (const json& o : dump["objects"]) {
+        if (const json* lm = FindComponent(o, "LevelManager")) dollarAmount = (*lm)["dollarAmount"];
+        if (o["tag"] == "Money" && o["path"].get<std::string>().rfind("StartingMoney/", 0) == 0)
+            ++pickups;
+        if (const json* p = FindComponent(o, "PlayerDisplay")) player = p;
+    }
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(pickups, 0);  // every bill collected (and destroyed)
+    EXPECT_EQ(dump["money"], 6 * dollarAmount);
+    EXPECT_EQ(dump["prefs"]["Money"], 6 * dollarAmount);
+    const json& books = (*player)["pickedUpBooks"];
+    ASSERT_EQ(books.size(), static_cast<std::size_t>((*player)["pickupLimit"].get<int>() + 1));
+    for (const json& b : books) EXPECT_NE(b.get<std::string>().find("/Anxiety"), std::string::npos);
     fs::remove_all(save);
 }
 

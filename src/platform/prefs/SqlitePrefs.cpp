@@ -18,6 +18,7 @@ namespace {
 // checkpoints; NORMAL commits without an fsync, which a process kill cannot undo.
 constexpr const char* kSetup =
     "PRAGMA busy_timeout=250;"
+    "PRAGMA page_size=1024;"
     "PRAGMA journal_mode=WAL;"
     "PRAGMA synchronous=NORMAL;"
     "PRAGMA wal_autocheckpoint=0;"

@@ -1,0 +1,63 @@
+#!/usr/bin/env python3
+"""Writes the input scripts the app tests replay: a one-finger route through the clinic.
+
+The therapist walks at a constant speed, so a straight drag of known length takes a known time.
+Each leg presses (once), points the finger from the press point in the leg's direction (the
+camera's heading is 0: screen right is +x, screen up is +z) and holds it for the leg's length.
+Run it again after changing the clinic's layout: python3 make_scripts.py
+"""
+import json
+import math
+
+PRESS = (270, 480)
+
+
+class Route:
+    def __init__(self, start, speed):
+        self.t, self.pos, self.speed, self.down, self.events = 0.5, start, speed, False, []
+
+    def walk_to(self, target):
+        dx, dz = target[0] - self.pos[0], target[1] - self.pos[1]
+        d = math.hypot(dx, dz)
+        if not self.down:
+            self.events.append({"t": round(self.t, 3), "pointer": "down", "x": PRESS[0], "y": PRESS[1]})
+            self.down = True
+        self.events.append({"t": round(self.t + 0.02, 3), "pointer": "move",
+                            "x": round(PRESS[0] + 100 * dx / d, 2), "y": round(PRESS[1] + 100 * dz / d, 2)})
+        self.t += 0.02 + d / self.speed
+        self.pos = target
+
+    def release(self):
+        self.events.append({"t": round(self.t, 3), "pointer": "up"})
+        self.down = False
+        self.t += 0.1
+
+    def until(self, t):
+        self.t = max(self.t, t)
+
+    def write(self, name):
+        with open(name, "w") as f:
+            json.dump({"screen": [540, 960], "events": self.events}, f, indent=1)
+
+
+SPEED = 4.0  # the walking-speed track's first entry
+
+# A returning player treats the patient on the middle couch: a book from each shelf, the couch
+# once its patient lies there, the desk while the patient pays, then the pickups.
+r = Route((0.0, -5.0), SPEED)
+r.walk_to((-5.8, -0.2)); r.release(); r.until(r.t + 0.9)   # one book at the Insomnia shelf
+r.walk_to((-5.8, 2.2)); r.release(); r.until(10.0)         # Anxiety books until the stack is full
+r.walk_to((0.0, 5.0)); r.release()                         # into the middle couch: the treatment
+r.until(17.0)
+r.pos = (0.0, 5.3)                                         # the treatment ends on the couch's entry
+r.walk_to((5.0, -1.8)); r.release()                        # at the desk while the patient pays
+r.until(27.5)
+r.walk_to((3.55, -1.8)); r.walk_to((3.55, -2.55)); r.walk_to((2.2, -2.55)); r.release()
+r.write("clinic_loop.json")
+
+# A new player picks up the starting money, then stands at the Anxiety shelf.
+r = Route((0.0, -5.0), SPEED)
+r.walk_to((-1.7, -3.5)); r.walk_to((1.7, -3.5))          # the front row of bills
+r.walk_to((0.9, -2.7)); r.walk_to((-0.9, -2.7))           # the back row
+r.walk_to((-5.8, 2.2)); r.release(); r.until(r.t + 3.0)  # books until the stack refuses more
+r.write("first_books.json")
