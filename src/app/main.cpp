@@ -14,8 +14,8 @@
 
 #include "clinic/LevelManager.hpp"
 #include "data/ContentLibrary.hpp"
-#include "platform/anim/AnimatorController.hpp"
 #include "data/StateDump.hpp"
+#include "platform/anim/AnimatorController.hpp"
 #include "platform/input/InputScript.hpp"
 #include "platform/runtime/HeadlessRunner.hpp"
 #include "platform/runtime/Runtime.hpp"

@@ -5,8 +5,8 @@
 namespace cs {
 
 const ComponentType& RoomManager::StaticType() {
-    static const ComponentType type =
-        DescribeComponent<RoomManager>("RoomManager", {Field<&RoomManager::roomIndex>("roomIndex")});
+    static const ComponentType type = DescribeComponent<RoomManager>(
+        "RoomManager", {Field<&RoomManager::roomIndex>("roomIndex")});
     return type;
 }
 

@@ -33,8 +33,12 @@ inline std::string ZoneIdentity(int roomIndex, std::string_view name, int siblin
 inline std::string ZoneBasePrice(std::string_view identity) {
     return std::string(identity) + "basePrice";
 }
-inline std::string ZoneLevel(std::string_view identity) { return std::string(identity) + "level"; }
-inline std::string ZonePrice(std::string_view identity) { return std::string(identity) + "/price"; }
+inline std::string ZoneLevel(std::string_view identity) {
+    return std::string(identity) + "level";
+}
+inline std::string ZonePrice(std::string_view identity) {
+    return std::string(identity) + "/price";
+}
 inline std::string ZoneIsPurchased(std::string_view identity) {
     return std::string(identity) + "/isPurchased";
 }

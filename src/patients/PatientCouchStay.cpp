@@ -49,7 +49,8 @@ Routine PatientDisplay::Sit() {
     // The complaint, shown at once.
     if (TextBallonObject) TextBallonObject->SetActive(true);
     static const std::vector<std::string> kNoLines;
-    const std::vector<std::string>& lines = SicknessObject ? SicknessObject->sicknessDialogs : kNoLines;
+    const std::vector<std::string>& lines =
+        SicknessObject ? SicknessObject->sicknessDialogs : kNoLines;
     const int count = static_cast<int>(lines.size());
     std::string line;
     if (!useRandomDialog && dialogIndex >= 0 && dialogIndex <= count - 1) {

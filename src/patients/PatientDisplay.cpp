@@ -24,25 +24,34 @@ namespace cs {
 const ComponentType& PatientDisplay::StaticType() {
     using P = PatientDisplay;
     static const ComponentType type = DescribeComponent<P>(
-        "PatientDisplay",
-        {Field<&P::SicknessObject>("SicknessObject"),
-         Field<&P::useRandomsickness>("useRandomsickness"),
-         Field<&P::sicknessIndex>("sicknessIndex"), Field<&P::sicknessName>("sicknessName"),
-         Field<&P::sicknessEmoji>("sicknessEmoji"),
-         Field<&P::isWaitingForCouch>("isWaitingForCouch"),
-         Field<&P::isWaitingInLine>("isWaitingInLine"),
-         Field<&P::TextBallonObject>("TextBallonObject"), Field<&P::trianglePart>("trianglePart"),
-         Field<&P::agent>("agent"), Field<&P::characterController>("characterController"),
-         Field<&P::anmtr>("anmtr"), Field<&P::targetCouch>("targetCouch"),
-         Field<&P::isHealed>("isHealed"), Field<&P::model>("model"),
-         Field<&P::isGaveMoney>("isGaveMoney"),
-         Field<&P::sickParticleSystem>("sickParticleSystem"), Field<&P::moneyCount>("moneyCount"),
-         Field<&P::models>("models"), Field<&P::useRandomDialog>("useRandomDialog"),
-         Field<&P::dialogIndex>("dialogIndex"), Field<&P::decrease>("decrease"),
-         Field<&P::increase>("increase"), Field<&P::state>("state"),
-         Field<&P::currentState>("currentState"),
-         Field<&P::callAgainDuration>("callAgainDuration"), Field<&P::roomIndex>("roomIndex"),
-         Field<&P::isLaying>("isLaying")});
+        "PatientDisplay", {Field<&P::SicknessObject>("SicknessObject"),
+                           Field<&P::useRandomsickness>("useRandomsickness"),
+                           Field<&P::sicknessIndex>("sicknessIndex"),
+                           Field<&P::sicknessName>("sicknessName"),
+                           Field<&P::sicknessEmoji>("sicknessEmoji"),
+                           Field<&P::isWaitingForCouch>("isWaitingForCouch"),
+                           Field<&P::isWaitingInLine>("isWaitingInLine"),
+                           Field<&P::TextBallonObject>("TextBallonObject"),
+                           Field<&P::trianglePart>("trianglePart"),
+                           Field<&P::agent>("agent"),
+                           Field<&P::characterController>("characterController"),
+                           Field<&P::anmtr>("anmtr"),
+                           Field<&P::targetCouch>("targetCouch"),
+                           Field<&P::isHealed>("isHealed"),
+                           Field<&P::model>("model"),
+                           Field<&P::isGaveMoney>("isGaveMoney"),
+                           Field<&P::sickParticleSystem>("sickParticleSystem"),
+                           Field<&P::moneyCount>("moneyCount"),
+                           Field<&P::models>("models"),
+                           Field<&P::useRandomDialog>("useRandomDialog"),
+                           Field<&P::dialogIndex>("dialogIndex"),
+                           Field<&P::decrease>("decrease"),
+                           Field<&P::increase>("increase"),
+                           Field<&P::state>("state"),
+                           Field<&P::currentState>("currentState"),
+                           Field<&P::callAgainDuration>("callAgainDuration"),
+                           Field<&P::roomIndex>("roomIndex"),
+                           Field<&P::isLaying>("isLaying")});
     return type;
 }
 
@@ -117,7 +126,9 @@ void PatientDisplay::FindNewCouch() {
     GiveSickness(shelf->sickType);
 }
 
-void PatientDisplay::Walk(GameObject& target) { WalkTo(target.Position()); }
+void PatientDisplay::Walk(GameObject& target) {
+    WalkTo(target.Position());
+}
 
 void PatientDisplay::WalkTo(glm::vec3 destination) {
     if (agent) agent->SetEnabled(true);
@@ -138,7 +149,8 @@ void PatientDisplay::OnFrame() {
     CheckMovement();
     SmoothAnimaitonChange();
     if (TextBallonObject)
-        if (GameObject* cam = GetWorld().MainCamera()) TextBallonObject->SetRotation(cam->Rotation());
+        if (GameObject* cam = GetWorld().MainCamera())
+            TextBallonObject->SetRotation(cam->Rotation());
 }
 
 void PatientDisplay::CheckMovement() {

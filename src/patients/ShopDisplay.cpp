@@ -19,7 +19,7 @@ namespace cs {
 
 namespace {
 constexpr float kPassInterval = 0.2f;
-constexpr float kDeskReach = 1.0f;      // sphere around the desk that finds who is there
+constexpr float kDeskReach = 1.0f;       // sphere around the desk that finds who is there
 constexpr float kPayingDistance = 2.0f;  // the front patient pays from this close
 constexpr float kMoneyStackHeight = 0.12f;
 }  // namespace
@@ -57,8 +57,8 @@ void ShopDisplay::NextPatientFromLine() {
         }
         // More patients than slots: queue on behind the last slot, one slot spacing each.
         const glm::vec3 last = positions[slots - 1]->Position();
-        const glm::vec3 step = slots >= 2 ? last - positions[slots - 2]->Position()
-                                          : glm::vec3(0.0f, 0.0f, -1.2f);
+        const glm::vec3 step =
+            slots >= 2 ? last - positions[slots - 2]->Position() : glm::vec3(0.0f, 0.0f, -1.2f);
         p->WalkTo(last + step * static_cast<float>(i - slots + 1));
     }
 }
@@ -111,7 +111,8 @@ Routine ShopDisplay::Payment(PatientDisplay& p) {
     LevelManager* lm = LevelManager::instance;
     if (lm && p.sicknessName && p.SicknessObject && !p.SicknessObject->thankDialogs.empty()) {
         const auto& lines = p.SicknessObject->thankDialogs;
-        const int i = GetWorld().Service<Random>().RangeInclusive(0, static_cast<int>(lines.size()) - 1);
+        const int i =
+            GetWorld().Service<Random>().RangeInclusive(0, static_cast<int>(lines.size()) - 1);
         StartRoutine(lm->TypeWriterEffect(*p.sicknessName, lines[i]));
     } else if (p.sicknessName) {
         p.sicknessName->text.clear();

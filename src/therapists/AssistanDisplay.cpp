@@ -25,19 +25,26 @@ namespace cs {
 const ComponentType& AssistanDisplay::StaticType() {
     using A = AssistanDisplay;
     static const ComponentType type = DescribeComponent<A>(
-        "AssistanDisplay",
-        {Field<&A::pickedUpBooks>("pickedUpBooks"), Field<&A::bookPositions>("bookPositions"),
-         Field<&A::bookOndHandPosition>("bookOndHandPosition"),
-         Field<&A::pickupLimit>("pickupLimit"), Field<&A::lastCouchDisplay>("lastCouchDisplay"),
-         Field<&A::lastSicknesObject>("lastSicknesObject"), Field<&A::agent>("agent"),
-         Field<&A::isBusy>("isBusy"), Field<&A::anmtr>("anmtr"),
-         Field<&A::_characterController>("_characterController"),
-         Field<&A::decrease>("decrease"), Field<&A::increase>("increase"),
-         Field<&A::state>("state"), Field<&A::currentState>("currentState"),
-         Field<&A::talkingDuration>("talkingDuration"), Field<&A::delay>("delay"),
-         Field<&A::canSit>("canSit"), Field<&A::isHolding>("isHolding"),
-         Field<&A::leftHandTarget>("leftHandTarget"),
-         Field<&A::rightHandTarget>("rightHandTarget")});
+        "AssistanDisplay", {Field<&A::pickedUpBooks>("pickedUpBooks"),
+                            Field<&A::bookPositions>("bookPositions"),
+                            Field<&A::bookOndHandPosition>("bookOndHandPosition"),
+                            Field<&A::pickupLimit>("pickupLimit"),
+                            Field<&A::lastCouchDisplay>("lastCouchDisplay"),
+                            Field<&A::lastSicknesObject>("lastSicknesObject"),
+                            Field<&A::agent>("agent"),
+                            Field<&A::isBusy>("isBusy"),
+                            Field<&A::anmtr>("anmtr"),
+                            Field<&A::_characterController>("_characterController"),
+                            Field<&A::decrease>("decrease"),
+                            Field<&A::increase>("increase"),
+                            Field<&A::state>("state"),
+                            Field<&A::currentState>("currentState"),
+                            Field<&A::talkingDuration>("talkingDuration"),
+                            Field<&A::delay>("delay"),
+                            Field<&A::canSit>("canSit"),
+                            Field<&A::isHolding>("isHolding"),
+                            Field<&A::leftHandTarget>("leftHandTarget"),
+                            Field<&A::rightHandTarget>("rightHandTarget")});
     return type;
 }
 
@@ -62,7 +69,9 @@ void AssistanDisplay::AddBook(const SicknessObject* sickness) {
         Walk(*lastCouchDisplay->seatEnterPosition);
 }
 
-Routine AssistanDisplay::ShakeBook(GameObject& book) { return BookStack::ShakeBook(book); }
+Routine AssistanDisplay::ShakeBook(GameObject& book) {
+    return BookStack::ShakeBook(book);
+}
 
 bool AssistanDisplay::UseBookAndReOrder(const SicknessObject* sickness) {
     return Stack().UseBookAndReOrder(sickness);
@@ -73,21 +82,20 @@ Routine AssistanDisplay::ReadBook(GameObject& book) {
 }
 
 Routine AssistanDisplay::SitAndTalkWithPatient(CouchDisplay& couch) {
-    TreatmentSeat seat{.owner = *this,
-                       .canSit = canSit,
-                       .isHolding = isHolding,
-                       .state = state,
-                       .currentState = currentState,
-                       .talkingDuration = talkingDuration,
-                       .delay = delay,
-                       .books = pickedUpBooks,
-                       .useBookAndReOrder = [this](const SicknessObject* s) {
-                           return UseBookAndReOrder(s);
-                       },
-                       .anmtr = anmtr,
-                       .mover = _characterController,
-                       .agent = agent,
-                       .isBusy = &isBusy};
+    TreatmentSeat seat{
+        .owner = *this,
+        .canSit = canSit,
+        .isHolding = isHolding,
+        .state = state,
+        .currentState = currentState,
+        .talkingDuration = talkingDuration,
+        .delay = delay,
+        .books = pickedUpBooks,
+        .useBookAndReOrder = [this](const SicknessObject* s) { return UseBookAndReOrder(s); },
+        .anmtr = anmtr,
+        .mover = _characterController,
+        .agent = agent,
+        .isBusy = &isBusy};
     return cs::SitAndTalkWithPatient(std::move(seat), couch);
 }
 
@@ -96,8 +104,10 @@ void AssistanDisplay::OnTriggerEnter(Collider& other) {
     GameObject* parent = other.ParentObject();
     CouchDisplay* couch = parent ? parent->Get<CouchDisplay>() : nullptr;
     if (!couch || !couch->waitingBook || couch != lastCouchDisplay) return;
-    if (!couch->isHaveTherapsyt) StartRoutine(SitAndTalkWithPatient(*couch));
-    else isBusy = false;  // someone else treats there: give up, keep the books
+    if (!couch->isHaveTherapsyt)
+        StartRoutine(SitAndTalkWithPatient(*couch));
+    else
+        isBusy = false;  // someone else treats there: give up, keep the books
 }
 
 void AssistanDisplay::OnIkPass() {
@@ -149,8 +159,8 @@ void AssistanDisplay::CheckMovement() {
 
 void AssistanDisplay::SmoothAnimaitonChange() {
     // The player's blend, with 1 as the walking value.
-    currentState = TherapistAnimation::BlendStep(currentState, state, 1.0f,
-                                                 GetWorld().GetTime().deltaTime, increase, decrease);
+    currentState = TherapistAnimation::BlendStep(
+        currentState, state, 1.0f, GetWorld().GetTime().deltaTime, increase, decrease);
     if (anmtr) anmtr->SetFloat("State", currentState);
 }
 

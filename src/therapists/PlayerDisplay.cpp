@@ -14,8 +14,8 @@
 #include "platform/prefs/PrefsStore.hpp"
 #include "platform/scene/GameObject.hpp"
 #include "platform/scene/World.hpp"
-#include "platform/ui/UiElements.hpp"
 #include "platform/tween/TweenSystem.hpp"
+#include "platform/ui/UiElements.hpp"
 #include "therapists/TherapistAnimation.hpp"
 #include "therapists/Treatment.hpp"
 
@@ -156,23 +156,22 @@ bool PlayerDisplay::UseBookAndReOrder(const SicknessObject* sickness) {
 }
 
 Routine PlayerDisplay::SitAndTalkWithPatient(CouchDisplay& couch) {
-    TreatmentSeat seat{.owner = *this,
-                       .canSit = canSit,
-                       .isHolding = isHolding,
-                       .state = state,
-                       .currentState = currentState,
-                       .talkingDuration = talkingDuration,
-                       .delay = delay,
-                       .books = pickedUpBooks,
-                       .useBookAndReOrder = [this](const SicknessObject* s) {
-                           return UseBookAndReOrder(s);
-                       },
-                       .anmtr = anmtr,
-                       .mover = _characterController,
-                       .isStopping = &isStopping,
-                       .balloon = BallonEntity,
-                       .dialogText = dialogText,
-                       .randomDialog = RandomDialog};
+    TreatmentSeat seat{
+        .owner = *this,
+        .canSit = canSit,
+        .isHolding = isHolding,
+        .state = state,
+        .currentState = currentState,
+        .talkingDuration = talkingDuration,
+        .delay = delay,
+        .books = pickedUpBooks,
+        .useBookAndReOrder = [this](const SicknessObject* s) { return UseBookAndReOrder(s); },
+        .anmtr = anmtr,
+        .mover = _characterController,
+        .isStopping = &isStopping,
+        .balloon = BallonEntity,
+        .dialogText = dialogText,
+        .randomDialog = RandomDialog};
     return cs::SitAndTalkWithPatient(std::move(seat), couch);
 }
 

@@ -80,16 +80,15 @@ Routine SitAndTalkWithPatient(TreatmentSeat seat, CouchDisplay& couch) {
         seat.balloon->SetActive(true);
         if (GameObject* cam = world.MainCamera()) seat.balloon->SetRotation(cam->Rotation());
         if (lm && seat.dialogText) {
-            const std::string line =
-                TreatmentLine(patient->SicknessObject, patient->dialogIndex, seat.randomDialog,
-                              world.Service<Random>());
+            const std::string line = TreatmentLine(patient->SicknessObject, patient->dialogIndex,
+                                                   seat.randomDialog, world.Service<Random>());
             seat.owner.StartRoutine(lm->TypeWriterEffect(*seat.dialogText, line));
         }
     }
     if (lm && lm->healParticle && couch.particlePosition) {
-        GameObject& fx = world.Instantiate(*lm->healParticle.root,
-                                           couch.particlePosition->Position(),
-                                           couch.particlePosition->Rotation());
+        GameObject& fx =
+            world.Instantiate(*lm->healParticle.root, couch.particlePosition->Position(),
+                              couch.particlePosition->Rotation());
         (void)fx;  // the effect's own settings decide when it goes
     }
     co_await WaitSeconds{seat.talkingDuration};

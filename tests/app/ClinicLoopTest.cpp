@@ -55,8 +55,8 @@ TEST(ClinicLoop, APatientIsTreatedPaysAndLeavesAndTheWalletGrowsByItsMoney) {
         prefs->Flush();
     }
     const std::string out = RunGame(kBinary + " --headless --content " + kContent + " --save-dir " +
-                                save.string() + " --seconds 34 --seed 3 --input " + kScripts + "clinic_loop.json" +
-                                " --dump-state - 2>/dev/null");
+                                    save.string() + " --seconds 34 --seed 3 --input " + kScripts +
+                                    "clinic_loop.json" + " --dump-state - 2>/dev/null");
     const json dump = json::parse(out, nullptr, false);
     ASSERT_FALSE(dump.is_discarded()) << out.substr(0, 300);
 
@@ -64,7 +64,8 @@ TEST(ClinicLoop, APatientIsTreatedPaysAndLeavesAndTheWalletGrowsByItsMoney) {
     const json* healed = nullptr;
     for (const json& o : dump["objects"]) {
         if (const json* lm = FindComponent(o, "LevelManager")) dollarAmount = (*lm)["dollarAmount"];
-        if (o["path"] == "Room0/CouchB") moneyCount = (*FindComponent(o, "CouchDisplay"))["moneyCount"];
+        if (o["path"] == "Room0/CouchB")
+            moneyCount = (*FindComponent(o, "CouchDisplay"))["moneyCount"];
         if (const json* p = FindComponent(o, "PatientDisplay"); p && (*p)["isHealed"] == true)
             healed = &o;
     }

@@ -96,7 +96,8 @@ TEST_F(StayFixture, LiesDownInTwoStagesThenShowsItsLine) {
     EXPECT_EQ(couch.patient, p);
     EXPECT_FALSE(p->isLaying);
     f.s.Seconds(0.65);  // first stage done, in the 0.1 s pause
-    EXPECT_NEAR(glm::distance(p->Object().Position(), couch.seatPointFirst->Position()), 0.0f, 1e-4f);
+    EXPECT_NEAR(glm::distance(p->Object().Position(), couch.seatPointFirst->Position()), 0.0f,
+                1e-4f);
     EXPECT_FALSE(p->isLaying);
     f.s.Seconds(0.1);
     EXPECT_TRUE(p->isLaying);  // second stage under way

@@ -32,9 +32,8 @@ struct DeskFixture : ::testing::Test {
         });
         std::vector<GameObject*> slots;
         for (int i = 0; i < 3; ++i)
-            slots.push_back(&f.s.Object("Line" + std::to_string(i), &desk)
-                                 .At({0, 0, -0.95f - 1.2f * i})
-                                 .Get());
+            slots.push_back(
+                &f.s.Object("Line" + std::to_string(i), &desk).At({0, 0, -0.95f - 1.2f * i}).Get());
         for (int i = 0; i < 2; ++i)
             moneySlots.push_back(
                 &f.s.Object("Money" + std::to_string(i), &desk).At({-1.5f - 0.5f * i, 0, 0}).Get());
@@ -94,7 +93,7 @@ TEST_F(DeskFixture, TherapistAloneAtTheDeskTakesNoPayment) {
 TEST_F(DeskFixture, FrontPatientStillWalkingDoesNotPayYet) {
     f.s.Start();
     PatientDisplay& front = Queue({5, 0, -5.2f}, false);  // 2.2 m: too far to pay
-    Queue({4.3f, 0, -3.6f}, false);                      // another patient inside the reach
+    Queue({4.3f, 0, -3.6f}, false);                       // another patient inside the reach
     PlayerAtDesk();
     f.s.Seconds(1.0);
     EXPECT_FALSE(front.isGaveMoney);
@@ -156,8 +155,10 @@ TEST_F(DeskFixture, ALineLongerThanTheSlotsQueuesBehindTheLastSlot) {
     for (int i = 0; i < 5; ++i) line.push_back(&Queue({8, 0, -4.0f - i}));
     shop->NextPatientFromLine();
     const glm::vec3 last = desk.Find("Line2")->Position();
-    EXPECT_NEAR(glm::distance(line[3]->agent->Destination(), last + glm::vec3(0, 0, -1.2f)), 0.0f, 0.3f);
-    EXPECT_NEAR(glm::distance(line[4]->agent->Destination(), last + glm::vec3(0, 0, -2.4f)), 0.0f, 0.3f);
+    EXPECT_NEAR(glm::distance(line[3]->agent->Destination(), last + glm::vec3(0, 0, -1.2f)), 0.0f,
+                0.3f);
+    EXPECT_NEAR(glm::distance(line[4]->agent->Destination(), last + glm::vec3(0, 0, -2.4f)), 0.0f,
+                0.3f);
     EXPECT_EQ(shop->WaitingPatientsList.size(), 5u);
 }
 

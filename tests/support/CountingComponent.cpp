@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/scene/GameObject.hpp"
 #include "platform/physics/Collider.hpp"
+#include "platform/scene/GameObject.hpp"
 
 namespace cs::test {
 

@@ -24,11 +24,26 @@ public:
     class ObjectBuilder {
     public:
         ObjectBuilder(GameObject& o) : object_(&o) {}
-        ObjectBuilder& Tag(std::string tag) { object_->SetTag(std::move(tag)); return *this; }
-        ObjectBuilder& At(glm::vec3 p) { object_->SetLocalPosition(p); return *this; }
-        ObjectBuilder& Euler(glm::vec3 degrees) { object_->SetLocalEuler(degrees); return *this; }
-        ObjectBuilder& Scale(glm::vec3 s) { object_->SetLocalScale(s); return *this; }
-        ObjectBuilder& Inactive() { object_->SetActive(false); return *this; }
+        ObjectBuilder& Tag(std::string tag) {
+            object_->SetTag(std::move(tag));
+            return *this;
+        }
+        ObjectBuilder& At(glm::vec3 p) {
+            object_->SetLocalPosition(p);
+            return *this;
+        }
+        ObjectBuilder& Euler(glm::vec3 degrees) {
+            object_->SetLocalEuler(degrees);
+            return *this;
+        }
+        ObjectBuilder& Scale(glm::vec3 s) {
+            object_->SetLocalScale(s);
+            return *this;
+        }
+        ObjectBuilder& Inactive() {
+            object_->SetActive(false);
+            return *this;
+        }
         GameObject& Get() const { return *object_; }
         operator GameObject&() const { return *object_; }
 

@@ -39,7 +39,8 @@ struct TreatmentFixture : ::testing::Test {
         CharacterMover& mover = f.s.Add<CharacterMover>(playerObject);
         std::vector<GameObject*> slots;
         for (int i = 0; i < 4; ++i)
-            slots.push_back(&f.s.Object("Slot", &playerObject).At({0, 1.0f + 0.1f * i, 0.4f}).Get());
+            slots.push_back(
+                &f.s.Object("Slot", &playerObject).At({0, 1.0f + 0.1f * i, 0.4f}).Get());
         GameObject& hand = f.s.Object("Hand", &playerObject).At({0.3f, 1.2f, 0.3f});
         balloon = &f.s.Object("Balloon", &playerObject).At({0, 2.4f, 0}).Inactive().Get();
         dialog = &f.s.Add<TextLabel>(*balloon);
@@ -105,10 +106,11 @@ TEST_F(TreatmentFixture, RunsSeatTalkJumpBackGetUpAndCoolDown) {
     EXPECT_FALSE(player->pickedUpBooks[0]->ActiveSelf());  // the rest is hidden while seated
 
     f.s.Seconds(0.85);  // landed on the seat: talking
-    EXPECT_NEAR(glm::distance(playerObject.Position(), couch.playerSeatPoint->Position()), 0, 1e-3f);
+    EXPECT_NEAR(glm::distance(playerObject.Position(), couch.playerSeatPoint->Position()), 0,
+                1e-3f);
     EXPECT_TRUE(balloon->ActiveSelf());
     EXPECT_FALSE(patient->TextBallonObject->ActiveSelf());
-    f.s.Seconds(0.6);  // the 0.5 s typewriter is done
+    f.s.Seconds(0.6);                             // the 0.5 s typewriter is done
     EXPECT_EQ(dialog->text, "Anxiety answer 1");  // the answer to the line the patient shows
 
     f.s.Seconds(1.5);  // talk over (0.8 + 2.0 s): standing up, jumping back
@@ -119,7 +121,8 @@ TEST_F(TreatmentFixture, RunsSeatTalkJumpBackGetUpAndCoolDown) {
     EXPECT_FALSE(patient->isHealed);
 
     f.s.Seconds(0.8);  // landed at the couch's entry: the patient gets up
-    EXPECT_NEAR(glm::distance(playerObject.Position(), couch.seatEnterPosition->Position()), 0, 1e-3f);
+    EXPECT_NEAR(glm::distance(playerObject.Position(), couch.seatEnterPosition->Position()), 0,
+                1e-3f);
     EXPECT_FALSE(player->isStopping);
     EXPECT_TRUE(patient->isHealed);
     EXPECT_TRUE(couch.isEmpty);

@@ -7,10 +7,12 @@ namespace cs {
 namespace {
 
 constexpr std::array<std::string_view, static_cast<std::size_t>(Key::Count)> kKeyNames = {
-    "Space", "Escape", "UpArrow", "DownArrow", "LeftArrow", "RightArrow", "Return", "Backspace",
-    "F1", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P", "Q",
-    "R", "S", "T", "U", "V", "W", "X", "Y", "Z", "Keypad0", "Keypad1", "Keypad2", "Keypad3",
-    "Keypad4", "Keypad5", "Keypad6", "Keypad7", "Keypad8", "Keypad9"};
+    "Space",   "Escape",  "UpArrow", "DownArrow", "LeftArrow", "RightArrow", "Return",  "Backspace",
+    "F1",      "A",       "B",       "C",         "D",         "E",          "F",       "G",
+    "H",       "I",       "J",       "K",         "L",         "M",          "N",       "O",
+    "P",       "Q",       "R",       "S",         "T",         "U",          "V",       "W",
+    "X",       "Y",       "Z",       "Keypad0",   "Keypad1",   "Keypad2",    "Keypad3", "Keypad4",
+    "Keypad5", "Keypad6", "Keypad7", "Keypad8",   "Keypad9"};
 
 // Unity-like axis feel: 3 units/s towards the target, snapping through 0 on a reversal.
 constexpr float kAxisSpeed = 3.0f;
@@ -30,7 +32,9 @@ std::optional<Key> KeyFromName(std::string_view name) {
     return std::nullopt;
 }
 
-std::string_view KeyName(Key key) { return kKeyNames[static_cast<std::size_t>(key)]; }
+std::string_view KeyName(Key key) {
+    return kKeyNames[static_cast<std::size_t>(key)];
+}
 
 float Input::Axis(std::string_view name) const {
     if (name == "Horizontal") return horizontal_;
@@ -44,7 +48,9 @@ void Input::FeedPointerDown(glm::vec2 position) {
     rawHeld_ = true;
 }
 
-void Input::FeedPointerMove(glm::vec2 position) { rawPosition_ = position; }
+void Input::FeedPointerMove(glm::vec2 position) {
+    rawPosition_ = position;
+}
 
 void Input::FeedPointerUp() {
     if (rawHeld_) rawWentUp_ = true;
@@ -57,7 +63,9 @@ void Input::FeedKeyDown(Key key) {
     rawKeyHeld_[i] = true;
 }
 
-void Input::FeedKeyUp(Key key) { rawKeyHeld_[static_cast<std::size_t>(key)] = false; }
+void Input::FeedKeyUp(Key key) {
+    rawKeyHeld_[static_cast<std::size_t>(key)] = false;
+}
 
 void Input::OnFrameBegin() {
     if (source_) source_->Pump(*this, world_);

@@ -40,7 +40,8 @@ std::optional<InputScript> InputScript::Parse(const std::string& text, std::stri
         auto point = [&](Event::Type type) -> bool {
             ev.type = type;
             if (type == Event::Type::PointerUp && !e.contains("x")) return true;
-            if (!e.contains("x") || !e.contains("y") || !e["x"].is_number() || !e["y"].is_number()) {
+            if (!e.contains("x") || !e.contains("y") || !e["x"].is_number() ||
+                !e["y"].is_number()) {
                 error = where + ": expected numbers \"x\" and \"y\"";
                 return false;
             }
@@ -50,10 +51,14 @@ std::optional<InputScript> InputScript::Parse(const std::string& text, std::stri
         if (e.contains("pointer") && e["pointer"].is_string()) {
             const std::string p = e["pointer"].get<std::string>();
             bool ok = false;
-            if (p == "down") ok = point(Event::Type::PointerDown);
-            else if (p == "move") ok = point(Event::Type::PointerMove);
-            else if (p == "up") ok = point(Event::Type::PointerUp);
-            else error = where + "/pointer: expected down, move or up, found \"" + p + "\"";
+            if (p == "down")
+                ok = point(Event::Type::PointerDown);
+            else if (p == "move")
+                ok = point(Event::Type::PointerMove);
+            else if (p == "up")
+                ok = point(Event::Type::PointerUp);
+            else
+                error = where + "/pointer: expected down, move or up, found \"" + p + "\"";
             if (!ok) return std::nullopt;
         } else if (e.contains("key") && e["key"].is_string()) {
             const std::string k = e["key"].get<std::string>();
@@ -66,9 +71,12 @@ std::optional<InputScript> InputScript::Parse(const std::string& text, std::stri
             ev.key = *key;
         } else if (e.contains("app") && e["app"].is_string()) {
             const std::string a = e["app"].get<std::string>();
-            if (a == "pause") ev.type = Event::Type::Pause;
-            else if (a == "resume") ev.type = Event::Type::Resume;
-            else if (a == "quit") ev.type = Event::Type::Quit;
+            if (a == "pause")
+                ev.type = Event::Type::Pause;
+            else if (a == "resume")
+                ev.type = Event::Type::Resume;
+            else if (a == "quit")
+                ev.type = Event::Type::Quit;
             else {
                 error = where + "/app: expected pause, resume or quit, found \"" + a + "\"";
                 return std::nullopt;
@@ -84,7 +92,8 @@ std::optional<InputScript> InputScript::Parse(const std::string& text, std::stri
     return script;
 }
 
-std::optional<InputScript> InputScript::Load(const std::filesystem::path& file, std::string& error) {
+std::optional<InputScript> InputScript::Load(const std::filesystem::path& file,
+                                             std::string& error) {
     std::ifstream in(file);
     if (!in) {
         error = "input script: cannot read " + file.string();
@@ -105,16 +114,28 @@ void InputScript::Pump(Input& input, World& world) {
     while (next_ < events_.size() && events_[next_].t <= now) {
         const Event& e = events_[next_++];
         switch (e.type) {
-            case Event::Type::PointerDown: input.FeedPointerDown(e.position); break;
-            case Event::Type::PointerMove: input.FeedPointerMove(e.position); break;
-            case Event::Type::PointerUp: input.FeedPointerUp(); break;
+            case Event::Type::PointerDown:
+                input.FeedPointerDown(e.position);
+                break;
+            case Event::Type::PointerMove:
+                input.FeedPointerMove(e.position);
+                break;
+            case Event::Type::PointerUp:
+                input.FeedPointerUp();
+                break;
             case Event::Type::Key:
                 input.FeedKeyDown(e.key);
                 release_.push_back(e.key);
                 break;
-            case Event::Type::Pause: world.SetPaused(true); break;
-            case Event::Type::Resume: world.SetPaused(false); break;
-            case Event::Type::Quit: world.RequestQuit(); break;
+            case Event::Type::Pause:
+                world.SetPaused(true);
+                break;
+            case Event::Type::Resume:
+                world.SetPaused(false);
+                break;
+            case Event::Type::Quit:
+                world.RequestQuit();
+                break;
         }
     }
 }

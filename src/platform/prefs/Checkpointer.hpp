@@ -44,7 +44,6 @@ public:
 
 private:
     void Run();
-    void Wake(std::atomic<bool>& flag);
 
     sqlite3* db_ = nullptr;
     std::thread worker_;

@@ -15,7 +15,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // Settings of the writing connection. Autocheckpoint is off because the background thread
-// checkpoints; NORMAL commits without an fsync, which a process kill cannot undo.
+// checkpoints; NORMAL commits without an fsync, which a process kill cannot undo. A write
+// appends one page to the log, so small pages (new stores only) make writes cheaper.
 constexpr const char* kSetup =
     "PRAGMA busy_timeout=250;"
     "PRAGMA page_size=1024;"

@@ -18,16 +18,13 @@ struct FreeNode {
 };
 
 // Frames are carved from large chunks, without a heap header each, so a frame of resumes
-// walks memory densely. Chunks live as long as the program, like the free lists.
+// walks memory densely. The pools are never destroyed: a routine ending during static
+// destruction must still find them.
 struct Pools {
     std::array<FreeNode*, kClasses> heads{};
-    std::vector<void*> chunks;
+    std::vector<void*> chunks;  // kept so leak checkers see them as reachable
     char* cursor = nullptr;
     std::size_t left = 0;
-
-    ~Pools() {
-        for (void* c : chunks) ::operator delete(c, kChunkAlign);
-    }
 
     void* Carve(std::size_t bytes) {
         if (left < bytes) {
@@ -44,8 +41,8 @@ struct Pools {
 };
 
 Pools& pools() {
-    static Pools p;
-    return p;
+    static Pools* p = new Pools;
+    return *p;
 }
 
 std::size_t ClassOf(std::size_t size) {

@@ -72,6 +72,8 @@ const AssetType* TypeRegistry::FindAsset(std::string_view name) {
 const std::vector<const ComponentType*>& TypeRegistry::Components() {
     return registry().components;
 }
-const std::vector<const AssetType*>& TypeRegistry::Assets() { return registry().assets; }
+const std::vector<const AssetType*>& TypeRegistry::Assets() {
+    return registry().assets;
+}
 
 }  // namespace cs

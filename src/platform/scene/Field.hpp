@@ -42,7 +42,7 @@ struct FieldInfo {
     FieldKind kind = FieldKind::Int;
     bool isList = false;
     const ComponentType* (*componentType)() = nullptr;  // for Component refs
-    const AssetType* (*assetType)() = nullptr;           // for Asset refs
+    const AssetType* (*assetType)() = nullptr;          // for Asset refs
 
     void* (*address)(void* owner) = nullptr;  // the member (or the vector, for lists)
     std::size_t (*listSize)(const void* list) = nullptr;
@@ -55,10 +55,10 @@ struct FieldInfo {
 template <class T>
 struct FieldTraits;  // kind of a member type
 
-#define CS_FIELD_KIND(T, K)                                \
-    template <>                                            \
-    struct FieldTraits<T> {                                \
-        static constexpr FieldKind kind = FieldKind::K;    \
+#define CS_FIELD_KIND(T, K)                             \
+    template <>                                         \
+    struct FieldTraits<T> {                             \
+        static constexpr FieldKind kind = FieldKind::K; \
     };
 CS_FIELD_KIND(bool, Bool)
 CS_FIELD_KIND(int, Int)

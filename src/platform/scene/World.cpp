@@ -48,7 +48,8 @@ GameObject& World::CreateObject(std::string name, GameObject* parent) {
         slots_.emplace_back();
     }
     Slot& slot = slots_[index];
-    slot.object = std::make_unique<GameObject>(*this, ObjectId{index, slot.generation}, std::move(name));
+    slot.object =
+        std::make_unique<GameObject>(*this, ObjectId{index, slot.generation}, std::move(name));
     GameObject& o = *slot.object;
     ++liveCount_;
     if (parent) {
@@ -132,7 +133,8 @@ GameObject& World::CopyTree(const GameObject& source, GameObject* parent,
         slots_.emplace_back();
     }
     Slot& slot = slots_[index];
-    slot.object = std::make_unique<GameObject>(*this, ObjectId{index, slot.generation}, source.name_);
+    slot.object =
+        std::make_unique<GameObject>(*this, ObjectId{index, slot.generation}, source.name_);
     GameObject& o = *slot.object;
     ++liveCount_;
     o.tag_ = source.tag_;
@@ -166,8 +168,8 @@ void RemapPointer(void* slot, const FieldInfo& f,
         auto it = map.find(&p->Object());
         if (it == map.end()) return;
         const auto& from = p->Object().Components();
-        const auto pos = std::find_if(from.begin(), from.end(),
-                                      [&](const auto& c) { return c.get() == p; });
+        const auto pos =
+            std::find_if(from.begin(), from.end(), [&](const auto& c) { return c.get() == p; });
         p = it->second->Components()[pos - from.begin()].get();
     }
 }
@@ -281,8 +283,10 @@ void World::UpdateActivation(Component& c) {
     GameObject& o = *c.object_;
     const bool want = c.created_ && c.enabled_ && o.live_ && !o.isTemplate_ && !o.destroyed_ &&
                       o.activeInHierarchy_;
-    if (want && !c.activated_) Activate(c);
-    else if (!want && c.activated_) Deactivate(c);
+    if (want && !c.activated_)
+        Activate(c);
+    else if (!want && c.activated_)
+        Deactivate(c);
 }
 
 void World::Activate(Component& c) {
@@ -309,7 +313,9 @@ void World::OnActiveChanged(GameObject& root) {
     });
 }
 
-void World::OnEnabledChanged(Component& c) { UpdateActivation(c); }
+void World::OnEnabledChanged(Component& c) {
+    UpdateActivation(c);
+}
 
 void World::AddToLists(Component& c) {
     const ComponentType& t = c.Type();
@@ -320,9 +326,10 @@ void World::AddToLists(Component& c) {
     }
     auto insert = [&](std::vector<Component*>& list) {
         if (std::find(list.begin(), list.end(), &c) != list.end()) return;
-        const auto at = std::upper_bound(list.begin(), list.end(), &c, [](Component* a, Component* b) {
-            return a->creationOrder_ < (b ? b->creationOrder_ : ~0ull);
-        });
+        const auto at =
+            std::upper_bound(list.begin(), list.end(), &c, [](Component* a, Component* b) {
+                return a->creationOrder_ < (b ? b->creationOrder_ : ~0ull);
+            });
         list.insert(at, &c);
     };
     if (t.hasFrame) insert(frameList_);
@@ -431,6 +438,8 @@ void World::Quit() {
             if (c->activated_) c->OnApplicationQuit();
 }
 
-void World::RemoveSystem(WorldSystem& system) { std::erase(systems_, &system); }
+void World::RemoveSystem(WorldSystem& system) {
+    std::erase(systems_, &system);
+}
 
 }  // namespace cs

@@ -33,16 +33,30 @@ void Log::Write(LogLevel level, std::string_view message) {
     ++s.counts[static_cast<int>(level)];
     if (s.quiet) return;
     switch (level) {
-        case LogLevel::Info: s.logger->info("{}", message); break;
-        case LogLevel::Warning: s.logger->warn("{}", message); break;
-        case LogLevel::Error: s.logger->error("{}", message); break;
+        case LogLevel::Info:
+            s.logger->info("{}", message);
+            break;
+        case LogLevel::Warning:
+            s.logger->warn("{}", message);
+            break;
+        case LogLevel::Error:
+            s.logger->error("{}", message);
+            break;
     }
 }
 
-void Log::Info(std::string_view message) { Write(LogLevel::Info, message); }
-void Log::Warning(std::string_view message) { Write(LogLevel::Warning, message); }
-void Log::Error(std::string_view message) { Write(LogLevel::Error, message); }
-const std::vector<Log::Entry>& Log::Recent() { return state().recent; }
+void Log::Info(std::string_view message) {
+    Write(LogLevel::Info, message);
+}
+void Log::Warning(std::string_view message) {
+    Write(LogLevel::Warning, message);
+}
+void Log::Error(std::string_view message) {
+    Write(LogLevel::Error, message);
+}
+const std::vector<Log::Entry>& Log::Recent() {
+    return state().recent;
+}
 void Log::ClearRecent() {
     State& s = state();
     s.recent.clear();
@@ -54,6 +68,8 @@ std::size_t Log::CountAtLeast(LogLevel level) {
     for (int i = static_cast<int>(level); i < 3; ++i) n += s.counts[i];
     return n;
 }
-void Log::SetQuiet(bool quiet) { state().quiet = quiet; }
+void Log::SetQuiet(bool quiet) {
+    state().quiet = quiet;
+}
 
 }  // namespace cs
