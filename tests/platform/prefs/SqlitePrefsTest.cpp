@@ -88,7 +88,7 @@ TEST_F(SqlitePrefsTest, ValuesRoundTripThroughTheFileAndMissingKeysReadZero) {
         {"inf", std::numeric_limits<float>::infinity()}};
     {
         auto store = Open();  // the directory does not exist yet
-        for (const auto& [k, v] : ints) store->SetInt(k, v + 7);  // then overwritten
+        for (const auto& [k, v] : ints) store->SetInt(k, v ^ 0x55);  // then overwritten
         for (const auto& [k, v] : ints) store->SetInt(k, v);
         for (const auto& [k, v] : floats) store->SetFloat(k, v);
         EXPECT_EQ(store->GetInt("min"), std::numeric_limits<std::int32_t>::min());
