@@ -156,7 +156,9 @@ std::string PathStep(std::string_view key) {
 }
 
 std::string PathStep(std::size_t index) {
-    return "/" + std::to_string(index);
+    std::string step = std::to_string(index);
+    step.insert(step.begin(), '/');  // not "/" + s: GCC 12 warns falsely (-Wrestrict) on that
+    return step;
 }
 
 std::string JoinNames(const std::vector<std::string_view>& names) {

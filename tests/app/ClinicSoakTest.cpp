@@ -23,7 +23,7 @@ TEST(ClinicSoak, TenMinutesKeepThePatientsWithinTheCouchesAndLoseNobody) {
     const std::filesystem::path content = COUCHSIDE_SOURCE_DIR "/content";
     AnimatorController::SetContentRoot(content);
     std::optional<ContentLibrary> library;
-    Runtime runtime(RuntimeOptions{.seed = 7});
+    Runtime runtime(RuntimeOptions{.saveDir = {}, .seed = 7});
     runtime.Prefs().SetInt(keys::TutorialCompleted, 1);
     library.emplace(runtime.GetWorld(), content);
     ASSERT_TRUE(library->LoadScene(content / "clinic/clinic.scene.json").error.empty());
@@ -44,7 +44,9 @@ TEST(ClinicSoak, TenMinutesKeepThePatientsWithinTheCouchesAndLoseNobody) {
             const bool registered =
                 std::find(lm.patientList.begin(), lm.patientList.end(), o) != lm.patientList.end();
             ASSERT_TRUE(registered || p->isHealed) << "frame " << frame;
-            if (registered && !p->isWaitingForCouch) ASSERT_NE(p->targetCouch, nullptr);
+            if (registered && !p->isWaitingForCouch) {
+                ASSERT_NE(p->targetCouch, nullptr);
+            }
         }
         most = std::max(most, patients);
     }

@@ -51,7 +51,7 @@ std::string Describe(const Json& j) {
         case Json::value_t::boolean:
             return j.get<bool>() ? "true" : "false";
         case Json::value_t::string:
-            return "\"" + j.get<std::string>() + "\"";
+            return std::string(1, '"').append(j.get<std::string>()).append(1, '"');
         case Json::value_t::array:
             return "a list";
         case Json::value_t::object:
