@@ -59,9 +59,11 @@ public:
         j["path"] = o.Path();
         j["tag"] = o.Tag();
         j["active"] = o.ActiveInHierarchy();
-        const glm::vec3 p = o.Position(), r = o.Euler();
+        j["activeSelf"] = o.ActiveSelf();
+        const glm::vec3 p = o.Position(), r = o.Euler(), s = o.LossyScale();
         j["position"] = Vec(&p.x, 3);
         j["rotation"] = Vec(&r.x, 3);
+        j["scale"] = Vec(&s.x, 3);
         Json comps = Json::array();
         for (const auto& c : o.Components()) {
             Json cj;

@@ -9,6 +9,7 @@
 #include "clinic/LevelManager.hpp"
 #include "clinic/SaveKeys.hpp"
 #include "data/SicknessObject.hpp"
+#include "patients/PatientDisplay.hpp"
 #include "platform/anim/Animator.hpp"
 #include "platform/nav/NavAgent.hpp"
 #include "platform/physics/CharacterMover.hpp"
@@ -104,10 +105,19 @@ void AssistanDisplay::OnTriggerEnter(Collider& other) {
     GameObject* parent = other.ParentObject();
     CouchDisplay* couch = parent ? parent->Get<CouchDisplay>() : nullptr;
     if (!couch || !couch->waitingBook || couch != lastCouchDisplay) return;
-    if (!couch->isHaveTherapsyt)
-        StartRoutine(SitAndTalkWithPatient(*couch));
-    else
+    if (couch->isHaveTherapsyt) {
         isBusy = false;  // someone else treats there: give up, keep the books
+        return;
+    }
+    // The patient it was sent to was healed before it came (the couch is empty, or a newcomer
+    // of another sickness lies there): nobody would ever clear the errand, so drop it here and
+    // stay free for the next call. Mid-treatment (canSit false) the cool-down frees it.
+    const PatientDisplay* lying = couch->LyingPatient();
+    if (canSit && (!lying || lying->SicknessObject != lastSicknesObject)) {
+        isBusy = false;
+        return;
+    }
+    StartRoutine(SitAndTalkWithPatient(*couch));
 }
 
 void AssistanDisplay::OnIkPass() {

@@ -65,6 +65,23 @@ TEST(StateDumpTest, EveryLiveObjectWithItsPoseAndFields) {
     EXPECT_EQ(objects[3]["components"][0]["text"], "150$");
 }
 
+// Scale is moved by tweens (the wallet's shake, a slot's pulse) and an object's own flag is
+// hidden behind an inactive parent; both are state too.
+TEST(StateDumpTest, WorldScaleAndTheObjectsOwnActiveFlag) {
+    ContentFixture f;
+    ASSERT_EQ(f.LoadSceneText(R"({ "objects": [ { "name": "Room", "active": false,
+        "transform": { "scale": 2 },
+        "children": [ { "name": "Slot", "transform": { "scale": [1, 1.5, 1] } } ] } ] })"),
+              "");
+    f.world().Start();
+    const Json objects = StateDump::Objects(f.world())["objects"];
+    ASSERT_EQ(objects.size(), 2u);
+    EXPECT_EQ(objects[0].value("activeSelf", Json()), false);
+    EXPECT_EQ(objects[1]["active"], false);
+    EXPECT_EQ(objects[1].value("activeSelf", Json()), true);
+    EXPECT_EQ(objects[1].value("scale", Json()), Json::parse("[2.0, 3.0, 2.0]"));
+}
+
 TEST(StateDumpTest, ReferenceToADestroyedObjectIsNull) {
     ContentFixture f;
     ASSERT_EQ(

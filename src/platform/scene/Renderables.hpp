@@ -51,7 +51,8 @@ public:
 /// The looks of a character the renderer builds from primitives: feet at the object's origin,
 /// facing its forward. Posed by the Animator on this object or its nearest ancestor (walk blend
 /// "State", "Sit"/"SitNext" lying down, "SitPlayer" seated, hand IK goals). An object with an
-/// Animator and no CharacterBody in its subtree is drawn with the default looks.
+/// Animator and nothing drawn in its subtree (no CharacterBody, no MeshRenderer) is drawn with
+/// the default looks.
 class CharacterBody : public Component {
 public:
     static const ComponentType& StaticType();

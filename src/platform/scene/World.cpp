@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/tween/TweenSystem.hpp"
 
@@ -38,7 +39,7 @@ void World::MissingService() {
 
 // --- Objects ---------------------------------------------------------------------------------
 
-GameObject& World::CreateObject(std::string name, GameObject* parent) {
+GameObject& World::NewObject(std::string name) {
     std::uint32_t index;
     if (!freeSlots_.empty()) {
         index = freeSlots_.back();
@@ -50,8 +51,12 @@ GameObject& World::CreateObject(std::string name, GameObject* parent) {
     Slot& slot = slots_[index];
     slot.object =
         std::make_unique<GameObject>(*this, ObjectId{index, slot.generation}, std::move(name));
-    GameObject& o = *slot.object;
     ++liveCount_;
+    return *slot.object;
+}
+
+GameObject& World::CreateObject(std::string name, GameObject* parent) {
+    GameObject& o = NewObject(std::move(name));
     if (parent) {
         o.parent_ = parent;
         parent->children_.push_back(&o);
@@ -124,19 +129,7 @@ void World::Start() {
 
 GameObject& World::CopyTree(const GameObject& source, GameObject* parent,
                             std::vector<std::pair<const GameObject*, GameObject*>>& map) {
-    std::uint32_t index;
-    if (!freeSlots_.empty()) {
-        index = freeSlots_.back();
-        freeSlots_.pop_back();
-    } else {
-        index = static_cast<std::uint32_t>(slots_.size());
-        slots_.emplace_back();
-    }
-    Slot& slot = slots_[index];
-    slot.object =
-        std::make_unique<GameObject>(*this, ObjectId{index, slot.generation}, source.name_);
-    GameObject& o = *slot.object;
-    ++liveCount_;
+    GameObject& o = NewObject(source.name_);
     o.tag_ = source.tag_;
     o.activeSelf_ = source.activeSelf_;
     o.localPosition_ = source.localPosition_;
@@ -177,7 +170,10 @@ void RemapPointer(void* slot, const FieldInfo& f,
 }  // namespace
 
 GameObject& World::Instantiate(const GameObject& source, GameObject* parent) {
-    return Instantiate(source, source.LocalPosition(), source.LocalRotation(), parent);
+    // The template's own pose is taken as local to the parent it is made under.
+    if (!parent) return Instantiate(source, source.LocalPosition(), source.LocalRotation());
+    return Instantiate(source, parent->TransformPoint(source.LocalPosition()),
+                       parent->Rotation() * source.LocalRotation(), parent);
 }
 
 GameObject& World::Instantiate(const GameObject& source, glm::vec3 position, glm::quat rotation,
@@ -224,17 +220,32 @@ void World::Destroy(GameObject& object) {
     ForEachInTree(object, [&](GameObject& o) {
         o.destroyed_ = true;
         for (auto& c : o.components_) c->destroying_ = true;
+        // Each object by its own id: one moved out of the tree before the frame ends still goes.
+        pendingDestroy_.push_back(o.Id());
     });
     // Deactivate now: a destroyed object takes part in nothing for the rest of the frame.
     object.RecomputeActive(object.parent_ ? object.parent_->activeInHierarchy_ : true);
     OnActiveChanged(object);
-    pendingDestroy_.push_back(object.Id());
 }
 
 void World::FlushDestroys() {
     if (pendingDestroy_.empty()) return;
     std::vector<ObjectId> batch;
     batch.swap(pendingDestroy_);
+    // The trees as they stand now: an object moved (or made) under a destroyed one since the
+    // call goes with it. Those are inactive already (their parent is), so marking is enough.
+    std::vector<GameObject*> doomed;
+    std::unordered_set<const GameObject*> seen;
+    for (ObjectId id : batch) {
+        GameObject* root = Get(id);
+        if (!root || seen.contains(root)) continue;
+        ForEachInTree(*root, [&](GameObject& o) {
+            if (!seen.insert(&o).second) return;
+            o.destroyed_ = true;
+            for (auto& c : o.components_) c->destroying_ = true;
+            doomed.push_back(&o);
+        });
+    }
     // Frame lists hold raw pointers: drop entries of components about to be freed.
     auto dropDoomed = [](std::vector<Component*>& list) {
         std::erase_if(list, [](Component* c) { return !c || c->destroying_; });
@@ -244,24 +255,22 @@ void World::FlushDestroys() {
     dropDoomed(fixedList_);
     dropDoomed(pendingAdds_);
     dropDoomed(firstFrame_);
-    for (ObjectId id : batch) {
-        GameObject* root = Get(id);
-        if (!root) continue;
-        std::vector<GameObject*> tree;
-        ForEachInTree(*root, [&](GameObject& o) { tree.push_back(&o); });
-        for (GameObject* o : tree)
-            for (WorldSystem* s : systems_) s->OnObjectDestroyed(*o);
-        auto& siblings = root->parent_ ? root->parent_->children_ : roots_;
-        std::erase(siblings, root);
-        for (GameObject* o : tree) {
-            if (mainCamera_ == o->Id()) mainCamera_ = {};
-            Slot& slot = slots_[o->Id().index];
-            if (++slot.generation == 0) slot.generation = 1;
-            freeSlots_.push_back(o->Id().index);
-            --liveCount_;
-        }
-        for (GameObject* o : tree) slots_[o->Id().index].object.reset();
+    std::erase_if(pendingStart_, [&](GameObject* o) { return seen.contains(o); });
+    for (GameObject* o : doomed)
+        for (WorldSystem* s : systems_) s->OnObjectDestroyed(*o);
+    for (GameObject* o : doomed) {
+        // Children of a doomed object go with it; only the tops leave a living list.
+        if (o->parent_ && seen.contains(o->parent_)) continue;
+        std::erase(o->parent_ ? o->parent_->children_ : roots_, o);
     }
+    for (GameObject* o : doomed) {
+        if (mainCamera_ == o->Id()) mainCamera_ = {};
+        Slot& slot = slots_[o->Id().index];
+        if (++slot.generation == 0) slot.generation = 1;
+        freeSlots_.push_back(o->Id().index);
+        --liveCount_;
+    }
+    for (GameObject* o : doomed) slots_[o->Id().index].object.reset();
 }
 
 // --- Lifecycle -------------------------------------------------------------------------------

@@ -56,6 +56,7 @@ public:
     /// tree point into the copy. Creation and activation run inside the call.
     GameObject& Instantiate(const GameObject& source, glm::vec3 position, glm::quat rotation,
                             GameObject* parent = nullptr);
+    /// As above, placed by the source's own pose, taken as local to `parent` when there is one.
     GameObject& Instantiate(const GameObject& source, GameObject* parent = nullptr);
     /// Destroyed at the end of the frame; deactivated (and its routines stopped) at once.
     void Destroy(GameObject& object);
@@ -123,6 +124,7 @@ private:
     }
     [[noreturn]] static void MissingService();
 
+    GameObject& NewObject(std::string name);  // a fresh slot, counted live
     void CreateComponent(Component& c);
     void UpdateActivation(Component& c);
     void Activate(Component& c);

@@ -120,6 +120,20 @@ TEST(Hierarchy, InstantiatePointsInnerReferencesIntoTheCopy) {
     EXPECT_EQ(h->speed, 3.5f);
 }
 
+// Made under a parent without a pose of its own, a copy keeps the template's local pose
+// relative to that parent (a pickup put into a money slot, a book into a stack slot).
+TEST(Hierarchy, InstantiateUnderAParentKeepsTheTemplatesLocalPose) {
+    SceneBuilder s;
+    GameObject& slot = s.Object("Slot").At({5, 1, 0}).Euler({0, 90, 0});
+    GameObject& tpl = s.TemplateObject("Pickup").At({0, 0.5f, 1}).Euler({0, 0, 30}).Get();
+    s.Start();
+    GameObject& copy = s.world().Instantiate(tpl, &slot);
+    EXPECT_EQ(copy.Parent(), &slot);
+    EXPECT_NEAR(glm::distance(copy.LocalPosition(), glm::vec3(0, 0.5f, 1)), 0.0f, 1e-5f);
+    EXPECT_NEAR(glm::distance(copy.Position(), glm::vec3(6, 1.5f, 0)), 0.0f, 1e-5f);
+    EXPECT_GT(std::abs(glm::dot(copy.LocalRotation(), tpl.LocalRotation())), 0.99999f);
+}
+
 struct Manager : Component {
     static Manager* instance;
     static const ComponentType& StaticType() {

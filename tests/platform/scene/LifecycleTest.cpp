@@ -106,6 +106,34 @@ TEST(Lifecycle, DestroyIsDeferredToTheEndOfTheFrameAndDeactivatesAtOnce) {
     EXPECT_EQ(f.s.world().Get(id), nullptr);
 }
 
+// A destroy takes the tree as it stands when the frame ends: an object moved out after the
+// call still goes (it was destroyed at the call), one moved in goes with it, and neither is
+// reached again afterwards.
+TEST(Lifecycle, DestroyFreesTheTreeAsItStandsAtTheFramesEnd) {
+    Fixture f;
+    GameObject& doomed = f.s.Object("Doomed");
+    GameObject& child = f.s.Object("Child", &doomed);
+    GameObject& newcomer = f.s.Object("Newcomer");
+    f.Counter(child, "child");
+    f.Counter(newcomer, "new");
+    f.s.Start();
+    f.s.Frames(1);
+    const ObjectId childId = child.Id(), newcomerId = newcomer.Id();
+    f.s.world().Destroy(doomed);
+    child.SetParent(nullptr);
+    newcomer.SetParent(&doomed);
+    GameObject& dormant = f.s.Object("Dormant", &doomed);  // never started, goes too
+    f.log->clear();
+    f.s.Frames(1);
+    EXPECT_EQ(f.s.world().Get(childId), nullptr);
+    EXPECT_EQ(f.s.world().Get(newcomerId), nullptr);
+    EXPECT_EQ(f.s.world().ObjectCount(), 0u);
+    (void)dormant;
+    f.s.Start();  // nothing dormant is left to wake
+    f.s.Frames(2);
+    EXPECT_TRUE(f.log->empty()) << f.log->front();
+}
+
 TEST(Lifecycle, PauseAndQuitReachActiveComponents) {
     Fixture f;
     CountingComponent& c = f.Counter(f.s.Object("A"), "a");
