@@ -269,6 +269,16 @@ int main(int argc, char** argv) {
         WindowOptions options;
         if (args.screenshot) options.screenshotPath = args.screenshot->string();
         options.frames = args.frames;
+        std::optional<InputScript> script;
+        if (args.inputScript) {
+            std::string error;
+            script = InputScript::Load(*args.inputScript, error);
+            if (!script) {
+                std::fprintf(stderr, "couchside: %s\n", error.c_str());
+                return 1;
+            }
+            options.script = &*script;
+        }
         const int code = RunWindowed(runtime, options);
         runtime.Quit();  // idempotent: makes sure the position is saved and the store flushed
         return code;

@@ -42,6 +42,7 @@ int RunScreenshot(Runtime& runtime, const WindowOptions& options) {
     World& world = runtime.GetWorld();
     world.Start();  // a loaded scene comes to life here, as in a headless run
     runtime.GetInput().SetScreenSize(glm::vec2(size));
+    if (options.script) runtime.GetInput().SetSource(options.script);
     const int frames = std::max(options.frames, 1);
     for (int i = 0; i < frames; ++i) {
         world.Step(kScreenshotStep);
@@ -91,7 +92,7 @@ int RunWindowed(Runtime& runtime, const WindowOptions& options) {
     world.Start();
     Input& input = runtime.GetInput();
     SdlInputSource source;
-    input.SetSource(&source);
+    input.SetSource(options.script ? options.script : &source);
     DebugOverlay overlay(window->Handle(), window->Context(), window->IsGles());
     FramePacer pacer;
     FrameStats stats;

@@ -13,6 +13,8 @@ struct WindowOptions {
     int height = 960;
     std::string screenshotPath;
     int frames = 60;
+    /// Replays scripted input instead of the mouse and keyboard (window events still count).
+    InputSource* script = nullptr;
 };
 
 /// True when $DISPLAY or $WAYLAND_DISPLAY (or SDL_VIDEODRIVER) is set and SDL can start its

@@ -40,13 +40,18 @@ std::unique_ptr<GlWindow> GlWindow::Create(const GlWindowDesc& desc, std::string
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         return fail(std::string("SDL video: ") + SDL_GetError());
+    // One reference to the GL library for the process, so closing a window never unloads the
+    // driver: reloading it is slow, and its allocations would show as leaks once it is gone.
+    static const bool glLoaded = SDL_GL_LoadLibrary(nullptr) == 0;
+    (void)glLoaded;
 
     std::unique_ptr<GlWindow> w(new GlWindow());
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     if (desc.hidden) flags |= SDL_WINDOW_HIDDEN;
     if (desc.resizable) flags |= SDL_WINDOW_RESIZABLE;
     std::string lastError;
-    for (const ContextAttempt& a : kAttempts) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const ContextAttempt& a = kAttempts[desc.preferGles ? 1 - attempt : attempt];
         SDL_GL_ResetAttributes();
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, a.profile);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, a.major);
@@ -86,8 +91,7 @@ std::unique_ptr<GlWindow> GlWindow::Create(const GlWindowDesc& desc, std::string
 GlWindow::~GlWindow() {
     if (context_) SDL_GL_DeleteContext(context_);
     if (window_) SDL_DestroyWindow(window_);
-    // SDL's video stays up for the process: shutting it down unloads the GL driver, whose
-    // own allocations would then be reported as leaks, and a later window reloads it anyway.
+    // SDL's video stays up for the process, with the GL library it holds (see Create).
 }
 
 glm::ivec2 GlWindow::WindowSize() const {

@@ -14,6 +14,7 @@ struct GlWindowDesc {
     bool hidden = false;
     bool resizable = true;
     bool vsync = true;
+    bool preferGles = false;  // try GLES 3.0 before desktop GL 3.3 (what phones run)
     std::string title = "Couchside";
 };
 

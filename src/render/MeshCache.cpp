@@ -5,8 +5,10 @@
 #include <cstdio>
 
 #include <epoxy/gl.h>
+
 #include <glm/common.hpp>
 #include <glm/vec3.hpp>
+#include "render/GlBuffer.hpp"
 
 #include "render/PrimitiveMesh.hpp"
 
@@ -31,10 +33,10 @@ const GpuMesh& MeshCache::Upload(const std::string& key, const MeshData& data) {
                  data.vertices.data(), GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
-                          reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+                          BufferOffset(offsetof(MeshVertex, position)));
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
-                          reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+                          BufferOffset(offsetof(MeshVertex, normal)));
     glGenBuffers(1, &m.indexBuffer);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.indexBuffer);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER,

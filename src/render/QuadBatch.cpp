@@ -5,6 +5,8 @@
 
 #include <epoxy/gl.h>
 
+#include "render/GlBuffer.hpp"
+
 namespace cs {
 namespace {
 
@@ -70,7 +72,7 @@ bool QuadBatch::Init(const char* header, std::string* error) {
     const auto stride = static_cast<GLsizei>(sizeof(Vertex));
     auto attrib = [&](GLuint loc, GLint n, std::size_t offset) {
         glEnableVertexAttribArray(loc);
-        glVertexAttribPointer(loc, n, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset));
+        glVertexAttribPointer(loc, n, GL_FLOAT, GL_FALSE, stride, BufferOffset(offset));
     };
     attrib(0, 3, offsetof(Vertex, position));
     attrib(1, 2, offsetof(Vertex, uv));
@@ -132,7 +134,7 @@ void QuadBatch::Flush() {
     for (const Run& r : runs_) {
         glBindTexture(GL_TEXTURE_2D, r.texture);
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(r.count / 4 * 6), GL_UNSIGNED_INT,
-                       reinterpret_cast<void*>(r.first / 4 * 6 * sizeof(std::uint32_t)));
+                       BufferOffset(r.first / 4 * 6 * sizeof(std::uint32_t)));
     }
     glBindVertexArray(0);
     drawn_ += quads;

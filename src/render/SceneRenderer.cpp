@@ -4,7 +4,10 @@
 #include <cmath>
 
 #include <epoxy/gl.h>
+
+#include <glm/exponential.hpp>
 #include <glm/gtc/matrix_transform.hpp>
+#include "render/GlBuffer.hpp"
 
 #include "platform/anim/Animator.hpp"
 #include "platform/anim/AnimatorController.hpp"
@@ -30,6 +33,7 @@ uniform mat4 uLightViewProjection;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vColor;
+out vec3 vAlbedo;
 out vec4 vLight;
 flat out vec4 vParams;
 void main() {
@@ -38,6 +42,7 @@ void main() {
     vNormal = transpose(inverse(mat3(model))) * aNormal;
     vWorld = world.xyz;
     vColor = aColor;
+    vAlbedo = pow(aColor.rgb, vec3(2.2));  // linear, once per vertex rather than per pixel
     vParams = aParams;
     // Offset along the normal against shadow acne on surfaces grazed by the light.
     vLight = uLightViewProjection * vec4(world.xyz + normalize(vNormal) * 0.04, 1.0);
@@ -49,6 +54,7 @@ constexpr const char* kLitFragment = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vColor;
+in vec3 vAlbedo;
 in vec4 vLight;
 flat in vec4 vParams;
 uniform highp sampler2DShadow uShadowMap;
@@ -89,17 +95,16 @@ void main() {
         fragColor = vec4(vColor.rgb * alpha, alpha);
         return;
     }
-    vec3 albedo = pow(vColor.rgb, vec3(2.2));
+    vec3 albedo = vAlbedo;
     vec3 n = normalize(vNormal);
     vec3 l = -normalize(uLightDir);
     float ndl = dot(n, l);
     float wrapped = clamp((ndl + 0.25) / 1.25, 0.0, 1.0);
     float shadow = ndl > 0.0 ? Shadow() : 0.0;
-    shadow = mix(0.0, 1.0, shadow);
     vec3 sky = uAmbient * 1.1;
     vec3 ground = uAmbient * vec3(0.78, 0.74, 0.72);
     vec3 ambient = mix(ground, sky, n.y * 0.5 + 0.5);
-    vec3 sun = pow(uLightColor, vec3(2.2));
+    vec3 sun = uLightColor;  // linear
     vec3 c = albedo * (ambient + sun * wrapped * mix(0.35, 1.0, shadow) * 0.85);
     vec3 v = normalize(uCameraPos - vWorld);
     if (material == 1) {
@@ -273,7 +278,8 @@ void SceneRenderer::Collect(const World& world, const CameraView& view, float dt
                 const Animator* a = o->GetInParent<Animator>();
                 drawCharacter(*o, static_cast<const CharacterBody&>(*c), a, a ? a->Object() : *o);
             } else if (type.IsA(Animator::StaticType())) {
-                if (!o->GetInChildren<CharacterBody>(true))
+                // Bodies authored as meshes are the content's choice: no default body over them.
+                if (!o->GetInChildren<CharacterBody>(true) && !o->GetInChildren<MeshRenderer>(true))
                     drawCharacter(*o, kDefaultBody, static_cast<const Animator*>(c.get()), *o);
             } else if (!lightFound && type.IsA(Light::StaticType())) {
                 const auto& l = static_cast<const Light&>(*c);
@@ -337,9 +343,8 @@ void SceneRenderer::DrawItems(const std::vector<Item>& items, bool shadowCasters
         const std::size_t base = start * sizeof(Instance);
         for (int loc = 2; loc <= 7; ++loc) {
             glEnableVertexAttribArray(static_cast<GLuint>(loc));
-            glVertexAttribPointer(
-                static_cast<GLuint>(loc), 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
-                reinterpret_cast<void*>(base + static_cast<std::size_t>(loc - 2) * 16));
+            glVertexAttribPointer(static_cast<GLuint>(loc), 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                                  BufferOffset(base + static_cast<std::size_t>(loc - 2) * 16));
             glVertexAttribDivisor(static_cast<GLuint>(loc), 1);
         }
         glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr,
@@ -412,7 +417,7 @@ void SceneRenderer::UseLit(const CameraView& view) {
     lit_.Set("uViewProjection", view.viewProjection);
     lit_.Set("uLightViewProjection", lightViewProjection_);
     lit_.Set("uLightDir", lightDir_);
-    lit_.Set("uLightColor", lightColor_);
+    lit_.Set("uLightColor", glm::pow(lightColor_, glm::vec3(2.2f)));
     lit_.Set("uAmbient", ambient_);
     lit_.Set("uCameraPos", view.position);
     lit_.Set("uFogColor", glm::vec3(view.background));

@@ -70,7 +70,7 @@ private:
     unsigned instanceBuffer_ = 0;
     std::size_t instanceCapacity_ = 0;
     unsigned shadowFbo_ = 0, shadowTexture_ = 0;
-    int shadowSize_ = 2048;
+    int shadowSize_ = 1024;
 
     std::vector<Item> opaque_, transparent_;
     std::vector<ObjectId> picks_;

@@ -15,9 +15,8 @@ std::optional<Key> SdlInputSource::MapKey(std::int32_t k) {
         case SDLK_SPACE:
             return Key::Space;
         case SDLK_ESCAPE:
+        case SDLK_AC_BACK:  // a phone's back key
             return Key::Escape;
-        case SDLK_AC_BACK:
-            return Key::Escape;  // a phone's back key
         case SDLK_UP:
             return Key::UpArrow;
         case SDLK_DOWN:
@@ -27,7 +26,6 @@ std::optional<Key> SdlInputSource::MapKey(std::int32_t k) {
         case SDLK_RIGHT:
             return Key::RightArrow;
         case SDLK_RETURN:
-            return Key::Return;
         case SDLK_KP_ENTER:
             return Key::Return;
         case SDLK_BACKSPACE:

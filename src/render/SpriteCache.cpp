@@ -75,7 +75,7 @@ SpriteCache::SpriteCache() {
     const unsigned char white[4] = {255, 255, 255, 255};
     white_ = UploadTexture(white, {1, 1}, false);
     constexpr int n = 64;
-    std::vector<unsigned char> dot(n * n * 4);
+    std::vector<unsigned char> dot(std::size_t{n} * n * 4);
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
             const float dx = (x + 0.5f) / n * 2.0f - 1.0f, dy = (y + 0.5f) / n * 2.0f - 1.0f;
@@ -127,7 +127,8 @@ const SpriteTexture* SpriteCache::Get(const Sprite& sprite) {
         int w = 0, h = 0, channels = 0;
         unsigned char* pixels = stbi_load(path.string().c_str(), &w, &h, &channels, 4);
         if (pixels) {
-            for (int i = 0; i < w * h; ++i) {  // premultiply
+            const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+            for (std::size_t i = 0; i < count; ++i) {  // premultiply
                 unsigned char* p = pixels + i * 4;
                 for (int c = 0; c < 3; ++c)
                     p[c] = static_cast<unsigned char>((p[c] * p[3] + 127) / 255);

@@ -201,15 +201,6 @@ std::vector<TextRenderer::Line> TextRenderer::Wrap(const std::vector<Char>& char
     return lines;
 }
 
-glm::vec2 TextRenderer::Measure(std::string_view text, const TextStyle& style) {
-    const int px = std::clamp(style.rasterPixels, 4, 256);
-    const float unit = style.size / static_cast<float>(px);
-    const std::vector<Line> lines = Wrap(Parse(text, style), 1e9f, px, unit);
-    float w = 0.0f;
-    for (const Line& l : lines) w = std::max(w, l.width);
-    return {w, regular_->LineHeight(px) * unit * static_cast<float>(lines.size())};
-}
-
 void TextRenderer::Draw(QuadBatch& batch, std::string_view text, glm::vec2 min, glm::vec2 max,
                         const TextStyle& style, float alpha) {
     if (text.empty() || alpha <= 0.0f) return;

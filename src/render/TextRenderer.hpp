@@ -39,8 +39,6 @@ public:
     /// Queues `text` laid out in the box [min, max] (y up), centred vertically.
     void Draw(QuadBatch& batch, std::string_view text, glm::vec2 min, glm::vec2 max,
               const TextStyle& style, float alpha);
-    /// Width and height the text takes unwrapped, in the style's units.
-    glm::vec2 Measure(std::string_view text, const TextStyle& style);
 
 private:
     struct Glyph {

@@ -17,6 +17,14 @@ int Brightness(glm::ivec4 c) {
     return c.r + c.g + c.b;
 }
 
+std::size_t DistinctColours(const unsigned char* rgb, int w, int h) {
+    std::set<int> colours;
+    const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+    for (std::size_t i = 0; i < n; ++i)
+        colours.insert((rgb[i * 3] << 16) | (rgb[i * 3 + 1] << 8) | rgb[i * 3 + 2]);
+    return colours.size();
+}
+
 using SceneRender = GlFixture;
 
 // The plan's camera looks north from the south: east must show on the right, north higher up,
@@ -124,6 +132,11 @@ TEST_F(SceneRender, CharactersAreBuiltFromTheirAnimatorAndBody) {
     s.Add<CharacterBody>(model, [](CharacterBody& b) { b.shirtColor = {0.9f, 0.5f, 0.6f, 1}; });
     GameObject& otherModel = s.Object("OtherModel", &patient).Inactive();
     s.Add<CharacterBody>(otherModel);
+    // A character whose body is authored as meshes keeps them, with no default body added.
+    GameObject& robot = s.Object("Robot").At({0, 0, 2});
+    s.Add<Animator>(robot);
+    GameObject& shell = s.Object("Shell", &robot).At({0, 0.3f, 0});
+    s.Add<MeshRenderer>(shell, [](MeshRenderer& m) { m.size = glm::vec3(0.6f); });
     s.Start();
     const IdBuffer ids = renderer_->RenderIds(s.world(), kSize);
     const CameraView view = CameraView::FromWorld(s.world(), glm::vec2(kSize));
@@ -139,6 +152,29 @@ TEST_F(SceneRender, CharactersAreBuiltFromTheirAnimatorAndBody) {
     EXPECT_EQ(renderer_->LastStats().characters, 0u);  // stats come from colour frames
     Render();
     EXPECT_EQ(renderer_->LastStats().characters, 2u);
+    const glm::vec3 overShell = view.WorldToScreen(robot.Position() + glm::vec3(0, 1.2f, 0));
+    EXPECT_NE(ids.At(int(overShell.x), int(overShell.y)), robot.Id());
+    EXPECT_GT(ids.Count(shell.Id()), 20u);
+}
+
+// Phones run GLES 3.0: the same shaders must build and draw there.
+TEST(Gles, TheRendererBuildsAndDrawsOnAGlesContext) {
+    std::string error;
+    auto window = GlWindow::Create(
+        {.width = 120, .height = 200, .hidden = true, .vsync = false, .preferGles = true}, &error);
+    if (!window) GTEST_SKIP() << "no GL context: " << error;
+    if (!window->IsGles()) GTEST_SKIP() << "this driver gives no GLES 3.0 context";
+    auto renderer = Renderer::Create(*window, &error);
+    ASSERT_TRUE(renderer) << error;
+    SceneBuilder s;
+    GameObject& cam = s.Object("Camera").Tag("MainCamera").At({0, 11, -8}).Euler({54, 0, 0});
+    s.Add<Camera>(cam);
+    GameObject& box = s.Object("Box").At({0, 0.5f, 0});
+    s.Add<MeshRenderer>(box);
+    s.Start();
+    renderer->Render(s.world(), {120, 200}, 1.0f / 60);
+    const IdBuffer ids = renderer->RenderIds(s.world(), {120, 200});
+    EXPECT_EQ(ids.At(60, 100), box.Id());
 }
 
 TEST(Screenshot, RunWindowedSavesANonBlankPicture) {
@@ -180,16 +216,44 @@ TEST(Screenshot, RunWindowedSavesANonBlankPicture) {
     ASSERT_TRUE(png);
     EXPECT_EQ(w, 180);
     EXPECT_EQ(h, 320);
-    std::set<int> colours;
-    for (int i = 0; i < w * h; ++i)
-        colours.insert((png[i * 3] << 16) | (png[i * 3 + 1] << 8) | png[i * 3 + 2]);
     // The couch, in its blue, in the middle of the picture; the floor around it.
-    const unsigned char* mid = png + ((h / 2) * w + w / 2) * 3;
+    const unsigned char* mid = png + (static_cast<std::size_t>(h / 2) * w + w / 2) * 3;
     EXPECT_GT(mid[2], mid[0]);
-    EXPECT_GT(colours.size(), 50u);
+    EXPECT_GT(DistinctColours(png, w, h), 50u);
     stbi_image_free(png);
     std::filesystem::remove(path);
     EXPECT_TRUE(s.world().QuitRequested());  // the run ends as the application quitting
+}
+
+// The game itself, on the authored clinic: `couchside --screenshot` renders and saves it.
+TEST(Screenshot, TheGameScreenshotsTheAuthoredClinic) {
+    const std::filesystem::path exe =
+        std::filesystem::path(COUCHSIDE_BINARY_DIR) / "src/app/couchside";
+    if (!std::filesystem::exists(exe)) GTEST_SKIP() << "couchside is not built: " << exe;
+    std::string error;
+    if (!GlWindow::Create({.width = 64, .height = 64, .hidden = true}, &error))
+        GTEST_SKIP() << "no GL context: " << error;
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("cs_clinic_shot_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path png = dir / "clinic.png";
+    // No display here means the offscreen driver, which the game takes as its display.
+    const std::string env = NoDisplayServer() ? "SDL_VIDEODRIVER=offscreen " : "";
+    const std::string cmd = env + "'" + exe.string() + "' --content '" + COUCHSIDE_SOURCE_DIR +
+                            "/content' --save-dir '" + (dir / "save").string() +
+                            "' --screenshot '" + png.string() + "' > '" +
+                            (dir / "out.txt").string() + "' 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    int w = 0, h = 0, n = 0;
+    unsigned char* pixels = stbi_load(png.c_str(), &w, &h, &n, 3);
+    ASSERT_TRUE(pixels) << "no picture at " << png;
+    EXPECT_EQ(w, 540);
+    EXPECT_EQ(h, 960);
+    EXPECT_GT(DistinctColours(pixels, w, h),
+              500u);  // shaded furniture, shadows and text, not a flat fill
+    stbi_image_free(pixels);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

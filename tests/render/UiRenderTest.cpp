@@ -1,10 +1,16 @@
+#include <filesystem>
 #include <functional>
+
+#include <stb_image_write.h>
+#include <unistd.h>
 
 #include "GlFixture.hpp"
 #include "platform/fx/ParticleEffect.hpp"
 #include "platform/fx/Polyline.hpp"
+#include "platform/services/Log.hpp"
 #include "platform/ui/UiElements.hpp"
 #include "render/CameraView.hpp"
+#include "render/SpriteCache.hpp"
 
 namespace cs::test {
 namespace {
@@ -158,6 +164,33 @@ TEST_F(UiRender, EmojiSpritesDrawInColour) {
     const int green = CountIn({100, 300}, {164, 364},
                               [](glm::ivec4 c) { return c.g > c.r + 40 && c.g > c.b + 20; });
     EXPECT_GT(green, 300);
+}
+
+TEST_F(UiRender, FileSpritesComeFromTheContentFolder) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("cs_sprites_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "ui");
+    std::vector<unsigned char> blue(std::size_t{8} * 8 * 4);
+    for (std::size_t i = 0; i < blue.size(); i += 4) blue[i + 2] = blue[i + 3] = 255;
+    ASSERT_TRUE(stbi_write_png((dir / "ui/blue.png").c_str(), 8, 8, 4, blue.data(), 32));
+    SpriteCache::SetContentRoot(dir);
+    GameObject& icon = Rect("Icon", {40, 40}, {50, 50});
+    s.Add<Image>(icon, [](Image& i) { i.sprite.ref = "ui/blue.png"; });
+    GameObject& missing = Rect("Missing", {150, 40}, {50, 50});
+    s.Add<Image>(missing, [](Image& i) { i.sprite.ref = "ui/none.png"; });
+    s.Start();
+    Render(2);
+    SpriteCache::SetContentRoot({});
+    std::filesystem::remove_all(dir);
+    const glm::ivec4 c = Pixel(65, 65);
+    EXPECT_GT(c.b, 200);
+    EXPECT_LT(c.r + c.g, 60);
+    // A sprite that cannot be read draws as a plain rect and is named once in the log.
+    EXPECT_GT(Pixel(175, 65).r, 200);
+    int warnings = 0;
+    for (const Log::Entry& e : Log::Recent())
+        warnings += e.message.find("ui/none.png") != std::string::npos;
+    EXPECT_EQ(warnings, 1);
 }
 
 TEST_F(UiRender, WorldSpaceCanvasesSitInTheSceneAndAreHiddenBehindWalls) {

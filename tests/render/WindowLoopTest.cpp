@@ -95,8 +95,14 @@ TEST_F(WindowLoop, LosingFocusPausesAndClosingTheWindowQuits) {
     };
     EXPECT_EQ(Run(), 0);
     EXPECT_EQ(probe->frames, 6);
-    EXPECT_EQ(counter->Count("OnPause"), 2);
-    EXPECT_EQ(counter->Count("OnResume"), 2);
+    // Each loss pauses and each return resumes, in turn; a real X server may add a pair of
+    // its own when the window maps.
+    std::vector<std::string> pauses;
+    for (const std::string& entry : *counter->log)
+        if (entry.ends_with("OnPause") || entry.ends_with("OnResume")) pauses.push_back(entry);
+    ASSERT_GE(pauses.size(), 4u);
+    for (std::size_t i = 0; i < pauses.size(); ++i)
+        EXPECT_EQ(pauses[i], i % 2 == 0 ? "c:OnPause" : "c:OnResume") << i;
     EXPECT_EQ(counter->Count("OnQuit"), 1);
 }
 
@@ -126,7 +132,7 @@ TEST(DebugOverlay, DrawsItsWindowOverThePicture) {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
         for (int i = 0; i < 3; ++i) overlay.Draw(s.world(), FrameStats{.frameMs = 16.7f});
-        std::vector<unsigned char> px(400 * 500 * 4);
+        std::vector<unsigned char> px(std::size_t{400} * 500 * 4);
         glReadPixels(0, 0, 400, 500, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
         int lit = 0;
         for (std::size_t i = 0; i < px.size(); i += 4) lit += (px[i] + px[i + 1] + px[i + 2]) > 30;
