@@ -34,14 +34,25 @@ std::string One(FieldKind kind, const void* p) {
         case FieldKind::Float:
             return Number(*static_cast<const float*>(p));
         case FieldKind::String:
-            return "\"" + *static_cast<const std::string*>(p) + "\"";
+            return std::string(1, '"').append(*static_cast<const std::string*>(p)).append(1, '"');
         case FieldKind::Vec2: {
             const auto& v = *static_cast<const glm::vec2*>(p);
-            return "(" + Number(v.x) + ", " + Number(v.y) + ")";
+            // Appends rather than "(" + s: GCC 12 warns falsely (-Wrestrict) on the latter.
+            return std::string(1, '(')
+                .append(Number(v.x))
+                .append(", ")
+                .append(Number(v.y))
+                .append(")");
         }
         case FieldKind::Vec3: {
             const auto& v = *static_cast<const glm::vec3*>(p);
-            return "(" + Number(v.x) + ", " + Number(v.y) + ", " + Number(v.z) + ")";
+            return std::string(1, '(')
+                .append(Number(v.x))
+                .append(", ")
+                .append(Number(v.y))
+                .append(", ")
+                .append(Number(v.z))
+                .append(")");
         }
         case FieldKind::Color: {
             const auto& v = *static_cast<const glm::vec4*>(p);

@@ -10,6 +10,9 @@ namespace cs {
 
 class RoutineScheduler;
 
+/// What a routine is doing; Running from its resume until it suspends again.
+enum class WaitKind : std::uint8_t { None, NextFrame, FixedStep, Seconds, External, Running };
+
 /// Weak handle to a running routine: slot index plus generation, checked on every use.
 struct RoutineHandle {
     std::uint32_t index = 0;
@@ -25,6 +28,13 @@ public:
     struct promise_type {
         RoutineScheduler* scheduler = nullptr;
         std::uint32_t slot = 0;
+        // The scheduler's bookkeeping lives in the frame, which a resume touches anyway, so a
+        // frame of resumes reads nothing else per routine. `listPos` locates the routine's entry
+        // in the list of its wait (`list` tells which for timed waits), so stopping it unlinks it.
+        std::uint32_t listPos = 0;
+        WaitKind wait = WaitKind::None;
+        std::uint8_t list = 0;
+        bool stopRequested = false;
 
         Routine get_return_object() {
             return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
@@ -39,6 +49,7 @@ public:
             FramePool::Release(p, size);
         }
     };
+    using Promise = promise_type;
     using Handle = std::coroutine_handle<promise_type>;
 
     Routine() = default;

@@ -1,39 +1,48 @@
 #include "platform/routine/RoutineScheduler.hpp"
 
-#include <cassert>
-
 namespace cs {
 
 namespace {
 // Frame times are sums of floats; a wait that should end on a frame boundary must not slip a frame.
 constexpr double kTimeSlack = 1e-6;
+
+bool Earlier(double wakeA, std::uint64_t orderA, double wakeB, std::uint64_t orderB) {
+    return wakeA < wakeB || (wakeA == wakeB && orderA < orderB);
+}
 }  // namespace
 
 RoutineScheduler::RoutineScheduler() {
-    hot_.reserve(64);
-    cold_.reserve(64);
+    slots_.reserve(64);
 }
 
 RoutineScheduler::~RoutineScheduler() {
-    for (Hot& r : hot_) {
+    for (Slot& r : slots_) {
         if (r.live && r.coroutine) r.coroutine.destroy();
     }
 }
 
-// Inline: the frame's resume loop is mostly this.
-inline void RoutineScheduler::Resume(std::uint32_t slot) {
-    Hot* r = &hot_[slot];
-    r->wait = WaitKind::None;
-    r->executing = true;
-    ++depth_;
-    const Routine::Handle h = r->coroutine;
+// Inline: the frame's resume loop is mostly this. It touches the routine's frame only.
+inline void RoutineScheduler::Run(Routine::Handle h) {
+    Routine::Promise& p = h.promise();
+    p.wait = WaitKind::Running;
     h.resume();
+    // Still running: it ended, or it waits on something that is not ours and never resumes.
+    if (p.wait == WaitKind::Running) [[unlikely]] {
+        p.wait = WaitKind::None;
+        if (h.done()) {
+            Finish(p.slot);
+            return;
+        }
+    }
+    // The frame outlives the resume: stopping a routine that runs only marks it.
+    if (p.stopRequested) [[unlikely]]
+        Finish(p.slot);
+}
+
+inline void RoutineScheduler::Resume(Routine::Handle h) {
+    ++depth_;
+    Run(h);
     --depth_;
-    // The table may have moved if the routine started others; look it up again.
-    r = &hot_[slot];
-    r->executing = false;
-    if (r->stopRequested || h.done()) Finish(slot);
-    if (depth_ == 0 && !draining_ && !ready_.empty()) DrainReady();
 }
 
 RoutineHandle RoutineScheduler::Start(Routine routine, const void* owner) {
@@ -44,41 +53,39 @@ RoutineHandle RoutineScheduler::Start(Routine routine, const void* owner) {
         slot = free_.back();
         free_.pop_back();
     } else {
-        slot = static_cast<std::uint32_t>(hot_.size());
-        hot_.emplace_back();
-        cold_.emplace_back();
+        slot = static_cast<std::uint32_t>(slots_.size());
+        slots_.emplace_back();
     }
-    Hot& r = hot_[slot];
+    Slot& r = slots_[slot];
     r.coroutine = h;
-    r.wait = WaitKind::None;
     r.live = true;
-    r.executing = false;
-    r.stopRequested = false;
-    cold_[slot].owner = owner;
-    cold_[slot].waiters.clear();
-    h.promise().scheduler = this;
-    h.promise().slot = slot;
+    r.owner = owner;
+    r.waiters.clear();
+    Routine::Promise& p = h.promise();
+    p.scheduler = this;
+    p.slot = slot;
     ++running_;
     const RoutineHandle handle{slot, r.generation};
-    Resume(slot);
+    Resume(h);
+    if (!ready_.empty() && depth_ == 0 && !draining_) DrainReady();
     return IsRunning(handle) ? handle : RoutineHandle{};
 }
 
 bool RoutineScheduler::IsRunning(RoutineHandle handle) const {
-    if (!handle || handle.index >= hot_.size()) return false;
-    const Hot& r = hot_[handle.index];
-    return r.live && r.generation == handle.generation && !r.stopRequested;
+    if (!handle || handle.index >= slots_.size()) return false;
+    const Slot& r = slots_[handle.index];
+    return r.live && r.generation == handle.generation && !r.coroutine.promise().stopRequested;
 }
 
 RoutineHandle RoutineScheduler::HandleOf(std::uint32_t slot) const {
-    return {slot, hot_[slot].generation};
+    return {slot, slots_[slot].generation};
 }
 
 void RoutineScheduler::Stop(RoutineHandle handle) {
     if (!IsRunning(handle)) return;
-    Hot& r = hot_[handle.index];
-    if (r.executing) {
-        r.stopRequested = true;  // destroyed once it suspends, never resumed
+    Routine::Promise& p = slots_[handle.index].coroutine.promise();
+    if (p.wait == WaitKind::Running) {
+        p.stopRequested = true;  // destroyed once it suspends, never resumed
         return;
     }
     Finish(handle.index);
@@ -86,7 +93,7 @@ void RoutineScheduler::Stop(RoutineHandle handle) {
 
 void RoutineScheduler::AddWaiterOnRoutine(RoutineHandle target, RoutineHandle waiter) {
     if (IsRunning(target)) {
-        cold_[target.index].waiters.push_back(waiter);
+        slots_[target.index].waiters.push_back(waiter);
     } else {
         Wake(waiter);
     }
@@ -94,31 +101,32 @@ void RoutineScheduler::AddWaiterOnRoutine(RoutineHandle target, RoutineHandle wa
 
 void RoutineScheduler::Wake(RoutineHandle handle) {
     if (!IsRunning(handle)) return;
-    Hot& r = hot_[handle.index];
-    if (r.wait != WaitKind::External) return;
-    r.wait = WaitKind::None;
+    Routine::Promise& p = slots_[handle.index].coroutine.promise();
+    if (p.wait != WaitKind::External) return;
+    p.wait = WaitKind::None;
     ready_.push_back(handle);
     if (depth_ == 0 && !draining_) DrainReady();
 }
 
 void RoutineScheduler::Finish(std::uint32_t slot) {
-    Hot& r = hot_[slot];
+    Slot& r = slots_[slot];
     if (!r.live) return;
+    Unlink(r.coroutine.promise(), r.coroutine);
     r.coroutine.destroy();
     r.coroutine = nullptr;
     r.live = false;
-    r.stopRequested = false;
-    r.wait = WaitKind::None;
     ++r.generation;
     if (r.generation == 0) r.generation = 1;
     --running_;
-    for (RoutineHandle w : cold_[slot].waiters) {
-        if (IsRunning(w) && hot_[w.index].wait == WaitKind::External) {
-            hot_[w.index].wait = WaitKind::None;
+    for (RoutineHandle w : r.waiters) {
+        if (!IsRunning(w)) continue;
+        Routine::Promise& waiter = slots_[w.index].coroutine.promise();
+        if (waiter.wait == WaitKind::External) {
+            waiter.wait = WaitKind::None;
             ready_.push_back(w);
         }
     }
-    cold_[slot].waiters.clear();
+    slots_[slot].waiters.clear();
     free_.push_back(slot);
 }
 
@@ -129,39 +137,169 @@ void RoutineScheduler::DrainReady() {
     // Index loop: resuming may append more ready routines.
     for (std::size_t i = 0; i < ready_.size(); ++i) {
         const RoutineHandle h = ready_[i];
-        if (IsRunning(h) && !hot_[h.index].executing && hot_[h.index].wait == WaitKind::None)
-            Resume(h.index);
+        if (!IsRunning(h)) continue;
+        const Routine::Handle c = slots_[h.index].coroutine;
+        if (c.promise().wait == WaitKind::None) Resume(c);  // not running, not waiting again
     }
     ready_.clear();
     draining_ = false;
 }
 
-void RoutineScheduler::ResumeList(std::vector<RoutineHandle>& list,
-                                  std::vector<RoutineHandle>& scratch, bool checkTime) {
-    // Routines that wait again while this stage runs land in `list` anew and resume next time.
-    scratch.swap(list);
-    list.clear();
-    const double due = now_ + kTimeSlack;
-    for (const RoutineHandle h : scratch) {
-        const Hot& r = hot_[h.index];  // slots are never removed, so the index is in range
-        if (r.generation != h.generation || !r.live || r.stopRequested) continue;
-        if (r.wait == WaitKind::None || r.wait == WaitKind::External) continue;
-        if (checkTime && r.wait == WaitKind::Seconds && r.wakeTime > due) {
-            list.push_back(h);
-            continue;
-        }
-        Resume(h.index);
+void RoutineScheduler::WaitList::Unlink(const Routine::Promise& p, Routine::Handle h) {
+    // A routine waits once, so its entry is the one not yet walked or else the one in `next`.
+    const std::size_t pos = p.listPos;
+    if (pos >= cursor && pos < walk.size() && walk[pos] == h) {
+        walk[pos] = nullptr;
+    } else if (pos < next.size() && next[pos] == h) {
+        next[pos] = nullptr;
     }
-    scratch.clear();
+}
+
+void RoutineScheduler::Unlink(Routine::Promise& p, Routine::Handle h) {
+    switch (p.wait) {
+        case WaitKind::NextFrame:
+            frame_.Unlink(p, h);
+            break;
+        case WaitKind::FixedStep:
+            fixed_.Unlink(p, h);
+            break;
+        case WaitKind::Seconds:
+            if (p.list == kHeap)
+                RemoveTimed(p.listPos);
+            else if (p.list == kDue)
+                due_[p.listPos] = nullptr;
+            p.list = kNoList;
+            break;
+        default:
+            break;
+    }
+}
+
+void RoutineScheduler::BeginFrame() {
+    // The waits made before this frame are the ones its stage resumes.
+    if (frame_.walk.empty()) {
+        frame_.walk.swap(frame_.next);
+        frame_.cursor = 0;
+    }
+    frameStartOrder_ = timedOrder_;
+}
+
+void RoutineScheduler::Walk(WaitList& list, bool cut) {
+    if (cut) {
+        list.walk.swap(list.next);  // `next` was cleared by the last walk
+        list.cursor = 0;
+    }
+    // The walk counts as one level of resuming for its whole length, which spares the depth
+    // bookkeeping per routine; it steps out of it only to resume routines woken meanwhile.
+    const bool top = depth_ == 0 && !draining_;
+    ++depth_;
+    // Index loop: the vector is re-read after every resume.
+    for (std::size_t i = 0; i < list.walk.size(); ++i) {
+        const Routine::Handle h = list.walk[i];
+        if (!h) continue;
+        list.cursor = i + 1;
+        Run(h);
+        if (!ready_.empty() && top) [[unlikely]] {
+            --depth_;
+            DrainReady();
+            ++depth_;
+        }
+    }
+    --depth_;
+    list.walk.clear();
+    list.cursor = 0;
 }
 
 void RoutineScheduler::ResumeFrameAndTimeWaits(double now) {
     now_ = now;
-    ResumeList(frameWaits_, frameScratch_, true);
+    // Take the due timed waits out first: one made during this stage is never due in it.
+    const double dueTime = now_ + kTimeSlack;
+    while (!timed_.empty() && timed_[0].wakeTime <= dueTime) {
+        const Timed entry = timed_[0];
+        RemoveTimed(0);
+        if (entry.order >= frameStartOrder_) {  // made during this frame: due from the next
+            heldBack_.push_back(entry);
+            continue;
+        }
+        entry.coroutine.promise().list = kDue;
+        entry.coroutine.promise().listPos = static_cast<std::uint32_t>(due_.size());
+        due_.push_back(entry.coroutine);
+    }
+    for (const Timed& entry : heldBack_) {
+        timed_.push_back(entry);
+        SiftUp(static_cast<std::uint32_t>(timed_.size() - 1));
+    }
+    heldBack_.clear();
+    Walk(frame_, false);
+    for (std::size_t i = 0; i < due_.size(); ++i) {
+        const Routine::Handle h = due_[i];
+        if (!h) continue;
+        h.promise().list = kNoList;
+        Resume(h);
+        if (!ready_.empty() && depth_ == 0 && !draining_) DrainReady();
+    }
+    due_.clear();
 }
 
 void RoutineScheduler::ResumeFixedStepWaits() {
-    ResumeList(fixedWaits_, fixedScratch_, false);
+    Walk(fixed_, true);
+}
+
+// --- Timed waits: a binary min-heap whose entries' frames know their position ----------------
+
+void RoutineScheduler::PlaceTimed(std::uint32_t pos, const Timed& entry) {
+    timed_[pos] = entry;
+    Routine::Promise& p = entry.coroutine.promise();
+    p.list = kHeap;
+    p.listPos = pos;
+}
+
+bool RoutineScheduler::SiftUp(std::uint32_t pos) {
+    const Timed entry = timed_[pos];
+    const std::uint32_t start = pos;
+    while (pos > 0) {
+        const std::uint32_t parent = (pos - 1) / 2;
+        const Timed& up = timed_[parent];
+        if (!Earlier(entry.wakeTime, entry.order, up.wakeTime, up.order)) break;
+        PlaceTimed(pos, up);
+        pos = parent;
+    }
+    PlaceTimed(pos, entry);
+    return pos != start;
+}
+
+void RoutineScheduler::SiftDown(std::uint32_t pos) {
+    const Timed entry = timed_[pos];
+    const auto size = static_cast<std::uint32_t>(timed_.size());
+    for (;;) {
+        std::uint32_t child = 2 * pos + 1;
+        if (child >= size) break;
+        if (child + 1 < size && Earlier(timed_[child + 1].wakeTime, timed_[child + 1].order,
+                                        timed_[child].wakeTime, timed_[child].order))
+            ++child;
+        const Timed& down = timed_[child];
+        if (!Earlier(down.wakeTime, down.order, entry.wakeTime, entry.order)) break;
+        PlaceTimed(pos, down);
+        pos = child;
+    }
+    PlaceTimed(pos, entry);
+}
+
+void RoutineScheduler::PushTimed(Routine::Handle h, double wakeTime) {
+    timed_.push_back({wakeTime, timedOrder_++, h});
+    SiftUp(static_cast<std::uint32_t>(timed_.size() - 1));
+}
+
+void RoutineScheduler::RemoveTimed(std::uint32_t pos) {
+    timed_[pos].coroutine.promise().list = kNoList;
+    const std::uint32_t last = static_cast<std::uint32_t>(timed_.size() - 1);
+    if (pos != last) {
+        timed_[pos] = timed_[last];
+        timed_.pop_back();
+        if (!SiftUp(pos)) SiftDown(pos);
+    } else {
+        timed_.pop_back();
+    }
 }
 
 }  // namespace cs

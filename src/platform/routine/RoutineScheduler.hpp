@@ -7,8 +7,6 @@
 
 namespace cs {
 
-enum class WaitKind : std::uint8_t { None, NextFrame, FixedStep, Seconds, External };
-
 /// Runs staged routines. Waits resume in stages that the world's frame calls in its fixed order.
 /// An owner is an opaque key (the starting component); stopping an owner destroys its routines.
 class RoutineScheduler {
@@ -25,7 +23,8 @@ public:
     void Stop(RoutineHandle handle);
     bool IsRunning(RoutineHandle handle) const;
 
-    /// Stages of the frame.
+    /// Stages of the frame. Next-frame waits resume in the order they were made, then the timed
+    /// waits that are due, earliest first; waits made during a stage resume in a later one.
     void ResumeFrameAndTimeWaits(double now);
     void ResumeFixedStepWaits();
 
@@ -36,40 +35,65 @@ public:
     std::size_t RunningCount() const { return running_; }
 
     // Used by the awaitables.
+    void SuspendOn(Routine::Handle h, WaitKind kind, double wakeTime);
     void SuspendOn(std::uint32_t slot, WaitKind kind, double wakeTime);
     RoutineHandle HandleOf(std::uint32_t slot) const;
     double Now() const { return now_; }
     void SetNow(double now) { now_ = now; }
+    /// Marks the start of a frame: waits for the next frame or for time made from here on
+    /// resume in a later frame's stage, never in this one's (a routine started in a frame step
+    /// must not resume zero frames later).
+    void BeginFrame();
     void AddWaiterOnRoutine(RoutineHandle target, RoutineHandle waiter);
 
 private:
-    // Split so that a frame of resumes walks 24 bytes per routine, not the whole record.
-    struct Hot {
+    struct Slot {
         Routine::Handle coroutine;
-        double wakeTime = 0.0;
         std::uint32_t generation = 1;
-        WaitKind wait = WaitKind::None;
         bool live = false;
-        bool executing = false;
-        bool stopRequested = false;
-    };
-    struct Cold {
         const void* owner = nullptr;
         std::vector<RoutineHandle> waiters;  // routines waiting for this one to end
     };
+    // Waits of one kind. A stage walks `walk` while waits made meanwhile go to `next`; entries of
+    // routines that end meanwhile are nulled. Entries from `cursor` on in `walk` are not walked
+    // yet.
+    struct WaitList {
+        std::vector<Routine::Handle> next, walk;
+        std::size_t cursor = 0;
+        void Append(Routine::Promise& p, Routine::Handle h) {
+            p.listPos = static_cast<std::uint32_t>(next.size());
+            next.push_back(h);
+        }
+        void Unlink(const Routine::Promise& p, Routine::Handle h);
+    };
+    struct Timed {
+        double wakeTime = 0.0;
+        std::uint64_t order = 0;  // equal wake times resume in the order the waits were made
+        Routine::Handle coroutine;
+    };
+    enum TimedList : std::uint8_t { kNoList, kHeap, kDue };
 
-    void Resume(std::uint32_t slot);
+    void Run(Routine::Handle h);  // resumes without counting depth
+    void Resume(Routine::Handle h);
     void Finish(std::uint32_t slot);
     void DrainReady();
-    void ResumeList(std::vector<RoutineHandle>& list, std::vector<RoutineHandle>& scratch,
-                    bool checkTime);
+    /// Resumes the waits in `list.walk`; `cut` first moves the waits made so far into it.
+    void Walk(WaitList& list, bool cut);
+    void Unlink(Routine::Promise& p, Routine::Handle h);
+    void PushTimed(Routine::Handle h, double wakeTime);
+    void RemoveTimed(std::uint32_t pos);
+    void PlaceTimed(std::uint32_t pos, const Timed& entry);
+    bool SiftUp(std::uint32_t pos);
+    void SiftDown(std::uint32_t pos);
 
-    std::vector<Hot> hot_;
-    std::vector<Cold> cold_;
+    std::vector<Slot> slots_;
     std::vector<std::uint32_t> free_;
-    // Handles, not slots: a slot freed and reused must not inherit its old entries.
-    std::vector<RoutineHandle> frameWaits_, frameScratch_;
-    std::vector<RoutineHandle> fixedWaits_, fixedScratch_;
+    WaitList frame_, fixed_;
+    std::vector<Timed> timed_;          // min-heap on (wakeTime, order)
+    std::vector<Routine::Handle> due_;  // timed waits taken out of the heap for this stage
+    std::uint64_t timedOrder_ = 0;
+    std::uint64_t frameStartOrder_ = 0;  // timed waits made from this order on are this frame's
+    std::vector<Timed> heldBack_;        // due but made this frame: back into the heap
     std::vector<RoutineHandle> ready_;
     std::size_t running_ = 0;
     int depth_ = 0;
@@ -78,18 +102,20 @@ private:
 };
 
 // Inline: every suspension of every routine passes through here.
-inline void RoutineScheduler::SuspendOn(std::uint32_t slot, WaitKind kind, double wakeTime) {
-    Hot& r = hot_[slot];
-    r.wait = kind;
-    const RoutineHandle self{slot, r.generation};
+inline void RoutineScheduler::SuspendOn(Routine::Handle h, WaitKind kind, double wakeTime) {
+    Routine::Promise& p = h.promise();
+    p.wait = kind;
     if (kind == WaitKind::NextFrame) {
-        frameWaits_.push_back(self);
+        frame_.Append(p, h);
     } else if (kind == WaitKind::Seconds) {
-        r.wakeTime = wakeTime;  // read for this kind only
-        frameWaits_.push_back(self);
+        PushTimed(h, wakeTime);
     } else if (kind == WaitKind::FixedStep) {
-        fixedWaits_.push_back(self);
+        fixed_.Append(p, h);
     }
+}
+
+inline void RoutineScheduler::SuspendOn(std::uint32_t slot, WaitKind kind, double wakeTime) {
+    SuspendOn(slots_[slot].coroutine, kind, wakeTime);
 }
 
 // --- Awaitables ------------------------------------------------------------------------------
@@ -97,7 +123,7 @@ inline void RoutineScheduler::SuspendOn(std::uint32_t slot, WaitKind kind, doubl
 struct NextFrame {
     bool await_ready() const noexcept { return false; }
     void await_suspend(Routine::Handle h) const {
-        h.promise().scheduler->SuspendOn(h.promise().slot, WaitKind::NextFrame, 0.0);
+        h.promise().scheduler->SuspendOn(h, WaitKind::NextFrame, 0.0);
     }
     void await_resume() const noexcept {}
 };
@@ -105,7 +131,7 @@ struct NextFrame {
 struct NextFixedStep {
     bool await_ready() const noexcept { return false; }
     void await_suspend(Routine::Handle h) const {
-        h.promise().scheduler->SuspendOn(h.promise().slot, WaitKind::FixedStep, 0.0);
+        h.promise().scheduler->SuspendOn(h, WaitKind::FixedStep, 0.0);
     }
     void await_resume() const noexcept {}
 };
@@ -116,7 +142,7 @@ struct WaitSeconds {
     bool await_ready() const noexcept { return false; }
     void await_suspend(Routine::Handle h) const {
         RoutineScheduler* s = h.promise().scheduler;
-        s->SuspendOn(h.promise().slot, WaitKind::Seconds, s->Now() + seconds);
+        s->SuspendOn(h, WaitKind::Seconds, s->Now() + seconds);
     }
     void await_resume() const noexcept {}
 };
@@ -128,7 +154,7 @@ struct WaitRoutine {
     bool await_ready() const noexcept { return !scheduler || !scheduler->IsRunning(target); }
     void await_suspend(Routine::Handle h) const {
         RoutineScheduler* s = h.promise().scheduler;
-        s->SuspendOn(h.promise().slot, WaitKind::External, 0.0);
+        s->SuspendOn(h, WaitKind::External, 0.0);
         s->AddWaiterOnRoutine(target, s->HandleOf(h.promise().slot));
     }
     void await_resume() const noexcept {}

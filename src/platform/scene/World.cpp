@@ -394,6 +394,7 @@ void World::Step(float dt) {
     time_.deltaTime = dt;
     time_.time += dt;
     routines_.SetNow(time_.time);
+    routines_.BeginFrame();
 
     // Latch input edges.
     for (WorldSystem* s : systems_) s->OnFrameBegin();

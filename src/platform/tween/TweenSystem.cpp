@@ -1,6 +1,7 @@
 #include "platform/tween/TweenSystem.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "platform/scene/GameObject.hpp"
@@ -15,10 +16,12 @@ TweenRef& TweenRef::SetEase(Ease ease) {
 void TweenRef::Kill() const {
     if (system) system->Kill(handle);
 }
-bool TweenRef::IsActive() const { return system && system->IsActive(handle); }
+bool TweenRef::IsActive() const {
+    return system && system->IsActive(handle);
+}
 void TweenRef::await_suspend(Routine::Handle h) const {
     RoutineScheduler* s = h.promise().scheduler;
-    s->SuspendOn(h.promise().slot, WaitKind::External, 0.0);
+    s->SuspendOn(h, WaitKind::External, 0.0);
     system->AddWaiter(handle, s->HandleOf(h.promise().slot));
 }
 
@@ -31,62 +34,60 @@ TweenRef TweenSystem::Add(GameObject& target, Kind kind, float duration) {
         index = free_.back();
         free_.pop_back();
     } else {
-        index = static_cast<std::uint32_t>(hot_.size());
-        hot_.emplace_back();
-        cold_.emplace_back();
+        index = static_cast<std::uint32_t>(slots_.size());
+        slots_.emplace_back();
     }
-    Hot& r = hot_[index];
-    r.target = target.Id();
-    r.kind = kind;
-    r.ease = kDefaultEase;
+    Slot& r = slots_[index];
     r.live = true;
-    r.duration = std::max(duration, 0.0f);
-    r.elapsed = 0.0f;
-    r.rawSet = nullptr;
-    r.rawContext = nullptr;
-    Cold& c = cold_[index];
-    c.snapping = false;
-    c.jumps = 1;
-    c.height = 0.0f;
-    c.set = nullptr;
-    c.waiters.clear();
-    order_.push_back({index, r.generation});
-    ++active_;
+    r.active = static_cast<std::uint32_t>(active_.size());
+    r.snapping = false;
+    r.jumps = 1;
+    r.height = 0.0f;
+    r.set = nullptr;
+    r.waiters.clear();
+    Active& a = active_.emplace_back();
+    a.target = target.Id();
+    a.slot = index;
+    a.kind = kind;
+    a.ease = static_cast<std::uint8_t>(kDefaultEase);
+    a.duration = std::max(duration, 0.0f);
+    a.path = PathOf(a);
+    ++activeCount_;
     return {this, {index, r.generation}};
 }
 
 TweenRef TweenSystem::Move(GameObject& target, glm::vec3 to, float duration) {
     TweenRef ref = Add(target, Kind::Position, duration);
-    cold_[ref.handle.index].fromV = target.Position();
-    cold_[ref.handle.index].toV = to;
+    slots_[ref.handle.index].fromV = target.Position();
+    slots_[ref.handle.index].toV = to;
     return ref;
 }
 
 TweenRef TweenSystem::LocalMove(GameObject& target, glm::vec3 to, float duration) {
     TweenRef ref = Add(target, Kind::LocalPosition, duration);
-    cold_[ref.handle.index].fromV = target.LocalPosition();
-    cold_[ref.handle.index].toV = to;
+    slots_[ref.handle.index].fromV = target.LocalPosition();
+    slots_[ref.handle.index].toV = to;
     return ref;
 }
 
 TweenRef TweenSystem::Rotate(GameObject& target, glm::quat to, float duration) {
     TweenRef ref = Add(target, Kind::Rotation, duration);
-    cold_[ref.handle.index].fromQ = target.Rotation();
-    cold_[ref.handle.index].toQ = glm::normalize(to);
+    slots_[ref.handle.index].fromQ = target.Rotation();
+    slots_[ref.handle.index].toQ = glm::normalize(to);
     return ref;
 }
 
 TweenRef TweenSystem::LocalRotate(GameObject& target, glm::quat to, float duration) {
     TweenRef ref = Add(target, Kind::LocalRotation, duration);
-    cold_[ref.handle.index].fromQ = target.LocalRotation();
-    cold_[ref.handle.index].toQ = glm::normalize(to);
+    slots_[ref.handle.index].fromQ = target.LocalRotation();
+    slots_[ref.handle.index].toQ = glm::normalize(to);
     return ref;
 }
 
 TweenRef TweenSystem::ScaleTo(GameObject& target, float to, float duration) {
     TweenRef ref = Add(target, Kind::Scale, duration);
-    cold_[ref.handle.index].fromV = target.LocalScale();
-    cold_[ref.handle.index].toV = glm::vec3(to);
+    slots_[ref.handle.index].fromV = target.LocalScale();
+    slots_[ref.handle.index].toV = glm::vec3(to);
     return ref;
 }
 
@@ -111,7 +112,7 @@ TweenRef TweenSystem::LookAt(GameObject& target, glm::vec3 point, float duration
 TweenRef TweenSystem::Jump(GameObject& target, glm::vec3 to, float height, int jumps,
                            float duration, bool snapping) {
     TweenRef ref = Add(target, Kind::Jump, duration);
-    Cold& r = cold_[ref.handle.index];
+    Slot& r = slots_[ref.handle.index];
     r.fromV = target.Position();
     r.toV = to;
     r.height = height;
@@ -123,7 +124,7 @@ TweenRef TweenSystem::Jump(GameObject& target, glm::vec3 to, float height, int j
 TweenRef TweenSystem::LocalJump(GameObject& target, glm::vec3 to, float height, int jumps,
                                 float duration, bool snapping) {
     TweenRef ref = Add(target, Kind::LocalJump, duration);
-    Cold& r = cold_[ref.handle.index];
+    Slot& r = slots_[ref.handle.index];
     r.fromV = target.LocalPosition();
     r.toV = to;
     r.height = height;
@@ -136,35 +137,48 @@ TweenRef TweenSystem::Float(GameObject& owner, std::function<float()> get,
                             std::function<void(float)> set, float to, float duration) {
     const float from = get ? get() : 0.0f;
     TweenRef ref = Add(owner, Kind::Float, duration);
-    hot_[ref.handle.index].fromF = from;
-    hot_[ref.handle.index].toF = to;
-    cold_[ref.handle.index].set = std::move(set);
+    Active& a = ActiveOf(ref.handle);
+    a.fromF = from;
+    a.toF = to;
+    slots_[ref.handle.index].set = std::move(set);
     return ref;
 }
 
 TweenRef TweenSystem::Float(GameObject& owner, float from, float to, float duration,
                             void (*set)(void*, float), void* context) {
     TweenRef ref = Add(owner, Kind::RawFloat, duration);
-    Hot& r = hot_[ref.handle.index];
-    r.fromF = from;
-    r.toF = to;
-    r.rawSet = set;
-    r.rawContext = context;
+    Active& a = ActiveOf(ref.handle);
+    a.fromF = from;
+    a.toF = to;
+    a.rawSet = set;
+    a.rawContext = context;
     return ref;
 }
 
+TweenSystem::Path TweenSystem::PathOf(const Active& a) {
+    return a.kind == Kind::RawFloat && a.ease == static_cast<std::uint8_t>(Ease::OutQuad) &&
+                   a.duration > 0.0f
+               ? Path::Fast
+               : Path::General;
+}
+
 void TweenSystem::SetEase(TweenHandle handle, Ease ease) {
-    if (IsActive(handle)) hot_[handle.index].ease = ease;
+    if (!IsActive(handle)) return;
+    Active& a = ActiveOf(handle);
+    a.ease = static_cast<std::uint8_t>(ease);
+    a.path = PathOf(a);
 }
 
 bool TweenSystem::IsActive(TweenHandle handle) const {
-    return handle && handle.index < hot_.size() && hot_[handle.index].live &&
-           hot_[handle.index].generation == handle.generation;
+    return handle && handle.index < slots_.size() && slots_[handle.index].live &&
+           slots_[handle.index].generation == handle.generation;
 }
 
 void TweenSystem::AddWaiter(TweenHandle handle, RoutineHandle waiter) {
-    if (IsActive(handle)) cold_[handle.index].waiters.push_back(waiter);
-    else world_.Routines().Wake(waiter);
+    if (IsActive(handle))
+        slots_[handle.index].waiters.push_back(waiter);
+    else
+        world_.Routines().Wake(waiter);
 }
 
 void TweenSystem::Kill(TweenHandle handle) {
@@ -172,19 +186,22 @@ void TweenSystem::Kill(TweenHandle handle) {
 }
 
 void TweenSystem::End(std::uint32_t index) {
-    Hot& r = hot_[index];
+    Slot& r = slots_[index];
     r.live = false;
     if (++r.generation == 0) r.generation = 1;
-    Cold& c = cold_[index];
-    c.set = nullptr;
-    for (RoutineHandle w : c.waiters) wake_.push_back(w);
-    c.waiters.clear();
+    active_[r.active].path = Path::Ended;
+    ++endedInPlace_;
+    r.set = nullptr;
+    for (RoutineHandle w : r.waiters) wake_.push_back(w);
+    r.waiters.clear();
     free_.push_back(index);
-    --active_;
+    --activeCount_;
 }
 
 namespace {
-glm::vec3 Snap(glm::vec3 v) { return glm::round(v); }
+glm::vec3 Snap(glm::vec3 v) {
+    return glm::round(v);
+}
 
 // The default curve and linear inline, written as Evaluate computes them; others through it.
 inline float Eased(Ease ease, float t) {
@@ -197,12 +214,15 @@ inline float Eased(Ease ease, float t) {
     if (ease == Ease::Linear) return t <= 0.0f ? 0.0f : (t >= 1.0f ? 1.0f : t);
     return Evaluate(ease, t);
 }
+inline float Eased(std::uint8_t ease, float t) {
+    return Eased(static_cast<Ease>(ease), t);
+}
 }  // namespace
 
 void TweenSystem::Apply(std::uint32_t index, GameObject& target, float e, float linear) {
-    const Hot& h = hot_[index];
-    const Cold& r = cold_[index];
-    switch (h.kind) {
+    const Slot& r = slots_[index];
+    const Active& a = active_[r.active];
+    switch (a.kind) {
         case Kind::Position:
             target.SetPosition(glm::mix(r.fromV, r.toV, e));
             break;
@@ -225,68 +245,95 @@ void TweenSystem::Apply(std::uint32_t index, GameObject& target, float e, float 
             const float hop = linear >= 1.0f ? 0.0f : std::fmod(linear * r.jumps, 1.0f);
             p.y += r.height * 4.0f * hop * (1.0f - hop);
             if (r.snapping) p = Snap(p);
-            if (h.kind == Kind::Jump) target.SetPosition(p);
-            else target.SetLocalPosition(p);
+            if (a.kind == Kind::Jump)
+                target.SetPosition(p);
+            else
+                target.SetLocalPosition(p);
             break;
         }
         case Kind::Float: {
             // The setter may start tweens, moving these tables and the function with them: it
             // runs from a local and goes back only if its tween still owns the slot.
-            std::function<void(float)> set = std::move(cold_[index].set);
-            const std::uint32_t generation = h.generation;
-            if (set) set(h.fromF + (h.toF - h.fromF) * e);
-            if (hot_[index].live && hot_[index].generation == generation)
-                cold_[index].set = std::move(set);
+            std::function<void(float)> set = std::move(slots_[index].set);
+            const std::uint32_t generation = r.generation;
+            const float value = a.fromF + (a.toF - a.fromF) * e;
+            if (set) set(value);
+            if (slots_[index].live && slots_[index].generation == generation)
+                slots_[index].set = std::move(set);
             break;
         }
         case Kind::RawFloat:
-            h.rawSet(h.rawContext, h.fromF + (h.toF - h.fromF) * e);
+            a.rawSet(a.rawContext, a.fromF + (a.toF - a.fromF) * e);
             break;
     }
 }
 
-void TweenSystem::Advance(float dt) {
-    // Tweens started during this stage (by completions) first advance next frame.
-    const std::size_t count = order_.size();
+void TweenSystem::AdvanceGeneral(std::size_t i, GameObject& target, float linear) {
+    const Active& a = active_[i];
+    const std::uint32_t slot = a.slot;
+    const float eased = Eased(a.ease, linear);
+    // A setter may start tweens (moving the array), so `a` is not used after these calls.
+    if (a.kind == Kind::RawFloat)
+        a.rawSet(a.rawContext, a.fromF + (a.toF - a.fromF) * eased);
+    else
+        Apply(slot, target, eased, linear);
+    if (linear >= 1.0f && active_[i].path != Path::Ended) End(slot);  // unless a setter killed it
+}
+
+void TweenSystem::Sweep() {
     std::size_t keep = 0;
+    for (std::size_t i = 0; i < active_.size(); ++i) {
+        if (active_[i].path == Path::Ended) continue;
+        if (keep != i) {
+            active_[keep] = active_[i];
+            slots_[active_[keep].slot].active = static_cast<std::uint32_t>(keep);
+        }
+        ++keep;
+    }
+    active_.resize(keep);
+    endedInPlace_ = 0;
+}
+
+void TweenSystem::Advance(float dt) {
+    // Tweens started during this stage (by setters or completions) first advance next frame.
+    // Nothing leaves the array before the frame's end, so indices hold through the loop.
+    const std::size_t count = active_.size();
     // Neighbouring tweens often share a target; objects are freed only at the frame's end, so
     // a looked-up pointer stays valid through this loop (destruction is still checked).
-    ObjectId lastId;
+    std::uint64_t lastId = 0;  // no object has generation 0
     GameObject* lastTarget = nullptr;
     for (std::size_t i = 0; i < count; ++i) {
-        const TweenHandle h = order_[i];
-        Hot& r = hot_[h.index];  // slots are never removed, so the index is in range
-        if (!r.live || r.generation != h.generation) continue;
-        if (!(r.target == lastId)) {
-            lastId = r.target;
-            lastTarget = world_.Get(r.target);
+        Active& a = active_[i];
+        const Path path = a.path;
+        if (path == Path::Ended) continue;
+        const auto id = std::bit_cast<std::uint64_t>(a.target);
+        if (id != lastId) [[unlikely]] {
+            lastId = id;
+            lastTarget = world_.Get(a.target);
         }
-        if (!lastTarget || lastTarget->IsDestroyed()) {
-            End(h.index);
+        if (!lastTarget || lastTarget->IsDestroyed()) [[unlikely]] {
+            End(a.slot);
             continue;
         }
-        r.elapsed += dt;
-        const float progress = r.elapsed / r.duration;
-        // As std::min(progress, 1) but without a reference the compiler keeps in memory.
-        const float linear = r.duration <= 0.0f ? 1.0f : (1.0f < progress ? 1.0f : progress);
-        const float eased = Eased(r.ease, linear);
-        // A setter may start tweens (moving the tables), so `r` is not used after these calls.
-        if (r.kind == Kind::RawFloat) {
-            r.rawSet(r.rawContext, r.fromF + (r.toF - r.fromF) * eased);
+        a.elapsed += dt;
+        const float progress = a.elapsed / a.duration;
+        if (path == Path::Fast) {
+            // OutQuad as Evaluate computes it, knowing the duration is positive; at 1 the
+            // curve is exactly 1 without its own branch.
+            const float linear = 1.0f < progress ? 1.0f : progress;
+            const float x = 1.0f - linear;
+            const float eased = linear <= 0.0f ? 0.0f : 1.0f - x * x;
+            a.rawSet(a.rawContext, a.fromF + (a.toF - a.fromF) * eased);
+            // The setter may have killed it, or started tweens and moved the array.
+            if (linear >= 1.0f && active_[i].path != Path::Ended) [[unlikely]]
+                End(active_[i].slot);
         } else {
-            Apply(h.index, *lastTarget, eased, linear);
+            // As std::min(progress, 1) but without a reference the compiler keeps in memory.
+            const float linear = a.duration <= 0.0f ? 1.0f : (1.0f < progress ? 1.0f : progress);
+            AdvanceGeneral(i, *lastTarget, linear);
         }
-        if (!hot_[h.index].live || hot_[h.index].generation != h.generation) continue;  // killed
-        if (linear >= 1.0f) {
-            End(h.index);
-            continue;
-        }
-        order_[keep++] = h;
     }
-    // Keep tweens appended while advancing, after the survivors.
-    for (std::size_t i = count; i < order_.size(); ++i)
-        if (IsActive(order_[i])) order_[keep++] = order_[i];
-    order_.resize(keep);
+    if (endedInPlace_ != 0) Sweep();
     if (!wake_.empty()) {
         std::vector<RoutineHandle> wake;
         wake.swap(wake_);

@@ -74,28 +74,45 @@ public:
     void Kill(TweenHandle handle);
     bool IsActive(TweenHandle handle) const;
     void AddWaiter(TweenHandle handle, RoutineHandle waiter);
-    std::size_t ActiveCount() const { return active_; }
+    std::size_t ActiveCount() const { return activeCount_; }
 
     void Advance(float dt);
 
 private:
     enum class Kind : std::uint8_t {
-        Position, LocalPosition, Rotation, LocalRotation, Scale, Jump, LocalJump, Float, RawFloat
+        Position,
+        LocalPosition,
+        Rotation,
+        LocalRotation,
+        Scale,
+        Jump,
+        LocalJump,
+        Float,
+        RawFloat
     };
-    // Read for every tween every frame; the rest stays out of the frame's way.
-    struct Hot {
+    // How a frame advances a tween: plain float tweens on the default curve and with a length
+    // take a short inline path, everything else the general one. Ended tweens stay in place until
+    // the frame's end.
+    enum class Path : std::uint8_t { Ended, Fast, General };
+    // A tween's per-frame fields, in creation order: a frame walks this array front to back and
+    // reaches nothing else on the fast path.
+    struct Active {
         ObjectId target;
-        std::uint32_t generation = 1;
-        Kind kind = Kind::Float;
-        bool live = false;
-        Ease ease = kDefaultEase;
+        std::uint32_t slot = 0;
+        Kind kind = Kind::RawFloat;
+        Path path = Path::General;
+        std::uint8_t ease = 0;
         float duration = 0.0f;
         float elapsed = 0.0f;
         float fromF = 0.0f, toF = 0.0f;
         void (*rawSet)(void*, float) = nullptr;
         void* rawContext = nullptr;
     };
-    struct Cold {
+    // Identity of a tween (handles name slots) and what only the other kinds read.
+    struct Slot {
+        std::uint32_t generation = 1;
+        std::uint32_t active = 0;  // index into active_ while live
+        bool live = false;
         bool snapping = false;
         int jumps = 1;
         float height = 0.0f;
@@ -106,16 +123,20 @@ private:
     };
 
     TweenRef Add(GameObject& target, Kind kind, float duration);
-    void Apply(std::uint32_t index, GameObject& target, float eased, float linear);
-    void End(std::uint32_t index);
+    Active& ActiveOf(TweenHandle handle) { return active_[slots_[handle.index].active]; }
+    static Path PathOf(const Active& a);
+    void AdvanceGeneral(std::size_t i, GameObject& target, float linear);
+    void Apply(std::uint32_t slot, GameObject& target, float eased, float linear);
+    void End(std::uint32_t slot);
+    void Sweep();
 
     World& world_;
-    std::vector<Hot> hot_;
-    std::vector<Cold> cold_;
+    std::vector<Active> active_;
+    std::vector<Slot> slots_;
     std::vector<std::uint32_t> free_;
-    std::vector<TweenHandle> order_;  // live tweens in creation order (handles: slots are reused)
     std::vector<RoutineHandle> wake_;
-    std::size_t active_ = 0;
+    std::size_t activeCount_ = 0;
+    std::size_t endedInPlace_ = 0;  // ended entries still in active_
 };
 
 }  // namespace cs

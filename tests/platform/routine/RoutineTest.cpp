@@ -183,3 +183,46 @@ TEST(RoutineWake, WaitAfterATweenCompletionStillWaits) {
 
 }  // namespace
 }  // namespace cs::test
+
+namespace cs::test {
+namespace {
+
+// Starts a routine from its frame step: the routine's waits count from that frame.
+struct FrameStarter : Component {
+    static const ComponentType& StaticType() {
+        static const ComponentType t = DescribeComponent<FrameStarter>("RoutineFrameStarter", {});
+        return t;
+    }
+    const ComponentType& Type() const override { return StaticType(); }
+    bool startNextFrameWait = true;
+    std::uint64_t startedIn = 0, resumedIn = 0;
+    bool started = false;
+    void OnFrame() override {
+        if (started) return;
+        started = true;
+        startedIn = GetWorld().GetTime().frame;
+        StartRoutine(startNextFrameWait ? WaitNext() : WaitZeroSeconds());
+    }
+    Routine WaitNext() {
+        co_await NextFrame{};
+        resumedIn = GetWorld().GetTime().frame;
+    }
+    Routine WaitZeroSeconds() {
+        co_await WaitSeconds{0.0};
+        resumedIn = GetWorld().GetTime().frame;
+    }
+};
+
+TEST(RoutineFrames, AWaitMadeInAFrameStepResumesInTheNextFrame) {
+    for (bool nextFrame : {true, false}) {
+        SceneBuilder s;
+        FrameStarter& c = s.Add<FrameStarter>(s.Object("O"));
+        c.startNextFrameWait = nextFrame;
+        s.Start();
+        s.Frames(3);
+        EXPECT_EQ(c.resumedIn, c.startedIn + 1) << (nextFrame ? "NextFrame" : "WaitSeconds{0}");
+    }
+}
+
+}  // namespace
+}  // namespace cs::test
