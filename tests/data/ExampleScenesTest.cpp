@@ -50,7 +50,8 @@ TEST(ExampleScenes, AnAgentWalksAroundTheWallToTheGoal) {
     for (int i = 0; i < 60 * 10 && agent.HasPath(); ++i) {
         e.s.Frames(1);
         const glm::vec3 p = agent.Object().Position();
-        if (std::abs(p.z) < 0.2f) closestToWallCentre = std::min(closestToWallCentre, std::abs(p.x));
+        if (std::abs(p.z) < 0.2f)
+            closestToWallCentre = std::min(closestToWallCentre, std::abs(p.x));
     }
     EXPECT_FALSE(agent.HasPath());
     EXPECT_LT(glm::distance(agent.Object().Position(), e.Find("Goal").Position()), 0.5f);

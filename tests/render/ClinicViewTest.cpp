@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "GlFixture.hpp"
 #include "clinic/SaveKeys.hpp"
 #include "data/ContentLibrary.hpp"
 #include "platform/anim/AnimatorController.hpp"
@@ -11,7 +12,6 @@
 #include "platform/ui/UiElements.hpp"
 #include "platform/ui/UiLayout.hpp"
 #include "render/CameraView.hpp"
-#include "GlFixture.hpp"
 
 namespace cs::test {
 namespace {

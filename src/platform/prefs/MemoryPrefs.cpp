@@ -2,7 +2,9 @@
 
 namespace cs {
 
-bool MemoryPrefs::HasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
+bool MemoryPrefs::HasKey(std::string_view key) const {
+    return values_.find(key) != values_.end();
+}
 
 std::int32_t MemoryPrefs::GetInt(std::string_view key) const {
     auto it = values_.find(key);

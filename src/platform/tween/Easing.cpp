@@ -43,12 +43,11 @@ float InElastic(float t) {
 }
 
 constexpr std::array<std::string_view, 31> kNames = {
-    "Linear",    "InQuad",    "OutQuad",    "InOutQuad",    "InCubic",   "OutCubic",
-    "InOutCubic", "InQuart",  "OutQuart",   "InOutQuart",   "InQuint",   "OutQuint",
-    "InOutQuint", "InSine",   "OutSine",    "InOutSine",    "InExpo",    "OutExpo",
-    "InOutExpo", "InCirc",    "OutCirc",    "InOutCirc",    "InBack",    "OutBack",
-    "InOutBack", "InElastic", "OutElastic", "InOutElastic", "InBounce",  "OutBounce",
-    "InOutBounce"};
+    "Linear",    "InQuad",    "OutQuad",    "InOutQuad", "InCubic",   "OutCubic",   "InOutCubic",
+    "InQuart",   "OutQuart",  "InOutQuart", "InQuint",   "OutQuint",  "InOutQuint", "InSine",
+    "OutSine",   "InOutSine", "InExpo",     "OutExpo",   "InOutExpo", "InCirc",     "OutCirc",
+    "InOutCirc", "InBack",    "OutBack",    "InOutBack", "InElastic", "OutElastic", "InOutElastic",
+    "InBounce",  "OutBounce", "InOutBounce"};
 
 }  // namespace
 
@@ -63,42 +62,75 @@ float Evaluate(Ease ease, float t) {
     auto bounce = [](float x) { return 1.0f - OutBounce(1.0f - x); };
     auto out = [t](auto in) { return 1.0f - in(1.0f - t); };
     switch (ease) {
-        case Ease::Linear: return t;
-        case Ease::InQuad: return power(2)(t);
-        case Ease::OutQuad: return out(power(2));
-        case Ease::InOutQuad: return InOut(t, power(2));
-        case Ease::InCubic: return power(3)(t);
-        case Ease::OutCubic: return out(power(3));
-        case Ease::InOutCubic: return InOut(t, power(3));
-        case Ease::InQuart: return power(4)(t);
-        case Ease::OutQuart: return out(power(4));
-        case Ease::InOutQuart: return InOut(t, power(4));
-        case Ease::InQuint: return power(5)(t);
-        case Ease::OutQuint: return out(power(5));
-        case Ease::InOutQuint: return InOut(t, power(5));
-        case Ease::InSine: return sine(t);
-        case Ease::OutSine: return out(sine);
-        case Ease::InOutSine: return InOut(t, sine);
-        case Ease::InExpo: return expo(t);
-        case Ease::OutExpo: return out(expo);
-        case Ease::InOutExpo: return InOut(t, expo);
-        case Ease::InCirc: return circ(t);
-        case Ease::OutCirc: return out(circ);
-        case Ease::InOutCirc: return InOut(t, circ);
-        case Ease::InBack: return back(t);
-        case Ease::OutBack: return out(back);
-        case Ease::InOutBack: return InOut(t, back);
-        case Ease::InElastic: return InElastic(t);
-        case Ease::OutElastic: return out(InElastic);
-        case Ease::InOutElastic: return InOut(t, InElastic);
-        case Ease::InBounce: return bounce(t);
-        case Ease::OutBounce: return OutBounce(t);
-        case Ease::InOutBounce: return InOut(t, bounce);
+        case Ease::Linear:
+            return t;
+        case Ease::InQuad:
+            return power(2)(t);
+        case Ease::OutQuad:
+            return out(power(2));
+        case Ease::InOutQuad:
+            return InOut(t, power(2));
+        case Ease::InCubic:
+            return power(3)(t);
+        case Ease::OutCubic:
+            return out(power(3));
+        case Ease::InOutCubic:
+            return InOut(t, power(3));
+        case Ease::InQuart:
+            return power(4)(t);
+        case Ease::OutQuart:
+            return out(power(4));
+        case Ease::InOutQuart:
+            return InOut(t, power(4));
+        case Ease::InQuint:
+            return power(5)(t);
+        case Ease::OutQuint:
+            return out(power(5));
+        case Ease::InOutQuint:
+            return InOut(t, power(5));
+        case Ease::InSine:
+            return sine(t);
+        case Ease::OutSine:
+            return out(sine);
+        case Ease::InOutSine:
+            return InOut(t, sine);
+        case Ease::InExpo:
+            return expo(t);
+        case Ease::OutExpo:
+            return out(expo);
+        case Ease::InOutExpo:
+            return InOut(t, expo);
+        case Ease::InCirc:
+            return circ(t);
+        case Ease::OutCirc:
+            return out(circ);
+        case Ease::InOutCirc:
+            return InOut(t, circ);
+        case Ease::InBack:
+            return back(t);
+        case Ease::OutBack:
+            return out(back);
+        case Ease::InOutBack:
+            return InOut(t, back);
+        case Ease::InElastic:
+            return InElastic(t);
+        case Ease::OutElastic:
+            return out(InElastic);
+        case Ease::InOutElastic:
+            return InOut(t, InElastic);
+        case Ease::InBounce:
+            return bounce(t);
+        case Ease::OutBounce:
+            return OutBounce(t);
+        case Ease::InOutBounce:
+            return InOut(t, bounce);
     }
     return t;
 }
 
-std::string_view EaseName(Ease ease) { return kNames[static_cast<std::size_t>(ease)]; }
+std::string_view EaseName(Ease ease) {
+    return kNames[static_cast<std::size_t>(ease)];
+}
 
 std::optional<Ease> EaseFromName(std::string_view name) {
     for (std::size_t i = 0; i < kNames.size(); ++i)

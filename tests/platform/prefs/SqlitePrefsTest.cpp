@@ -254,7 +254,8 @@ TEST_F(SqlitePrefsTest, LogStaysBoundedWhileWritesKeepComing) {
     const fs::path wal = db.string() + "-wal";
     auto store = Open();
     // A burst first: far more log than the size limit.
-    for (int i = 0; i < 3000; ++i) store->SetInt(std::string("k").append(std::to_string(i % 50)), i);
+    for (int i = 0; i < 3000; ++i)
+        store->SetInt(std::string("k").append(std::to_string(i % 50)), i);
     const auto burst = fs::file_size(wal);
     EXPECT_GT(burst, 1u << 20);
     // Then a write every few milliseconds, as a game saves: checkpoints catch up, the log

@@ -22,7 +22,7 @@ TEST(Easing, KnownValues) {
         Ease ease;
         float t, expected;
     } cases[] = {
-        {Ease::OutQuad, 0.5f, 0.75f},     {Ease::InQuad, 0.5f, 0.25f},
+        {Ease::OutQuad, 0.5f, 0.75f},       {Ease::InQuad, 0.5f, 0.25f},
         {Ease::InOutCubic, 0.25f, 0.0625f}, {Ease::OutBounce, 0.5f, 0.765625f},
         {Ease::InBounce, 0.5f, 0.234375f},  {Ease::Linear, 0.3f, 0.3f},
         {Ease::OutSine, 0.5f, 0.70710677f},
@@ -102,7 +102,8 @@ TEST_F(TweenFixture, TwoJumpsTouchDownHalfway) {
 TEST_F(TweenFixture, UniformScaleAndFloatThroughSetter) {
     float fill = 0.0f;
     tweens.ScaleTo(*target, 1.4f, 0.3f);
-    tweens.Float(*target, [&] { return fill; }, [&](float v) { fill = v; }, 1.0f, 0.3f);
+    tweens.Float(
+        *target, [&] { return fill; }, [&](float v) { fill = v; }, 1.0f, 0.3f);
     s.Seconds(0.3);
     EXPECT_EQ(target->LocalScale(), glm::vec3(1.4f));
     EXPECT_EQ(fill, 1.0f);
