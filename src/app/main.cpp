@@ -188,16 +188,18 @@ void PrintSummary(std::FILE* to, Runtime& runtime, const HeadlessRunner::Result&
         std::fprintf(to, "  save store: %s\n", runtime.PrefsMessage().c_str());
 }
 
+/// The script named by --input; false (with the message printed) when it cannot be read.
+bool LoadScript(const Args& args, std::optional<InputScript>& script) {
+    if (!args.inputScript) return true;
+    std::string error;
+    script = InputScript::Load(*args.inputScript, error);
+    if (!script) std::fprintf(stderr, "couchside: %s\n", error.c_str());
+    return script.has_value();
+}
+
 int RunHeadless(Runtime& runtime, const Args& args, double seconds) {
     std::optional<InputScript> script;
-    if (args.inputScript) {
-        std::string error;
-        script = InputScript::Load(*args.inputScript, error);
-        if (!script) {
-            std::fprintf(stderr, "couchside: %s\n", error.c_str());
-            return 1;
-        }
-    }
+    if (!LoadScript(args, script)) return 1;
     HeadlessRunner runner(
         runtime, {.seconds = seconds, .dt = args.dt, .input = script ? &*script : nullptr});
     const HeadlessRunner::Result result = runner.Run();
@@ -270,15 +272,8 @@ int main(int argc, char** argv) {
         if (args.screenshot) options.screenshotPath = args.screenshot->string();
         options.frames = args.frames;
         std::optional<InputScript> script;
-        if (args.inputScript) {
-            std::string error;
-            script = InputScript::Load(*args.inputScript, error);
-            if (!script) {
-                std::fprintf(stderr, "couchside: %s\n", error.c_str());
-                return 1;
-            }
-            options.script = &*script;
-        }
+        if (!LoadScript(args, script)) return 1;
+        if (script) options.script = &*script;
         const int code = RunWindowed(runtime, options);
         runtime.Quit();  // idempotent: makes sure the position is saved and the store flushed
         return code;
