@@ -30,8 +30,9 @@ setup() {
 
 build() {
   local preset=${1:-release}
+  [ $# -gt 0 ] && shift
   cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset"
+  cmake --build --preset "$preset" "$@"
 }
 
 cmd=${1:-play}
@@ -40,7 +41,7 @@ case "$cmd" in
   setup) setup ;;
   build) setup; build "${1:-release}" ;;
   play)
-    setup; build release
+    setup; build release --target couchside
     exec ./build/release/src/app/couchside "$@"
     ;;
   test)
