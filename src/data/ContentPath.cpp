@@ -39,7 +39,7 @@ fs::path ContentPath::Resolve(const fs::path& contentDir, std::string_view relat
     problem = Problem(relative);
     if (!problem.empty()) return {};
     const fs::path dir = Normal(contentDir);
-    const fs::path file = dir / fs::path(relative);
+    fs::path file = dir / fs::path(relative);
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) {
         problem = "and " + Display(dir, file) + " does not exist";

@@ -9,7 +9,7 @@ namespace {
 
 constexpr std::size_t kGrain = 16;
 constexpr std::size_t kClasses = 128;  // frames up to 2 KiB are pooled
-constexpr std::size_t kChunkBytes = 64 * 1024;
+constexpr std::size_t kChunkBytes = std::size_t{64} * 1024;
 // Chunks on cache-line boundaries: a 64-byte frame is then exactly one line.
 constexpr std::align_val_t kChunkAlign{64};
 

@@ -133,7 +133,7 @@ TweenRef TweenSystem::LocalJump(GameObject& target, glm::vec3 to, float height, 
     return ref;
 }
 
-TweenRef TweenSystem::Float(GameObject& owner, std::function<float()> get,
+TweenRef TweenSystem::Float(GameObject& owner, const std::function<float()>& get,
                             std::function<void(float)> set, float to, float duration) {
     const float from = get ? get() : 0.0f;
     TweenRef ref = Add(owner, Kind::Float, duration);

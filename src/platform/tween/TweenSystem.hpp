@@ -64,8 +64,8 @@ public:
     TweenRef LocalJump(GameObject& target, glm::vec3 to, float height, int jumps, float duration,
                        bool snapping = false);
     /// Any float through a getter and setter (fill amounts, opacity). Ends with `owner`.
-    TweenRef Float(GameObject& owner, std::function<float()> get, std::function<void(float)> set,
-                   float to, float duration);
+    TweenRef Float(GameObject& owner, const std::function<float()>& get,
+                   std::function<void(float)> set, float to, float duration);
     /// The allocation-free form: a plain setter with a context pointer.
     TweenRef Float(GameObject& owner, float from, float to, float duration,
                    void (*set)(void* context, float value), void* context);
