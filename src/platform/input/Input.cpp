@@ -14,7 +14,7 @@ constexpr std::array<std::string_view, static_cast<std::size_t>(Key::Count)> kKe
     "X",       "Y",       "Z",       "Keypad0",   "Keypad1",   "Keypad2",    "Keypad3", "Keypad4",
     "Keypad5", "Keypad6", "Keypad7", "Keypad8",   "Keypad9"};
 
-// Unity-like axis feel: 3 units/s towards the target, snapping through 0 on a reversal.
+// The usual arcade axis feel: 3 units/s towards the target, snapping through 0 on a reversal.
 constexpr float kAxisSpeed = 3.0f;
 
 float Approach(float value, float target, float dt) {

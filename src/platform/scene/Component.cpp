@@ -23,7 +23,7 @@ bool Component::IsActiveAndEnabled() const {
 }
 
 RoutineHandle Component::StartRoutine(Routine routine) {
-    // A routine can only run on an active object; Unity-style silent refusal otherwise.
+    // A routine can only run on an active object; elsewhere it is refused silently.
     if (!object_ || !object_->ActiveInHierarchy() || object_->IsDestroyed()) return {};
     RoutineScheduler& s = GetWorld().Routines();
     // Forget handles of routines that have ended, so the list stays short.
