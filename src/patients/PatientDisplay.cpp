@@ -18,6 +18,7 @@
 #include "platform/scene/World.hpp"
 #include "platform/services/Random.hpp"
 #include "platform/ui/UiElements.hpp"
+#include "therapists/TherapistAnimation.hpp"
 
 namespace cs {
 
@@ -172,20 +173,10 @@ void PatientDisplay::CheckMovement() {
 }
 
 void PatientDisplay::SmoothAnimaitonChange() {
-    const float dt = GetWorld().GetTime().deltaTime;
-    float c = currentState;
-    const float s = state;
-    if (c != 1.0f && c < s) {
-        const float gap = s - c;
-        c = c + gap * dt * increase;
-        if (gap < 0.01f) c = 1.0f;
-    } else if (c != 0.0f && c > s) {
-        const float gap = c - s;
-        c = c - gap * dt * decrease;
-        if (gap < 0.01f) c = 0.0f;
-    }
-    currentState = c;
-    if (anmtr) anmtr->SetFloat("State", c);
+    // The therapists' walk blend, with 1 as the walking value; "State" is written every frame.
+    currentState = TherapistAnimation::BlendStep(
+        currentState, state, 1.0f, GetWorld().GetTime().deltaTime, increase, decrease);
+    if (anmtr) anmtr->SetFloat("State", currentState);
 }
 
 void PatientDisplay::OnTriggerEnter(Collider& other) {

@@ -83,20 +83,18 @@ Routine AssistanDisplay::ReadBook(GameObject& book) {
 }
 
 Routine AssistanDisplay::SitAndTalkWithPatient(CouchDisplay& couch) {
-    TreatmentSeat seat{
-        .owner = *this,
-        .canSit = canSit,
-        .isHolding = isHolding,
-        .state = state,
-        .currentState = currentState,
-        .talkingDuration = talkingDuration,
-        .delay = delay,
-        .books = pickedUpBooks,
-        .useBookAndReOrder = [this](const SicknessObject* s) { return UseBookAndReOrder(s); },
-        .anmtr = anmtr,
-        .mover = _characterController,
-        .agent = agent,
-        .isBusy = &isBusy};
+    TreatmentSeat seat{.owner = *this,
+                       .canSit = canSit,
+                       .isHolding = isHolding,
+                       .state = state,
+                       .currentState = currentState,
+                       .talkingDuration = talkingDuration,
+                       .delay = delay,
+                       .stack = Stack(),
+                       .anmtr = anmtr,
+                       .mover = _characterController,
+                       .agent = agent,
+                       .isBusy = &isBusy};
     return cs::SitAndTalkWithPatient(std::move(seat), couch);
 }
 

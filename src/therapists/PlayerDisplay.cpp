@@ -156,22 +156,20 @@ bool PlayerDisplay::UseBookAndReOrder(const SicknessObject* sickness) {
 }
 
 Routine PlayerDisplay::SitAndTalkWithPatient(CouchDisplay& couch) {
-    TreatmentSeat seat{
-        .owner = *this,
-        .canSit = canSit,
-        .isHolding = isHolding,
-        .state = state,
-        .currentState = currentState,
-        .talkingDuration = talkingDuration,
-        .delay = delay,
-        .books = pickedUpBooks,
-        .useBookAndReOrder = [this](const SicknessObject* s) { return UseBookAndReOrder(s); },
-        .anmtr = anmtr,
-        .mover = _characterController,
-        .isStopping = &isStopping,
-        .balloon = BallonEntity,
-        .dialogText = dialogText,
-        .randomDialog = RandomDialog};
+    TreatmentSeat seat{.owner = *this,
+                       .canSit = canSit,
+                       .isHolding = isHolding,
+                       .state = state,
+                       .currentState = currentState,
+                       .talkingDuration = talkingDuration,
+                       .delay = delay,
+                       .stack = Stack(),
+                       .anmtr = anmtr,
+                       .mover = _characterController,
+                       .isStopping = &isStopping,
+                       .balloon = BallonEntity,
+                       .dialogText = dialogText,
+                       .randomDialog = RandomDialog};
     return cs::SitAndTalkWithPatient(std::move(seat), couch);
 }
 

@@ -1,6 +1,5 @@
 #include "therapists/Treatment.hpp"
 
-#include <algorithm>
 #include <string>
 
 #include "clinic/CouchDisplay.hpp"
@@ -32,11 +31,6 @@ std::string TreatmentLine(const SicknessObject* sickness, int index, bool random
     return lines[index];
 }
 
-void SetBooksActive(const std::vector<GameObject*>& books, bool active) {
-    for (GameObject* b : books)
-        if (b) b->SetActive(active);
-}
-
 }  // namespace
 
 Routine SitAndTalkWithPatient(TreatmentSeat seat, CouchDisplay& couch) {
@@ -49,15 +43,13 @@ Routine SitAndTalkWithPatient(TreatmentSeat seat, CouchDisplay& couch) {
     // Between two patients a couch still names the one that left; only treat who lies here now.
     PatientDisplay* patient = couch.LyingPatient();
     if (!patient) co_return;
-    const bool anyBook = std::any_of(seat.books.begin(), seat.books.end(),
-                                     [](GameObject* b) { return b != nullptr; });
-    if (!anyBook || couch.isEmpty) co_return;
-    if (!seat.useBookAndReOrder(patient->SicknessObject)) co_return;
+    if (!seat.stack.HasLiveBook() || couch.isEmpty) co_return;
+    if (!seat.stack.UseBookAndReOrder(patient->SicknessObject)) co_return;
     const ObjectId patientId = patient->Object().Id();
 
     // Taking the seat.
     seat.canSit = false;
-    SetBooksActive(seat.books, false);
+    seat.stack.SetBooksActive(false);
     seat.isHolding = false;
     if (seat.anmtr) seat.anmtr->SetBool("SitPlayer", true);
     if (seat.mover) seat.mover->SetEnabled(false);
@@ -94,8 +86,8 @@ Routine SitAndTalkWithPatient(TreatmentSeat seat, CouchDisplay& couch) {
     co_await WaitSeconds{seat.talkingDuration};
 
     // Standing up.
-    SetBooksActive(seat.books, true);
-    if (!seat.books.empty()) seat.isHolding = true;
+    seat.stack.SetBooksActive(true);
+    if (seat.stack.HasLiveBook()) seat.isHolding = true;
     if (seat.balloon) seat.balloon->SetActive(false);
     seat.currentState = 0.0f;
     if (seat.anmtr) seat.anmtr->SetBool("SitPlayer", false);

@@ -1,8 +1,6 @@
 #pragma once
-#include <functional>
-#include <vector>
-
 #include "platform/routine/Routine.hpp"
+#include "therapists/BookStack.hpp"
 
 namespace cs {
 
@@ -26,9 +24,7 @@ struct TreatmentSeat {
     float& currentState;
     const float& talkingDuration;
     const float& delay;
-    std::vector<GameObject*>& books;
-    /// Takes the topmost book of the sickness and starts reading it; false when none is carried.
-    std::function<bool(const SicknessObject*)> useBookAndReOrder;
+    BookStack stack;  // the therapist's carried books
     Animator* anmtr = nullptr;
     CharacterMover* mover = nullptr;
 
