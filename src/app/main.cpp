@@ -262,7 +262,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "couchside: %s\n", loaded.error.c_str());
         return 1;
     }
-    runtime.GetWorld().Start();
 
     if (args.headless) return RunHeadless(runtime, args, args.seconds);
 
