@@ -26,19 +26,24 @@ public:
 
     /// Stored level of a track (0 when the key is absent).
     static int StoredLevel(const PrefsStore& prefs, std::string_view key);
-    /// Value in force at `level`. A level past the list (a damaged save) reads the last entry,
-    /// a negative one entry 0; an empty list gives `fallback`.
-    static float ValueAt(const std::vector<float>& values, int level, float fallback);
-    static int ValueAt(const std::vector<int>& values, int level, int fallback);
+    /// Highest level a track with these prices can store: prices.size() − 1, or 0 without prices.
+    static int LevelBound(const std::vector<int>& prices);
+    /// Value in force at `level` on the track priced by `prices`. A level past the track's bound
+    /// (a damaged save) reads the bound's entry, a negative one entry 0; an empty value list
+    /// gives `fallback`.
+    static float ValueAt(const std::vector<float>& values, const std::vector<int>& prices,
+                         int level, float fallback);
+    static int ValueAt(const std::vector<int>& values, const std::vector<int>& prices, int level,
+                       int fallback);
 
     float SpeedAt(int level, float fallback) const {
-        return ValueAt(SpeedByLevel, level, fallback);
+        return ValueAt(SpeedByLevel, SpeedUpgradePrice, level, fallback);
     }
     int PickupCountAt(int level, int fallback) const {
-        return ValueAt(pickupCountLevel, level, fallback);
+        return ValueAt(pickupCountLevel, pickupCountUpgradePrice, level, fallback);
     }
     int AiStackAt(int level, int fallback) const {
-        return ValueAt(AiStackByLevel, level, fallback);
+        return ValueAt(AiStackByLevel, AiStackUpgradePrice, level, fallback);
     }
 };
 

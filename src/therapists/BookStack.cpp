@@ -111,10 +111,14 @@ bool BookStack::UseBookAndReOrder(const SicknessObject* sickness) {
         GameObject* book = books_[static_cast<std::size_t>(index)];
         books_.erase(books_.begin() + index);
         if (book) owner_.StartRoutine(ReadBook(*book, hand_));
+        // The slot's own pose at scale 1: keeping the world pose would carry a pulsing slot's
+        // scale (of the slot left or the one entered) into the book for good.
         for (std::size_t i = 0; i < books_.size() && i < slots_.size(); ++i) {
             if (!books_[i] || !slots_[i]) continue;
-            books_[i]->SetParent(slots_[i], true);
+            books_[i]->SetParent(slots_[i], false);
             books_[i]->SetLocalPosition(glm::vec3(0.0f));
+            books_[i]->SetLocalRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+            books_[i]->SetLocalScale(glm::vec3(1.0f));
         }
     }
     if (books_.empty()) isHolding_ = false;

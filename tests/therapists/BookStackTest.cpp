@@ -175,6 +175,31 @@ TEST(BookStack, ASlotPulseEndsAtScaleOneEvenWhenItsBookMovesOnMidPulse) {
     }
 }
 
+// A book re-packed while its old slot or its new one is mid-pulse takes the new slot's pose at
+// scale 1; it must not keep the pulse's scale while carried.
+TEST(BookStack, ABookRepackedMidPulseIsCarriedAtScaleOne) {
+    for (int frames : {4, 12, 22}) {
+        PlayerRig r;
+        TestSickness a(r.s, "Anxiety"), b(r.s, "Insomnia");
+        r.s.Start();
+        r.player->pickupLimit = 4;
+        r.player->AddBook(&a.asset);
+        r.s.Frames(frames);  // slot 0 pulses from here on, slot 1 pulses from the next book
+        r.player->AddBook(&b.asset);
+        r.s.Frames(5);
+        ASSERT_NE(r.slots[1]->LocalScale().x, 1.0f);
+        GameObject* upper = r.player->pickedUpBooks[1];
+        upper->SetLocalEuler({0.0f, 30.0f, 0.0f});  // and a pose of its own
+        ASSERT_TRUE(r.player->UseBookAndReOrder(&a.asset));
+        ASSERT_EQ(upper->Parent(), r.slots[0]);
+        EXPECT_EQ(upper->LocalScale(), glm::vec3(1.0f)) << frames;
+        EXPECT_TRUE(test::SameRotation(upper->LocalRotation(), glm::quat(1, 0, 0, 0))) << frames;
+        r.s.Frames(60);
+        EXPECT_NEAR(upper->LossyScale().x, 1.0f, 1e-5f) << frames;
+        ExpectPacked(r);
+    }
+}
+
 TEST(BookStack, EachUseLeavesOneMoreHiddenBookUnderTheHand) {
     PlayerRig r;
     TestSickness a(r.s, "Anxiety");

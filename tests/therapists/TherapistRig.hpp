@@ -56,7 +56,10 @@ struct PlayerRig {
     });
     GameObject& stationObject = s.Object("Station").At({-6, 0, -7});
     UpgradePointDisplay& station = s.Add<UpgradePointDisplay>(stationObject, [](auto& u) {
+        u.SpeedUpgradePrice = {100, 200, 300};
         u.SpeedByLevel = {4.0f, 5.0f, 6.5f};
+        u.pickupCountUpgradePrice = {50, 80, 120};
+        u.AiStackUpgradePrice = {70, 90};
         u.pickupCountLevel = {2, 3, 5};
         u.AiStackByLevel = {1, 2};
     });
