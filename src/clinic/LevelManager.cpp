@@ -1,7 +1,5 @@
 #include "clinic/LevelManager.hpp"
 
-#include <algorithm>
-
 #include "buildout/BookShelfDisplay.hpp"
 #include "buildout/UpgradePointDisplay.hpp"
 #include "clinic/GameManager.hpp"
@@ -29,7 +27,7 @@ constexpr float kCameraRestSpeed = 6.0f;
 
 const ComponentType& LevelManager::StaticType() {
     using L = LevelManager;
-    // The subscriber list holds callables, which no content or dump can express; it stays out.
+    // The notification holds callables, which no content or dump can express; it stays out.
     static const ComponentType type = DescribeComponent<L>(
         "LevelManager", {Field<&L::SicknessObjects>("SicknessObjects"),
                          Field<&L::AssistantsList>("AssistantsList"),
@@ -181,45 +179,11 @@ void LevelManager::IncreaseLevel() {
     GetWorld().Service<PrefsStore>().SetInt(keys::Level, level);
 }
 
-int LevelManager::SubscribeNewItemUnlocked(std::function<void()> subscriber) {
-    SyncTokens();
-    const int token = nextToken_++;
-    _onNewItemUnlocked.push_back(std::move(subscriber));
-    subscriberTokens_.push_back(token);
-    return token;
-}
-
-void LevelManager::UnsubscribeNewItemUnlocked(int token) {
-    SyncTokens();
-    const auto it = std::find(subscriberTokens_.begin(), subscriberTokens_.end(), token);
-    if (it == subscriberTokens_.end()) return;
-    _onNewItemUnlocked.erase(_onNewItemUnlocked.begin() + (it - subscriberTokens_.begin()));
-    subscriberTokens_.erase(it);
-}
-
-void LevelManager::SyncTokens() {
-    // Callers that push onto the public list directly still get a token of their own.
-    while (subscriberTokens_.size() < _onNewItemUnlocked.size())
-        subscriberTokens_.push_back(nextToken_++);
-    subscriberTokens_.resize(_onNewItemUnlocked.size());
-}
-
 void LevelManager::NewItemUnlocked() {
     PrefsStore& prefs = GetWorld().Service<PrefsStore>();
     prefs.SetInt(keys::UnlockedCount, prefs.GetInt(keys::UnlockedCount) + 1);
 
-    // Subscribers may unsubscribe (themselves or others) or subscribe while being called: walk
-    // a snapshot of the tokens, skip any that left meanwhile, and call a copy of each callable so
-    // erasing it from the list cannot destroy it mid-call. Newcomers wait for the next unlock.
-    SyncTokens();
-    const std::vector<int> snapshot = subscriberTokens_;
-    for (const int token : snapshot) {
-        const auto it = std::find(subscriberTokens_.begin(), subscriberTokens_.end(), token);
-        if (it == subscriberTokens_.end()) continue;
-        const std::function<void()> call =
-            _onNewItemUnlocked[static_cast<std::size_t>(it - subscriberTokens_.begin())];
-        if (call) call();
-    }
+    _onNewItemUnlocked.Raise();  // after the write: subscribers see the new count
 }
 
 void LevelManager::TutorialCompleted() {

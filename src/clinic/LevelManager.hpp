@@ -1,10 +1,10 @@
 #pragma once
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/routine/Routine.hpp"
 #include "platform/scene/Component.hpp"
+#include "platform/scene/Notification.hpp"
 #include "platform/scene/Template.hpp"
 
 namespace cs {
@@ -54,7 +54,7 @@ public:
     float cameraMoveSpeed = 6.0f;
     float cameraStayDuration = 0.0f;
     bool canSpawnOnSecondRoom = false;
-    std::vector<std::function<void()>> _onNewItemUnlocked;  // subscribers, in order
+    Notification _onNewItemUnlocked;  // OnNewItemUnlocked: subscribers, in order
     float scaleIncrease = 1.0f;
     float shakeDuration = 0.0f;
     bool canAutoSpawn = false;
@@ -66,10 +66,6 @@ public:
     void TutorialCompleted();
     void SaveProgress();
     void ResetList(std::vector<GameObject*>& list);
-
-    /// Subscribes to OnNewItemUnlocked; the token removes the subscription again.
-    int SubscribeNewItemUnlocked(std::function<void()> subscriber);
-    void UnsubscribeNewItemUnlocked(int token);
 
     // Staged routines; the caller runs them on its own component.
     Routine CameraEffect(GameObject& target);
@@ -90,12 +86,8 @@ public:
     ~LevelManager() override;
 
 private:
-    void SyncTokens();
-
     RoutineHandle shakeRoutine_;
     RoutineHandle spawnerRoutine_;
-    std::vector<int> subscriberTokens_;  // parallel to _onNewItemUnlocked
-    int nextToken_ = 1;
 };
 
 }  // namespace cs

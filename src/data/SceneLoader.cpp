@@ -220,7 +220,18 @@ void SceneLoader::CheckButton(const PendingComponent& p, const FieldReader& read
     std::vector<std::string_view> ops;
     for (const ComponentType* t = &target; t; t = t->base)
         for (const OperationInfo& op : t->operations) ops.push_back(op.name);
-    if (target.FindOperation(button.onClick)) return;
+    if (const OperationInfo* op = target.FindOperation(button.onClick)) {
+        // An argument given to an operation that takes none, or one left out, is a slip that
+        // would make every such button do the same thing.
+        const bool authored = p.json->contains("onClickArgument");
+        const std::string argumentPath = p.path + "/onClickArgument";
+        if (op->takesArgument && !authored)
+            reader.Fail(argumentPath, "a whole number for " + found + ", which takes one", "none");
+        if (!op->takesArgument && authored)
+            reader.Fail(argumentPath, "no argument: " + found + " takes none",
+                        Describe(p.json->at("onClickArgument")));
+        return;
+    }
     const std::string phrase = ContentWords::TypePhrase(target.name);
     if (ops.empty())
         reader.Fail(path, "an operation of " + phrase,

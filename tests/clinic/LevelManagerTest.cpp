@@ -161,16 +161,16 @@ TEST(LevelManager, UnlockWritesTheCounterBeforeSubscribersRunInOrder) {
     };
     int selfToken = 0;
     int lastToken = 0;
-    c.lm.SubscribeNewItemUnlocked([&] { seen("arrow"); });
-    selfToken = c.lm.SubscribeNewItemUnlocked([&] {
+    c.lm._onNewItemUnlocked.Subscribe([&] { seen("arrow"); });
+    selfToken = c.lm._onNewItemUnlocked.Subscribe([&] {
         seen("zone");
-        c.lm.UnsubscribeNewItemUnlocked(selfToken);  // a zone leaving as it is told
+        c.lm._onNewItemUnlocked.Unsubscribe(selfToken);  // a zone leaving as it is told
     });
-    c.lm.SubscribeNewItemUnlocked([&] {
+    c.lm._onNewItemUnlocked.Subscribe([&] {
         seen("room");
-        c.lm.UnsubscribeNewItemUnlocked(lastToken);  // and one dropping a later subscriber
+        c.lm._onNewItemUnlocked.Unsubscribe(lastToken);  // and one dropping a later subscriber
     });
-    lastToken = c.lm.SubscribeNewItemUnlocked([&] { seen("late"); });
+    lastToken = c.lm._onNewItemUnlocked.Subscribe([&] { seen("late"); });
 
     c.lm.NewItemUnlocked();
     EXPECT_EQ(calls, (std::vector<std::string>{"arrow2", "zone2", "room2"}));
@@ -178,7 +178,7 @@ TEST(LevelManager, UnlockWritesTheCounterBeforeSubscribersRunInOrder) {
     calls.clear();
     c.lm.NewItemUnlocked();
     EXPECT_EQ(calls, (std::vector<std::string>{"arrow3", "room3"}));
-    EXPECT_EQ(c.lm._onNewItemUnlocked.size(), 2u);
+    EXPECT_EQ(c.lm._onNewItemUnlocked.Count(), 2u);
 }
 
 TEST(LevelManager, TypeWriterWaitsTheWholeDurationAfterOneCharacter) {

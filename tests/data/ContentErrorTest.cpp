@@ -17,7 +17,8 @@ std::string Scene(const std::string& components) {
     return R"({ "objects": [ { "name": "W", "components": [ )" + components + R"( ] },
         { "name": "Wallet", "id": "wallet", "components": [ { "type": "Image" } ] },
         { "name": "T", "id": "t", "components": [ { "type": "ProbeTarget" } ] },
-        { "name": "Both", "id": "both", "components": [ { "type": "Image" }, { "type": "TextLabel" } ] } ] })";
+        { "name": "Both", "id": "both", "components": [ { "type": "Image" }, { "type": "TextLabel" } ] },
+        { "name": "H", "id": "h", "components": [ { "type": "ProbeHirer" } ] } ] })";
 }
 
 TEST(ContentErrorTest, EachFaultStopsTheLoadWithOneMessage) {
@@ -93,6 +94,15 @@ TEST(ContentErrorTest, EachFaultStopsTheLoadWithOneMessage) {
         {Scene(R"({ "type": "Button", "onClickTarget": "#both" })"),
          at +
              R"(onClickTarget: expected a reference to a component ("#id:TypeName"), found "#both", an object with several components (name one: "#id:TypeName"))"},
+        {Scene(R"({ "type": "Button", "onClickTarget": "#h", "onClick": "Hire" })"),
+         at +
+             R"(onClickArgument: expected a whole number for "Hire", which takes one, found none)"},
+        {Scene(
+             R"({ "type": "Button", "onClickTarget": "#t", "onClick": "Ping", "onClickArgument": 2 })"),
+         at + R"(onClickArgument: expected no argument: "Ping" takes none, found 2)"},
+        {Scene(
+             R"({ "type": "Button", "onClickTarget": "#h", "onClick": "Hire", "onClickArgument": "2" })"),
+         at + R"(onClickArgument: expected a whole number, found "2")"},
         {R"({ "objects": [ { "name": "A", "id": "a" }, { "name": "B", "id": "a" } ] })",
          R"(content/scene.scene.json: /objects/1/id: expected an id not used before in this file, found "a", already the id of /objects/0)"},
         {R"({ "objects": [ { "name": "A", "colour": "red" } ] })",

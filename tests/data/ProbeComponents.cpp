@@ -9,6 +9,12 @@ const ComponentType& ProbeTarget::StaticType() {
     return type;
 }
 
+const ComponentType& ProbeHirer::StaticType() {
+    static const ComponentType type =
+        DescribeComponent<ProbeHirer>("ProbeHirer", {}, {Operation<&ProbeHirer::Hire>("Hire")});
+    return type;
+}
+
 const ComponentType& LoudTarget::StaticType() {
     static const ComponentType type =
         DescribeComponent<LoudTarget>("LoudTarget", {}, {}, &ProbeTarget::StaticType());
@@ -35,6 +41,7 @@ const ComponentType& ProbeHolder::StaticType() {
 
 namespace {
 const TypeRegistration targetReg{ProbeTarget::StaticType()};
+const TypeRegistration hirerReg{ProbeHirer::StaticType()};
 const TypeRegistration loudReg{LoudTarget::StaticType()};
 const TypeRegistration holderReg{ProbeHolder::StaticType()};
 }  // namespace

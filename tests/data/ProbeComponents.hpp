@@ -22,6 +22,15 @@ public:
     void Ping() { ++pings; }
 };
 
+/// A click target whose operation takes the button's integer argument.
+class ProbeHirer : public Component {
+public:
+    static const ComponentType& StaticType();
+    const ComponentType& Type() const override { return StaticType(); }
+    std::vector<int> hired;
+    void Hire(int index) { hired.push_back(index); }
+};
+
 /// Derived from ProbeTarget, so a ProbeTarget field may refer to it.
 class LoudTarget : public ProbeTarget {
 public:

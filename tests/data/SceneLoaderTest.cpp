@@ -143,5 +143,19 @@ TEST(SceneLoaderTest, ButtonTargetsNeedTheNamedOperation) {
     EXPECT_EQ(f.Find("T").Get<ProbeTarget>()->pings, 1);
 }
 
+TEST(SceneLoaderTest, EachButtonHandsItsOwnArgumentToTheOperation) {
+    ContentFixture f;
+    EXPECT_EQ(f.LoadSceneText(R"({ "objects": [
+        { "name": "H", "id": "h", "components": [ { "type": "ProbeHirer" } ] },
+        { "name": "B0", "components": [ { "type": "Button", "onClickTarget": "#h", "onClick": "Hire", "onClickArgument": 0 } ] },
+        { "name": "B2", "components": [ { "type": "Button", "onClickTarget": "#h", "onClick": "Hire", "onClickArgument": 2 } ] } ] })"),
+              "");
+    f.world().Start();
+    EXPECT_TRUE(f.Find("B2").Get<Button>()->Click());
+    EXPECT_TRUE(f.Find("B0").Get<Button>()->Click());
+    EXPECT_TRUE(f.Find("B2").Get<Button>()->Click());
+    EXPECT_EQ(f.Find("H").Get<test::ProbeHirer>()->hired, (std::vector<int>{2, 0, 2}));
+}
+
 }  // namespace
 }  // namespace cs

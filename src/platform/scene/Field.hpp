@@ -140,16 +140,22 @@ FieldInfo Field(std::string_view name) {
     return info;
 }
 
-/// An operation a button can call by name: `Operation<&CanvasManager::NextLevel>("NextLevel")`.
+/// An operation a button can call by name: `Operation<&CanvasManager::NextLevel>("NextLevel")`,
+/// or with one integer the button supplies: `Operation<&UpgradePointDisplay::BuyAi>("BuyAi")`.
 struct OperationInfo {
     std::string_view name;
-    void (*invoke)(Component&) = nullptr;
+    void (*invoke)(Component&, int argument) = nullptr;  // the argument is ignored by plain ones
+    bool takesArgument = false;
 };
 
 template <auto Method>
 OperationInfo Operation(std::string_view name) {
     using Owner = typename detail::MemberOf<decltype(Method)>::Owner;
-    return {name, +[](Component& c) { (static_cast<Owner&>(c).*Method)(); }};
+    if constexpr (std::is_invocable_v<decltype(Method), Owner&, int>) {
+        return {name, +[](Component& c, int a) { (static_cast<Owner&>(c).*Method)(a); }, true};
+    } else {
+        return {name, +[](Component& c, int) { (static_cast<Owner&>(c).*Method)(); }, false};
+    }
 }
 
 }  // namespace cs

@@ -65,9 +65,11 @@ FieldInfo ClickTargetField() {
 }  // namespace
 
 const ComponentType& Button::StaticType() {
-    static const ComponentType type = DescribeComponent<Button>(
-        "Button", {Field<&Button::interactable>("interactable"), ClickTargetField(),
-                   Field<&Button::onClick>("onClick"), Field<&Button::clickCount>("clickCount")});
+    static const ComponentType type =
+        DescribeComponent<Button>("Button", {Field<&Button::interactable>("interactable"),
+                                             ClickTargetField(), Field<&Button::onClick>("onClick"),
+                                             Field<&Button::onClickArgument>("onClickArgument"),
+                                             Field<&Button::clickCount>("clickCount")});
     return type;
 }
 
@@ -96,7 +98,7 @@ bool Button::Click() {
     ++clickCount;
     if (!onClickTarget || onClick.empty() || !TargetAlive()) return true;
     if (const OperationInfo* op = onClickTarget->Type().FindOperation(onClick))
-        op->invoke(*onClickTarget);
+        op->invoke(*onClickTarget, onClickArgument);
     return true;
 }
 

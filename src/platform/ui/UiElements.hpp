@@ -59,7 +59,8 @@ public:
 };
 
 /// A button whose click calls an operation of a component named in the content
-/// (onClickTarget is that component, onClick the operation's name in its operation table).
+/// (onClickTarget is that component, onClick the operation's name in its operation table,
+/// onClickArgument the integer handed to an operation that takes one).
 class Button : public Component {
 public:
     static const ComponentType& StaticType();
@@ -67,6 +68,7 @@ public:
     bool interactable = true;
     Component* onClickTarget = nullptr;
     std::string onClick;
+    int onClickArgument = 0;
     int clickCount = 0;  // run-time: clicks taken
     /// Calls the operation when interactable; returns whether it ran.
     bool Click();

@@ -88,10 +88,10 @@ TEST(FadingGroupTest, HideAndShowGateButtonsBelow) {
     auto& group = s.Add<FadingGroup>(panel);
     auto& button = s.Add<Button>(s.Object("Child", &panel));
     s.Start();
-    group.Type().FindOperation("Hide")->invoke(group);
+    group.Type().FindOperation("Hide")->invoke(group, 0);
     EXPECT_EQ(group.alpha, 0.0f);
     EXPECT_FALSE(button.Click());
-    group.Type().FindOperation("Show")->invoke(group);
+    group.Type().FindOperation("Show")->invoke(group, 0);
     EXPECT_EQ(group.alpha, 1.0f);
     EXPECT_TRUE(button.Click());
 }

@@ -150,6 +150,37 @@ TEST_F(HitFixture, HigherSortOrderCanvasIsOnTop) {
     EXPECT_EQ(Hit({300, 480}), &coverButton);
 }
 
+// One operation behind several buttons, each naming its own index.
+class Roster : public Component {
+public:
+    static const ComponentType& StaticType() {
+        static const ComponentType type =
+            DescribeComponent<Roster>("Roster", {}, {Operation<&Roster::Hire>("Hire")});
+        return type;
+    }
+    const ComponentType& Type() const override { return StaticType(); }
+    std::vector<int> hired;
+    void Hire(int index) { hired.push_back(index); }
+};
+
+TEST_F(HitFixture, APointerPressHandsTheButtonsArgumentToItsOperation) {
+    Roster& roster = s.Add<Roster>(s.Object("Roster"));
+    for (Button* b : {&lowerButton, &upperButton}) {
+        b->onClickTarget = &roster;
+        b->onClick = "Hire";
+    }
+    lowerButton.onClickArgument = 1;
+    upperButton.onClickArgument = 2;
+    Input& in = s.input();
+    for (glm::vec2 p : {glm::vec2{180, 480}, glm::vec2{300, 480}}) {
+        in.FeedPointerDown(p);
+        s.Frames(1);
+        in.FeedPointerUp();
+        s.Frames(1);
+    }
+    EXPECT_EQ(roster.hired, (std::vector<int>{1, 2}));
+}
+
 TEST_F(HitFixture, PointerClicksOnReleaseOverThePressedButton) {
     Input& in = s.input();
     auto tap = [&](glm::vec2 down, glm::vec2 up) {
