@@ -117,6 +117,21 @@ std::string KindPhrase(const FieldInfo& field, bool asListItem) {
             const std::string name = t ? std::string(t->name) : "asset";
             return "a reference to " + TypePhrase(name) + " (\"" + name + ":<Name>\")";
         }
+        case FieldKind::Curve:
+            return "an animation curve (a list of keys [time, value] or [time, value, inTangent, "
+                   "outTangent], or {\"keys\": [...], \"preWrap\": ..., \"postWrap\": ...})";
+        case FieldKind::Gradient:
+            return "a colour gradient (a list of [time, colour], or {\"colorKeys\": [...], "
+                   "\"alphaKeys\": [...], \"mode\": \"blend\" or \"fixed\"})";
+        case FieldKind::Enum: {
+            std::string out;
+            const std::size_t n = field.enumNames.size();
+            for (std::size_t i = 0; i < n; ++i) {
+                if (i > 0) out += i + 1 == n ? " or " : ", ";
+                out.append(1, '"').append(field.enumNames[i]).append(1, '"');
+            }
+            return n == 1 ? out : "one of " + out;
+        }
     }
     return "a value";
 }

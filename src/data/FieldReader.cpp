@@ -12,6 +12,8 @@
 #include "data/ContentLibrary.hpp"
 #include "data/ContentPath.hpp"
 #include "data/ContentWords.hpp"
+#include "platform/anim/AnimationCurve.hpp"
+#include "platform/fx/ColorGradient.hpp"
 #include "platform/scene/ComponentType.hpp"
 #include "platform/scene/GameObject.hpp"
 
@@ -60,6 +62,34 @@ std::optional<glm::vec<N, float>> ParseVec(const ContentJson& v) {
         out[i] = v[static_cast<std::size_t>(i)].template get<float>();
     }
     return out;
+}
+
+// The index of `name` among an enum's value names, or -1.
+int EnumIndex(std::span<const std::string_view> names, std::string_view name) {
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name) return static_cast<int>(i);
+    return -1;
+}
+
+// A key is [time, value] or [time, value, inTangent, outTangent]; tangents are slopes.
+std::optional<CurveKey> ParseCurveKey(const ContentJson& v) {
+    if (!v.is_array() || (v.size() != 2 && v.size() != 4)) return std::nullopt;
+    for (const ContentJson& x : v)
+        if (!x.is_number()) return std::nullopt;
+    CurveKey k{v[0].get<float>(), v[1].get<float>()};
+    if (v.size() == 4) {
+        k.inTangent = v[2].get<float>();
+        k.outTangent = v[3].get<float>();
+    }
+    return k;
+}
+
+// Gradient keys: [time, colour] for colour keys, [time, alpha] for alpha keys; time in 0..1.
+bool GradientTime(const ContentJson& v, float& time) {
+    if (!v.is_number()) return false;
+    const double t = v.get<double>();
+    time = static_cast<float>(t);
+    return t >= 0.0 && t <= 1.0;
 }
 
 // "1F630" or a sequence such as "1F468-200D-2695-FE0F".
@@ -209,7 +239,120 @@ void FieldReader::ApplyOne(const FieldInfo& field, void* slot, const ContentJson
             *static_cast<const Asset**>(slot) = a;
             return;
         }
+        case FieldKind::Curve:
+            ApplyCurve(field, slot, v, path);
+            return;
+        case FieldKind::Gradient:
+            ApplyGradient(field, slot, v, path);
+            return;
+        case FieldKind::Enum: {
+            if (!v.is_string()) fail();
+            const std::string& name = v.get_ref<const std::string&>();
+            const int index = EnumIndex(field.enumNames, name);
+            if (index < 0) {
+                const std::vector<std::string_view> names(field.enumNames.begin(),
+                                                          field.enumNames.end());
+                Fail(path, expected, Describe(v) + ContentWords::Suggestion(name, names));
+            }
+            field.enumSet(slot, index);
+            return;
+        }
     }
+}
+
+void FieldReader::ApplyCurve(const FieldInfo& field, void* slot, const ContentJson& v,
+                             const std::string& path) const {
+    const std::string expected = KindPhrase(field, true);
+    const ContentJson* keys = &v;
+    CurveWrap wraps[2] = {CurveWrap::Clamp, CurveWrap::Clamp};
+    if (v.is_object()) {
+        const auto k = v.find("keys");
+        if (k == v.end()) Fail(path, expected, Describe(v) + " without \"keys\"");
+        keys = &*k;
+        static const std::vector<std::string_view> kAllowed{"keys", "preWrap", "postWrap"};
+        const auto& wrapNames = EnumNames<CurveWrap>::names;
+        for (const auto& [name, value] : v.items()) {
+            if (name == "keys") continue;
+            const std::string at = path + ContentWords::PathStep(name);
+            if (name != "preWrap" && name != "postWrap")
+                Fail(at, "one of keys, preWrap and postWrap",
+                     Quoted(name) + ContentWords::Suggestion(name, kAllowed));
+            const int index =
+                value.is_string() ? EnumIndex(wrapNames, value.get_ref<const std::string&>()) : -1;
+            if (index < 0) Fail(at, "\"clamp\", \"loop\" or \"pingPong\"", Describe(value));
+            wraps[name == "preWrap" ? 0 : 1] = static_cast<CurveWrap>(index);
+        }
+    }
+    if (!keys->is_array()) Fail(path, expected, Describe(v));
+    std::vector<CurveKey> parsed;
+    for (std::size_t i = 0; i < keys->size(); ++i) {
+        const auto key = ParseCurveKey((*keys)[i]);
+        if (!key)
+            Fail(path + (v.is_object() ? "/keys" : "") + ContentWords::PathStep(i),
+                 "a key [time, value] or [time, value, inTangent, outTangent]",
+                 Describe((*keys)[i]));
+        parsed.push_back(*key);
+    }
+    AnimationCurve curve(std::move(parsed));
+    curve.SetWrap(wraps[0], wraps[1]);
+    *static_cast<AnimationCurve*>(slot) = std::move(curve);
+}
+
+void FieldReader::ApplyGradient(const FieldInfo& field, void* slot, const ContentJson& v,
+                                const std::string& path) const {
+    const std::string expected = KindPhrase(field, true);
+    std::vector<GradientColorKey> colors;
+    std::vector<GradientAlphaKey> alphas;
+    GradientMode mode = GradientMode::Blend;
+    // Colour keys, from [time, colour]; a colour with alpha also keys the alpha at that time.
+    auto readColors = [&](const ContentJson& list, const std::string& at, bool withAlpha) {
+        if (!list.is_array()) Fail(at, "a list of [time, colour]", Describe(list));
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const ContentJson& k = list[i];
+            float time = 0.0f;
+            const auto c = k.is_array() && k.size() == 2 ? ParseColor(k[1]) : std::nullopt;
+            if (!c || !GradientTime(k[0], time))
+                Fail(at + ContentWords::PathStep(i), "[time in 0..1, colour]", Describe(k));
+            colors.push_back({time, glm::vec3(*c)});
+            if (withAlpha) alphas.push_back({time, c->a});
+        }
+    };
+    if (v.is_array()) {
+        readColors(v, path, true);
+    } else if (v.is_object()) {
+        static const std::vector<std::string_view> kAllowed{"colorKeys", "alphaKeys", "mode"};
+        for (const auto& [name, value] : v.items()) {
+            const std::string at = path + ContentWords::PathStep(name);
+            if (name == "colorKeys") {
+                readColors(value, at, false);
+            } else if (name == "alphaKeys") {
+                if (!value.is_array()) Fail(at, "a list of [time, alpha]", Describe(value));
+                for (std::size_t i = 0; i < value.size(); ++i) {
+                    const ContentJson& k = value[i];
+                    float time = 0.0f;
+                    const bool ok = k.is_array() && k.size() == 2 && GradientTime(k[0], time) &&
+                                    k[1].is_number() && k[1].get<double>() >= 0.0 &&
+                                    k[1].get<double>() <= 1.0;
+                    if (!ok)
+                        Fail(at + ContentWords::PathStep(i), "[time in 0..1, alpha in 0..1]",
+                             Describe(k));
+                    alphas.push_back({time, k[1].get<float>()});
+                }
+            } else if (name == "mode") {
+                const auto& names = EnumNames<GradientMode>::names;
+                const int index =
+                    value.is_string() ? EnumIndex(names, value.get_ref<const std::string&>()) : -1;
+                if (index < 0) Fail(at, "\"blend\" or \"fixed\"", Describe(value));
+                mode = static_cast<GradientMode>(index);
+            } else {
+                Fail(at, "one of colorKeys, alphaKeys and mode",
+                     Quoted(name) + ContentWords::Suggestion(name, kAllowed));
+            }
+        }
+    } else {
+        Fail(path, expected, Describe(v));
+    }
+    *static_cast<ColorGradient*>(slot) = ColorGradient(std::move(colors), std::move(alphas), mode);
 }
 
 void FieldReader::ApplySprite(const FieldInfo& field, void* slot, const ContentJson& v,

@@ -44,6 +44,10 @@ private:
                         const std::string& path) const;
     void ApplySprite(const FieldInfo& field, void* slot, const ContentJson& value,
                      const std::string& path) const;
+    void ApplyCurve(const FieldInfo& field, void* slot, const ContentJson& value,
+                    const std::string& path) const;
+    void ApplyGradient(const FieldInfo& field, void* slot, const ContentJson& value,
+                       const std::string& path) const;
 
     ContentLibrary& library_;
     std::string file_;

@@ -8,6 +8,8 @@
 #include <unordered_set>
 #include <variant>
 
+#include "platform/anim/AnimationCurve.hpp"
+#include "platform/fx/ColorGradient.hpp"
 #include "platform/prefs/PrefsStore.hpp"
 #include "platform/scene/Asset.hpp"
 #include "platform/scene/ComponentType.hpp"
@@ -41,6 +43,35 @@ std::string ColorText(const glm::vec4& c) {
     };
     std::snprintf(buf, sizeof buf, "#%02X%02X%02X%02X", byte(c.r), byte(c.g), byte(c.b), byte(c.a));
     return buf;
+}
+
+template <class E>
+Json EnumName(E value) {
+    const auto& names = EnumNames<E>::names;
+    const auto i = static_cast<std::size_t>(value);
+    return i < names.size() ? Json(std::string(names[i])) : Json(nullptr);
+}
+
+// Written in the authored form, so a dumped curve or gradient loads back as it stands.
+Json CurveJson(const AnimationCurve& curve) {
+    Json keys = Json::array();
+    for (const CurveKey& k : curve.Keys())
+        keys.push_back(
+            {Number(k.time), Number(k.value), Number(k.inTangent), Number(k.outTangent)});
+    return {{"keys", std::move(keys)},
+            {"preWrap", EnumName(curve.PreWrap())},
+            {"postWrap", EnumName(curve.PostWrap())}};
+}
+
+Json GradientJson(const ColorGradient& g) {
+    Json colors = Json::array(), alphas = Json::array();
+    for (const GradientColorKey& k : g.ColorKeys())
+        colors.push_back({Number(k.time), ColorText(glm::vec4(k.color, 1.0f)).substr(0, 7)});
+    for (const GradientAlphaKey& k : g.AlphaKeys())
+        alphas.push_back({Number(k.time), Number(k.alpha)});
+    return {{"colorKeys", std::move(colors)},
+            {"alphaKeys", std::move(alphas)},
+            {"mode", EnumName(g.Mode())}};
 }
 
 // References are raw pointers; one whose object has been freed must not be followed, so each
@@ -123,6 +154,14 @@ private:
                 const Asset* a = *static_cast<const Asset* const*>(slot);
                 if (!a) return nullptr;
                 return std::string(a->Type().name) + ":" + a->Name();
+            }
+            case FieldKind::Curve:
+                return CurveJson(*static_cast<const AnimationCurve*>(slot));
+            case FieldKind::Gradient:
+                return GradientJson(*static_cast<const ColorGradient*>(slot));
+            case FieldKind::Enum: {
+                const auto i = static_cast<std::size_t>(f.enumGet(slot));
+                return i < f.enumNames.size() ? Json(std::string(f.enumNames[i])) : Json(nullptr);
             }
         }
         return nullptr;

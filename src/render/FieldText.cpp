@@ -6,6 +6,8 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
+#include "platform/anim/AnimationCurve.hpp"
+#include "platform/fx/ColorGradient.hpp"
 #include "platform/scene/Asset.hpp"
 #include "platform/scene/Component.hpp"
 #include "platform/scene/Field.hpp"
@@ -25,8 +27,8 @@ std::string ObjectPath(const GameObject* o) {
     return o ? o->Path() : "none";
 }
 
-std::string One(FieldKind kind, const void* p) {
-    switch (kind) {
+std::string One(const FieldInfo& field, const void* p) {
+    switch (field.kind) {
         case FieldKind::Bool:
             return *static_cast<const bool*>(p) ? "true" : "false";
         case FieldKind::Int:
@@ -75,6 +77,18 @@ std::string One(FieldKind kind, const void* p) {
             const Asset* a = *static_cast<const Asset* const*>(p);
             return a ? a->Name() : "none";
         }
+        case FieldKind::Curve: {
+            const auto& keys = static_cast<const AnimationCurve*>(p)->Keys();
+            return "curve of " + std::to_string(keys.size()) + " keys";
+        }
+        case FieldKind::Gradient: {
+            const auto* g = static_cast<const ColorGradient*>(p);
+            return "gradient of " + std::to_string(g->ColorKeys().size()) + " colours";
+        }
+        case FieldKind::Enum: {
+            const auto i = static_cast<std::size_t>(field.enumGet(p));
+            return i < field.enumNames.size() ? std::string(field.enumNames[i]) : "?";
+        }
     }
     return "?";
 }
@@ -85,12 +99,12 @@ std::string FieldText(const Component& owner, const FieldInfo& field) {
     // The field table hands out mutable addresses; nothing is written through them here.
     void* base = const_cast<Component*>(&owner);
     void* p = field.Address(base);
-    if (!field.isList) return One(field.kind, p);
+    if (!field.isList) return One(field, p);
     const std::size_t n = field.listSize(p);
     std::string out = "[";
     for (std::size_t i = 0; i < n && i < 8; ++i) {
         if (i) out += ", ";
-        out += One(field.kind, field.listAt(p, i));
+        out += One(field, field.listAt(p, i));
     }
     if (n > 8) out += ", … " + std::to_string(n) + " in all";
     return out + "]";

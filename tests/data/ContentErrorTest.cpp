@@ -80,6 +80,34 @@ TEST(ContentErrorTest, EachFaultStopsTheLoadWithOneMessage) {
         {Scene(R"({ "type": "ProbeHolder", "sickness": "Anxiety" })"),
          at +
              R"(sickness: expected a reference to a sickness ("sickness:<Name>"), found "Anxiety")"},
+        {Scene(R"({ "type": "ProbeHolder", "mood": "franitc" })"),
+         at +
+             R"(mood: expected one of "calm", "busy" or "frantic", found "franitc" (did you mean "frantic"?))"},
+        {Scene(R"({ "type": "ProbeHolder", "moods": ["calm", 2] })"),
+         at + R"(moods/1: expected one of "calm", "busy" or "frantic", found 2)"},
+        {Scene(R"({ "type": "ProbeHolder", "bob": [[0, 1], [1]] })"),
+         at +
+             R"(bob/1: expected a key [time, value] or [time, value, inTangent, outTangent], found [1])"},
+        {Scene(R"({ "type": "ProbeHolder", "bob": { "keys": [[0, "up"]] } })"),
+         at +
+             R"(bob/keys/0: expected a key [time, value] or [time, value, inTangent, outTangent], found [0,"up"])"},
+        {Scene(R"({ "type": "ProbeHolder", "bob": { "keys": [], "postWarp": "loop" } })"),
+         at +
+             R"(bob/postWarp: expected one of keys, preWrap and postWrap, found "postWarp" (did you mean "postWrap"?))"},
+        {Scene(R"({ "type": "ProbeHolder", "bob": { "keys": [], "preWrap": "bounce" } })"),
+         at + R"(bob/preWrap: expected "clamp", "loop" or "pingPong", found "bounce")"},
+        {Scene(R"({ "type": "ProbeHolder", "bob": 1 })"),
+         at +
+             R"(bob: expected an animation curve (a list of keys [time, value] or [time, value, inTangent, outTangent], or {"keys": [...], "preWrap": ..., "postWrap": ...}), found 1)"},
+        {Scene(R"({ "type": "ProbeHolder", "fade": [[2, "#FFFFFF"]] })"),
+         at + R"(fade/0: expected [time in 0..1, colour], found [2,"#FFFFFF"])"},
+        {Scene(R"({ "type": "ProbeHolder", "fade": { "alphaKeys": [[0, 1.5]] } })"),
+         at + R"(fade/alphaKeys/0: expected [time in 0..1, alpha in 0..1], found [0,1.5])"},
+        {Scene(R"({ "type": "ProbeHolder", "fade": { "mode": "smooth" } })"),
+         at + R"(fade/mode: expected "blend" or "fixed", found "smooth")"},
+        {Scene(R"({ "type": "ProbeHolder", "fade": "red" })"),
+         at +
+             R"(fade: expected a colour gradient (a list of [time, colour], or {"colorKeys": [...], "alphaKeys": [...], "mode": "blend" or "fixed"}), found "red")"},
         {Scene(R"({ "type": "Button", "onClickTarget": "#t", "onClick": "Pong" })"),
          at +
              R"(onClick: expected an operation of a probe target (Ping), found "Pong" (did you mean "Ping"?))"},

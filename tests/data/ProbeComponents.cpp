@@ -35,7 +35,10 @@ const ComponentType& ProbeHolder::StaticType() {
          Field<&ProbeHolder::sizes>("sizes"),       Field<&ProbeHolder::points>("points"),
          Field<&ProbeHolder::tints>("tints"),       Field<&ProbeHolder::icons>("icons"),
          Field<&ProbeHolder::objects>("objects"),   Field<&ProbeHolder::probes>("probes"),
-         Field<&ProbeHolder::spawns>("spawns"),     Field<&ProbeHolder::sicknesses>("sicknesses")});
+         Field<&ProbeHolder::spawns>("spawns"),     Field<&ProbeHolder::sicknesses>("sicknesses"),
+         Field<&ProbeHolder::bob>("bob"),           Field<&ProbeHolder::fade>("fade"),
+         Field<&ProbeHolder::mood>("mood"),         Field<&ProbeHolder::bobs>("bobs"),
+         Field<&ProbeHolder::moods>("moods")});
     return type;
 }
 

@@ -7,6 +7,8 @@
 #include <glm/vec4.hpp>
 
 #include "data/SicknessObject.hpp"
+#include "platform/anim/AnimationCurve.hpp"
+#include "platform/fx/ColorGradient.hpp"
 #include "platform/scene/Component.hpp"
 #include "platform/scene/Template.hpp"
 #include "platform/ui/UiElements.hpp"
@@ -38,6 +40,8 @@ public:
     const ComponentType& Type() const override { return StaticType(); }
 };
 
+enum class ProbeMood { Calm, Busy, Frantic };
+
 /// One field of every kind, and a list of every kind.
 class ProbeHolder : public Component {
 public:
@@ -56,6 +60,9 @@ public:
     ProbeTarget* probe = nullptr;
     Template spawn;
     const SicknessObject* sickness = nullptr;
+    AnimationCurve bob;
+    ColorGradient fade;
+    ProbeMood mood = ProbeMood::Calm;
 
     std::vector<int> counts;
     std::vector<float> speeds;
@@ -68,6 +75,13 @@ public:
     std::vector<ProbeTarget*> probes;
     std::vector<Template> spawns;
     std::vector<const SicknessObject*> sicknesses;
+    std::vector<AnimationCurve> bobs;
+    std::vector<ProbeMood> moods;
 };
 
 }  // namespace cs::test
+
+template <>
+struct cs::EnumNames<cs::test::ProbeMood> {
+    static constexpr std::array<std::string_view, 3> names{"calm", "busy", "frantic"};
+};

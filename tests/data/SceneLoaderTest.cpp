@@ -110,6 +110,39 @@ TEST(SceneLoaderTest, ValuesAndListsOfEveryKind) {
     EXPECT_EQ(f.world().Roots().size(), 1u);  // templates are not scene roots
 }
 
+TEST(SceneLoaderTest, CurvesGradientsAndEnumsInTheirAuthoredForms) {
+    ContentFixture f;
+    ASSERT_EQ(
+        f.LoadSceneText(R"({ "objects": [ { "name": "H", "components": [ { "type": "ProbeHolder",
+        "bob": { "keys": [[0, 0], [0.5, 1, 0, 0], [1, 0]], "postWrap": "pingPong" },
+        "bobs": [[[0, 2]], []],
+        "fade": { "colorKeys": [[0, "#FF0000"], [1, "#0000FF"]], "alphaKeys": [[0, 1], [1, 0]] },
+        "mood": "frantic", "moods": ["busy", "calm"] } ] },
+        { "name": "G", "components": [ { "type": "ProbeHolder",
+          "fade": [[0, "#00FF0080"], [0.5, "#FFFFFF"]] } ] } ] })"),
+        "");
+    const auto& h = *f.Find("H").Get<ProbeHolder>();
+    ASSERT_EQ(h.bob.Keys().size(), 3u);
+    EXPECT_FLOAT_EQ(h.bob.Evaluate(0.5f), 1.0f);
+    EXPECT_FLOAT_EQ(h.bob.Evaluate(1.5f), 1.0f);   // ping-pong past the end
+    EXPECT_FLOAT_EQ(h.bob.Evaluate(-1.0f), 0.0f);  // clamp before the start
+    ASSERT_EQ(h.bobs.size(), 2u);
+    EXPECT_FLOAT_EQ(h.bobs[0].Evaluate(7.0f), 2.0f);
+    EXPECT_TRUE(h.bobs[1].Keys().empty());
+    const glm::vec4 mid = h.fade.Evaluate(0.5f);
+    EXPECT_FLOAT_EQ(mid.r, 0.5f);
+    EXPECT_FLOAT_EQ(mid.b, 0.5f);
+    EXPECT_FLOAT_EQ(mid.a, 0.5f);
+    EXPECT_EQ(h.mood, test::ProbeMood::Frantic);
+    EXPECT_EQ(h.moods,
+              (std::vector<test::ProbeMood>{test::ProbeMood::Busy, test::ProbeMood::Calm}));
+    // The short form keys the alpha from each colour.
+    const auto& g = f.Find("G").Get<ProbeHolder>()->fade;
+    EXPECT_FLOAT_EQ(g.Evaluate(0.0f).a, 128.0f / 255.0f);
+    EXPECT_FLOAT_EQ(g.Evaluate(1.0f).a, 1.0f);
+    EXPECT_FLOAT_EQ(g.Evaluate(0.25f).r, 0.5f);
+}
+
 TEST(SceneLoaderTest, DataAssetsAreNamedByTheirFileAndLoadedOnce) {
     ContentFixture f;
     f.Write("templates/book_anxiety.json", R"({ "name": "Book" })");

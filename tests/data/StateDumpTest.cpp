@@ -97,6 +97,41 @@ TEST(StateDumpTest, ReferenceToADestroyedObjectIsNull) {
     EXPECT_EQ(objects[0]["components"][0]["target"], nullptr);
 }
 
+// A dumped curve, gradient or enum is in the authored form: it loads back to the same values.
+TEST(StateDumpTest, CurvesGradientsAndEnumsDumpAsTheyAreAuthored) {
+    ContentFixture f;
+    ASSERT_EQ(
+        f.LoadSceneText(R"({ "objects": [ { "name": "H", "components": [ { "type": "ProbeHolder",
+        "bob": { "keys": [[0, 0], [1, 2, 0.5, -0.5]], "preWrap": "loop" },
+        "fade": { "colorKeys": [[0, "#FF0000"], [1, "#00FF00"]], "alphaKeys": [[0.5, 0.25]], "mode": "fixed" },
+        "mood": "busy", "moods": ["frantic"] } ] } ] })"),
+        "");
+    f.world().Start();
+    const Json c = StateDump::Objects(f.world())["objects"][0]["components"][0];
+    EXPECT_EQ(c["bob"], Json::parse(R"({ "keys": [[0.0, 0.0, 0.0, 0.0], [1.0, 2.0, 0.5, -0.5]],
+                                         "preWrap": "loop", "postWrap": "clamp" })"));
+    EXPECT_EQ(c["fade"], Json::parse(R"({ "colorKeys": [[0.0, "#FF0000"], [1.0, "#00FF00"]],
+                                          "alphaKeys": [[0.5, 0.25]], "mode": "fixed" })"));
+    EXPECT_EQ(c["mood"], "busy");
+    EXPECT_EQ(c["moods"], Json::parse(R"(["frantic"])"));
+
+    ContentFixture again;
+    Json scene = {{"objects",
+                   {{{"name", "H"},
+                     {"components",
+                      {{{"type", "ProbeHolder"},
+                        {"bob", c["bob"]},
+                        {"fade", c["fade"]},
+                        {"mood", c["mood"]}}}}}}}};
+    ASSERT_EQ(again.LoadSceneText(scene.dump()), "");
+    const auto& h = *again.Find("H").Get<ProbeHolder>();
+    EXPECT_FLOAT_EQ(h.bob.Evaluate(0.5f), f.Find("H").Get<ProbeHolder>()->bob.Evaluate(0.5f));
+    EXPECT_EQ(h.bob.PreWrap(), CurveWrap::Loop);
+    EXPECT_EQ(h.fade.Mode(), GradientMode::Fixed);
+    EXPECT_EQ(h.fade.Evaluate(0.3f), glm::vec4(0, 1, 0, 0.25f));
+    EXPECT_EQ(h.mood, test::ProbeMood::Busy);
+}
+
 TEST(StateDumpTest, PrefsKeepTheirTypes) {
     MemoryPrefs prefs;
     prefs.SetInt("Money", 150);

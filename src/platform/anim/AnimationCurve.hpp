@@ -3,6 +3,8 @@
 
 #include <glm/vec4.hpp>
 
+#include "platform/scene/Field.hpp"
+
 namespace cs {
 
 struct CurveKey {
@@ -32,6 +34,8 @@ public:
         preWrap_ = before;
         postWrap_ = after;
     }
+    CurveWrap PreWrap() const { return preWrap_; }
+    CurveWrap PostWrap() const { return postWrap_; }
 
 private:
     void Sort();
@@ -39,6 +43,15 @@ private:
     std::vector<CurveKey> keys_;  // by time
     CurveWrap preWrap_ = CurveWrap::Clamp;
     CurveWrap postWrap_ = CurveWrap::Clamp;
+};
+
+template <>
+struct FieldTraits<AnimationCurve> {
+    static constexpr FieldKind kind = FieldKind::Curve;
+};
+template <>
+struct EnumNames<CurveWrap> {
+    static constexpr std::array<std::string_view, 3> names{"clamp", "loop", "pingPong"};
 };
 
 }  // namespace cs

@@ -1,5 +1,7 @@
 #pragma once
+#include <array>
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -33,7 +35,10 @@ enum class FieldKind {
     Object,     // GameObject*
     Component,  // pointer to a component type
     Template,
-    Asset,  // const pointer to a data asset type
+    Asset,     // const pointer to a data asset type
+    Curve,     // AnimationCurve
+    Gradient,  // ColorGradient
+    Enum,      // an enum type with EnumNames, authored by the name of its value
 };
 
 /// Access to one field on an owner (a component or an asset), type-erased.
@@ -49,11 +54,21 @@ struct FieldInfo {
     void (*listResize)(void* list, std::size_t n) = nullptr;
     void* (*listAt)(void* list, std::size_t i) = nullptr;
 
+    std::span<const std::string_view> enumNames;  // for Enum: value i is named enumNames[i]
+    int (*enumGet)(const void* slot) = nullptr;
+    void (*enumSet)(void* slot, int value) = nullptr;
+
     void* Address(void* owner) const { return address(owner); }
 };
 
 template <class T>
-struct FieldTraits;  // kind of a member type
+struct FieldTraits;  // kind of a member type; a type declared elsewhere specialises it there
+
+/// The content names of an enum's values, in value order from 0:
+/// `template <> struct EnumNames<FillMethod> { static constexpr std::array<std::string_view, 2>
+/// names{"simple", "radial"}; };` makes a FillMethod member an Enum field.
+template <class E>
+struct EnumNames;
 
 #define CS_FIELD_KIND(T, K)                             \
     template <>                                         \
@@ -101,6 +116,14 @@ void FillKind(FieldInfo& info) {
             info.kind = FieldKind::Asset;
             info.assetType = +[]() -> const AssetType* { return &Pointee::StaticType(); };
         }
+    } else if constexpr (std::is_enum_v<E>) {
+        static_assert(EnumNames<E>::names.size() > 0, "an enum field needs EnumNames");
+        info.kind = FieldKind::Enum;
+        info.enumNames = EnumNames<E>::names;
+        info.enumGet =
+            +[](const void* slot) { return static_cast<int>(*static_cast<const E*>(slot)); };
+        info.enumSet =
+            +[](void* slot, int value) { *static_cast<E*>(slot) = static_cast<E>(value); };
     } else {
         info.kind = FieldTraits<E>::kind;
     }
