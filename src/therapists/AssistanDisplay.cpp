@@ -18,8 +18,6 @@
 #include "platform/scene/GameObject.hpp"
 #include "platform/scene/World.hpp"
 #include "platform/services/Log.hpp"
-#include "therapists/TherapistAnimation.hpp"
-#include "therapists/Treatment.hpp"
 
 namespace cs {
 
@@ -57,11 +55,6 @@ void AssistanDisplay::OnActivate() {
     pickupLimit = lm->UpgradePointDisplay->AiStackAt(level, pickupLimit);
 }
 
-BookStack AssistanDisplay::Stack() {
-    return BookStack(*this, pickedUpBooks, bookPositions, pickupLimit, bookOndHandPosition,
-                     isHolding);
-}
-
 void AssistanDisplay::AddBook(const SicknessObject* sickness) {
     if (!Stack().AddBook(sickness)) return;
     // Leave for the couch as soon as a book of the patient's sickness makes the stack full enough.
@@ -70,32 +63,22 @@ void AssistanDisplay::AddBook(const SicknessObject* sickness) {
         Walk(*lastCouchDisplay->seatEnterPosition);
 }
 
-Routine AssistanDisplay::ShakeBook(GameObject& book) {
-    return BookStack::ShakeBook(book);
-}
-
-bool AssistanDisplay::UseBookAndReOrder(const SicknessObject* sickness) {
-    return Stack().UseBookAndReOrder(sickness);
-}
-
-Routine AssistanDisplay::ReadBook(GameObject& book) {
-    return BookStack::ReadBook(book, bookOndHandPosition);
-}
-
-Routine AssistanDisplay::SitAndTalkWithPatient(CouchDisplay& couch) {
-    TreatmentSeat seat{.owner = *this,
-                       .canSit = canSit,
-                       .isHolding = isHolding,
-                       .state = state,
-                       .currentState = currentState,
-                       .talkingDuration = talkingDuration,
-                       .delay = delay,
-                       .stack = Stack(),
-                       .anmtr = anmtr,
-                       .mover = _characterController,
-                       .agent = agent,
-                       .isBusy = &isBusy};
-    return cs::SitAndTalkWithPatient(std::move(seat), couch);
+void AssistanDisplay::OnTreatment(TreatmentStage stage, PatientDisplay* /*patient*/) {
+    switch (stage) {
+    case TreatmentStage::TakingSeat:
+        if (agent) agent->SetEnabled(false);
+        if (anmtr) anmtr->applyRootMotion = false;  // stays off for good
+        break;
+    case TreatmentStage::Standing:
+        if (agent) agent->SetEnabled(true);
+        break;
+    case TreatmentStage::CooledDown:
+        isBusy = false;
+        break;
+    case TreatmentStage::Talking:
+    case TreatmentStage::StandingUp:
+        break;  // assistants treat silently
+    }
 }
 
 void AssistanDisplay::OnTriggerEnter(Collider& other) {
@@ -116,10 +99,6 @@ void AssistanDisplay::OnTriggerEnter(Collider& other) {
         return;
     }
     StartRoutine(SitAndTalkWithPatient(*couch));
-}
-
-void AssistanDisplay::OnIkPass() {
-    if (anmtr) TherapistAnimation::HandPass(*anmtr, isHolding, leftHandTarget, rightHandTarget);
 }
 
 void AssistanDisplay::GoTo(CouchDisplay& couch, const SicknessObject* sickness) {
@@ -154,10 +133,9 @@ void AssistanDisplay::Walk(GameObject& target) {
     if (agent) agent->SetDestination(target.Position());
 }
 
-void AssistanDisplay::OnFrame() {
-    if (!GameManager::instance || !GameManager::instance->isGameRunning) return;
+std::optional<float> AssistanDisplay::Steer() {
     CheckMovement();
-    SmoothAnimaitonChange();
+    return 1.0f;
 }
 
 void AssistanDisplay::CheckMovement() {
@@ -166,10 +144,7 @@ void AssistanDisplay::CheckMovement() {
 }
 
 void AssistanDisplay::SmoothAnimaitonChange() {
-    // The player's blend, with 1 as the walking value.
-    currentState = TherapistAnimation::BlendStep(
-        currentState, state, 1.0f, GetWorld().GetTime().deltaTime, increase, decrease);
-    if (anmtr) anmtr->SetFloat("State", currentState);
+    BlendWalk(1.0f);  // the player's blend, with 1 as the walking value
 }
 
 namespace {

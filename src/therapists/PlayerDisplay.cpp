@@ -1,5 +1,7 @@
 #include "therapists/PlayerDisplay.hpp"
 
+#include <string>
+
 #include <glm/geometric.hpp>
 
 #include "buildout/UpgradePointDisplay.hpp"
@@ -7,6 +9,8 @@
 #include "clinic/GameManager.hpp"
 #include "clinic/LevelManager.hpp"
 #include "clinic/SaveKeys.hpp"
+#include "data/SicknessObject.hpp"
+#include "patients/PatientDisplay.hpp"
 #include "patients/ShopDisplay.hpp"
 #include "platform/anim/Animator.hpp"
 #include "platform/input/Input.hpp"
@@ -15,9 +19,8 @@
 #include "platform/scene/GameObject.hpp"
 #include "platform/scene/World.hpp"
 #include "platform/tween/TweenSystem.hpp"
+#include "platform/services/Random.hpp"
 #include "platform/ui/UiElements.hpp"
-#include "therapists/TherapistAnimation.hpp"
-#include "therapists/Treatment.hpp"
 
 namespace cs {
 
@@ -25,6 +28,16 @@ namespace {
 // Below this the press-point offset counts as zero and gives no direction.
 constexpr float kNormaliseEpsilon = 1e-5f;
 constexpr float kOnPressPoint = 0.05f;
+
+// The line the player types: by the patient's index, or at random. An index the list does not
+// hold falls back to a random line, and an empty list to an empty line.
+std::string TreatmentLine(const SicknessObject* sickness, int index, bool random, Random& rng) {
+    if (!sickness || sickness->treatmentDialogs.empty()) return {};
+    const auto& lines = sickness->treatmentDialogs;
+    const int count = static_cast<int>(lines.size());
+    if (random || index < 0 || index >= count) index = rng.RangeInclusive(0, count - 1);
+    return lines[static_cast<std::size_t>(index)];
+}
 }  // namespace
 
 void PlayerDisplay::OnActivate() {
@@ -38,10 +51,8 @@ void PlayerDisplay::OnActivate() {
         station->SpeedAt(UpgradePointDisplay::StoredLevel(prefs, keys::UpgradeSpeed), walkSpeed);
 }
 
-void PlayerDisplay::OnFrame() {
-    const GameManager* game = GameManager::instance;
-    if (!game || !game->isGameRunning || isStopping) return;
-
+std::optional<float> PlayerDisplay::Steer() {
+    if (isStopping) return std::nullopt;
     if (bookPickupImage)
         if (const GameObject* camera = GetWorld().MainCamera())
             bookPickupImage->Object().SetRotation(camera->Rotation());
@@ -50,7 +61,7 @@ void PlayerDisplay::OnFrame() {
     if (input.PointerDown()) FingerDown();
     if (input.PointerHeld()) FingerDrag();
     if (input.PointerUp()) FingerUp();
-    SmoothAnimaitonChange();
+    return RootMotionAmount;
 }
 
 void PlayerDisplay::FingerDown() {
@@ -86,9 +97,7 @@ void PlayerDisplay::FingerDrag() {
 }
 
 void PlayerDisplay::SmoothAnimaitonChange() {
-    currentState = TherapistAnimation::BlendStep(
-        currentState, state, RootMotionAmount, GetWorld().GetTime().deltaTime, increase, decrease);
-    if (anmtr) anmtr->SetFloat("State", currentState);
+    BlendWalk(RootMotionAmount);
 }
 
 void PlayerDisplay::Stop() {
@@ -108,10 +117,6 @@ void PlayerDisplay::ResetInput() {
     firstMousePosition = p;
     lastMousePosition = p;
     deltaMousePosition = glm::vec2(0.0f);
-}
-
-void PlayerDisplay::OnIkPass() {
-    if (anmtr) TherapistAnimation::HandPass(*anmtr, isHolding, leftHandTarget, rightHandTarget);
 }
 
 void PlayerDisplay::OnTriggerEnter(Collider& other) {
@@ -138,39 +143,33 @@ void PlayerDisplay::OnTriggerEnter(Collider& other) {
     }
 }
 
-BookStack PlayerDisplay::Stack() {
-    return BookStack(*this, pickedUpBooks, bookPositions, pickupLimit, bookOndHandPosition,
-                     isHolding);
-}
-
-void PlayerDisplay::AddBook(const SicknessObject* sickness) {
-    Stack().AddBook(sickness);
-}
-
-Routine PlayerDisplay::ShakeBook(GameObject& book) {
-    return BookStack::ShakeBook(book);
-}
-
-bool PlayerDisplay::UseBookAndReOrder(const SicknessObject* sickness) {
-    return Stack().UseBookAndReOrder(sickness);
-}
-
-Routine PlayerDisplay::SitAndTalkWithPatient(CouchDisplay& couch) {
-    TreatmentSeat seat{.owner = *this,
-                       .canSit = canSit,
-                       .isHolding = isHolding,
-                       .state = state,
-                       .currentState = currentState,
-                       .talkingDuration = talkingDuration,
-                       .delay = delay,
-                       .stack = Stack(),
-                       .anmtr = anmtr,
-                       .mover = _characterController,
-                       .isStopping = &isStopping,
-                       .balloon = BallonEntity,
-                       .dialogText = dialogText,
-                       .randomDialog = RandomDialog};
-    return cs::SitAndTalkWithPatient(std::move(seat), couch);
+void PlayerDisplay::OnTreatment(TreatmentStage stage, PatientDisplay* patient) {
+    World& world = GetWorld();
+    switch (stage) {
+    case TreatmentStage::TakingSeat:
+        isStopping = true;
+        break;
+    case TreatmentStage::Talking: {
+        if (!BallonEntity) break;
+        if (patient && patient->TextBallonObject) patient->TextBallonObject->SetActive(false);
+        BallonEntity->SetActive(true);
+        if (GameObject* cam = world.MainCamera()) BallonEntity->SetRotation(cam->Rotation());
+        LevelManager* lm = LevelManager::instance;
+        if (lm && dialogText && patient)
+            StartRoutine(lm->TypeWriterEffect(
+                *dialogText, TreatmentLine(patient->SicknessObject, patient->dialogIndex,
+                                           RandomDialog, world.Service<Random>())));
+        break;
+    }
+    case TreatmentStage::StandingUp:
+        if (BallonEntity) BallonEntity->SetActive(false);
+        break;
+    case TreatmentStage::Standing:
+        isStopping = false;
+        break;
+    case TreatmentStage::CooledDown:
+        break;
+    }
 }
 
 void PlayerDisplay::TalkAndTakeMoney() {
@@ -180,10 +179,6 @@ void PlayerDisplay::TalkAndTakeMoney() {
     if (anmtr) anmtr->SetFloat("State", 0.0f);
     LevelManager* lm = LevelManager::instance;
     if (lm && lm->shop) GetWorld().Tweens().LookAt(Object(), lm->shop->Object().Position(), 1.0f);
-}
-
-Routine PlayerDisplay::ReadBook(GameObject& book) {
-    return BookStack::ReadBook(book, bookOndHandPosition);
 }
 
 const ComponentType& PlayerDisplay::StaticType() {
