@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "data/ContentRules.hpp"
 #include "platform/prefs/PrefsStore.hpp"
 
 namespace cs {
@@ -52,6 +53,32 @@ const ComponentType& UpgradePointDisplay::StaticType() {
 
 namespace {
 const TypeRegistration registration{UpgradePointDisplay::StaticType()};
+
+// A stored level L is charged P[L] and indexes V[L], so V needs a value for every price, and
+// V[0] is a new game's value even when the track has no prices.
+void CheckTrack(const std::vector<int>& prices, std::size_t values, std::string_view priceField,
+                std::string_view valueField, const RuleCheck& check) {
+    for (std::size_t i = 0; i < prices.size(); ++i)
+        if (prices[i] < 1)
+            check.Fail(std::string(priceField) + "/" + std::to_string(i), "a price of at least 1",
+                       std::to_string(prices[i]));
+    const std::size_t needed = std::max<std::size_t>(prices.size(), 1);
+    if (values < needed)
+        check.Fail(valueField,
+                   "at least as many values as " + std::string(priceField) + " has prices (" +
+                       std::to_string(needed) + ")",
+                   std::to_string(values) + (values == 1 ? " value" : " values"));
+}
+
+void CheckUpgrades(const UpgradePointDisplay& u, const RuleCheck& check) {
+    CheckTrack(u.SpeedUpgradePrice, u.SpeedByLevel.size(), "SpeedUpgradePrice", "SpeedByLevel",
+               check);
+    CheckTrack(u.pickupCountUpgradePrice, u.pickupCountLevel.size(), "pickupCountUpgradePrice",
+               "pickupCountLevel", check);
+    CheckTrack(u.AiStackUpgradePrice, u.AiStackByLevel.size(), "AiStackUpgradePrice",
+               "AiStackByLevel", check);
+}
+const RuleRegistration upgradeRules{&CheckUpgrades};
 }  // namespace
 
 }  // namespace cs

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "clinic/LevelManager.hpp"
+#include "data/ContentRules.hpp"
 #include "patients/PatientDisplay.hpp"
 #include "platform/scene/GameObject.hpp"
 
@@ -40,6 +41,13 @@ void CouchDisplay::OnActivate() {
 
 namespace {
 const TypeRegistration couchReg{CouchDisplay::StaticType()};
+
+// Each coin is a pickup in the world: a few per patient, never none.
+void CheckCouch(const CouchDisplay& c, const RuleCheck& check) {
+    check.Require(c.moneyCount >= 1 && c.moneyCount <= 100, "moneyCount",
+                  "a number of coins from 1 to 100");
+}
+const RuleRegistration couchRules{&CheckCouch};
 }  // namespace
 
 }  // namespace cs

@@ -4,6 +4,7 @@
 #include "buildout/UpgradePointDisplay.hpp"
 #include "clinic/GameManager.hpp"
 #include "clinic/SaveKeys.hpp"
+#include "data/ContentRules.hpp"
 #include "data/SicknessObject.hpp"
 #include "patients/ShopDisplay.hpp"
 #include "platform/fx/Effects.hpp"
@@ -64,6 +65,22 @@ const ComponentType& LevelManager::StaticType() {
 
 namespace {
 const TypeRegistration registration{LevelManager::StaticType()};
+
+// The clinic cannot run without a player, patients and a desk to pay at, and a spawn timer of
+// zero would fill the clinic in one frame.
+void CheckLevel(const LevelManager& l, const RuleCheck& check) {
+    check.Require(l.player != nullptr, "player", "a reference to the player therapist");
+    check.Require(static_cast<bool>(l.patientTemplate), "patientTemplate",
+                  "the patient template (\"template:<name>\")");
+    check.Require(l.shop != nullptr, "shop", "a reference to the cash desk");
+    check.Require(l.SpawnPatientDelay > 0.0f, "SpawnPatientDelay", "a delay above 0 seconds");
+    check.Require(l.dollarAmount >= 1 && l.dollarAmount <= 1000000, "dollarAmount",
+                  "a coin value from 1 to 1000000");
+    check.Require(l.money >= 0, "money", "a sum of at least 0");
+    check.Require(l.typeWriterEffectDuration >= 0.0f, "typeWriterEffectDuration",
+                  "a duration of at least 0 seconds");
+}
+const RuleRegistration levelRules{&CheckLevel};
 
 /// Length of the UTF-8 sequence starting with `lead`; 1 for a stray byte.
 std::size_t Utf8SequenceLength(unsigned char lead) {

@@ -6,6 +6,7 @@
 
 #include "data/ContentError.hpp"
 #include "data/ContentPath.hpp"
+#include "data/ContentRules.hpp"
 #include "data/ContentWords.hpp"
 #include "data/FieldReader.hpp"
 #include "data/SceneLoader.hpp"
@@ -166,6 +167,10 @@ const Asset* ContentLibrary::RequireAsset(const AssetType& type, std::string_vie
         }
         reader.Apply(*f, static_cast<void*>(asset.get()), value, ContentWords::PathStep(fieldName));
     }
+    std::vector<const FieldInfo*> fields;
+    for (const FieldInfo& f : type.fields) fields.push_back(&f);
+    ContentRules::Check(
+        *asset, RuleCheck(shown, "", doc, fields, static_cast<const void*>(asset.get()), false));
     LeaveLoad();
     assets_.emplace_back(key, std::move(asset));
     return assets_.back().second.get();

@@ -4,6 +4,7 @@
 
 #include "data/ContentLibrary.hpp"
 #include "data/ContentPath.hpp"
+#include "data/ContentRules.hpp"
 #include "data/ContentWords.hpp"
 #include "platform/scene/ComponentType.hpp"
 #include "platform/scene/GameObject.hpp"
@@ -204,6 +205,12 @@ void SceneLoader::Finish() {
     }
     for (const PendingComponent& p : components_)
         if (p.component->Type().IsA(Button::StaticType())) CheckButton(p, reader);
+    for (const PendingComponent& p : components_) {
+        const std::vector<const FieldInfo*> fields = p.component->Type().AllFields();
+        const RuleCheck check(file_, p.path, *p.json, fields, static_cast<const void*>(p.component),
+                              scope_.isTemplate);
+        ContentRules::Check(*p.component, check);
+    }
 }
 
 // A click must land on an operation the target really has: a misspelt name would do nothing.

@@ -1,5 +1,7 @@
 #include "data/SicknessObject.hpp"
 
+#include "data/ContentRules.hpp"
+
 namespace cs {
 
 const AssetType& SicknessObject::StaticType() {
@@ -17,6 +19,14 @@ const AssetType& SicknessObject::StaticType() {
 
 namespace {
 const TypeRegistration registration{SicknessObject::StaticType()};
+
+// A sickness is treated with its book: without one its patients could never be healed.
+void CheckSickness(const SicknessObject& s, const RuleCheck& check) {
+    check.Require(static_cast<bool>(s.bookTemplate), "bookTemplate",
+                  "the template of its book (\"template:<name>\")");
+    check.Require(!s.sicknessName.empty(), "sicknessName", "a name to show");
+}
+const RuleRegistration sicknessRules{&CheckSickness};
 }  // namespace
 
 }  // namespace cs

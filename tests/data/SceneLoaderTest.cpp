@@ -71,7 +71,8 @@ TEST(SceneLoaderTest, ReferencesResolveToTheNamedObjectsAndComponents) {
 TEST(SceneLoaderTest, ValuesAndListsOfEveryKind) {
     ContentFixture f;
     f.Write("ui/star.png", "not really a png");
-    f.Write("sicknesses/Anxiety.json", R"({ "sicknessName": "Anxiety" })");
+    f.Write("sicknesses/Anxiety.json",
+            R"({ "sicknessName": "Anxiety", "bookTemplate": "template:book" })");
     f.Write("templates/book.json", R"({ "name": "Book" })");
     ASSERT_EQ(
         f.LoadSceneText(R"({ "objects": [ { "name": "H", "components": [ { "type": "ProbeHolder",

@@ -17,7 +17,8 @@ TEST(StateDumpTest, EveryLiveObjectWithItsPoseAndFields) {
     ContentFixture f;
     f.Write("templates/book.json",
             R"({ "name": "Book", "components": [ { "type": "TextLabel" } ] })");
-    f.Write("sicknesses/Anxiety.json", R"({ "sicknessName": "Worry" })");
+    f.Write("sicknesses/Anxiety.json",
+            R"({ "sicknessName": "Worry", "bookTemplate": "template:book" })");
     ASSERT_EQ(
         f.LoadSceneText(
             R"({ "objects": [ { "name": "Clinic", "transform": { "position": [1, 0, 0], "rotation": [0, 90, 0] },
