@@ -10,7 +10,7 @@
 #include "platform/fx/Polyline.hpp"
 #include "platform/scene/GameObject.hpp"
 #include "platform/scene/World.hpp"
-#include "render/CameraView.hpp"
+#include "platform/scene/CameraView.hpp"
 #include "render/QuadBatch.hpp"
 #include "render/SpriteCache.hpp"
 

@@ -5,7 +5,7 @@
 #include <epoxy/gl.h>
 
 #include "platform/scene/World.hpp"
-#include "render/CameraView.hpp"
+#include "platform/scene/CameraView.hpp"
 #include "render/EffectsRenderer.hpp"
 #include "render/GlWindow.hpp"
 #include "render/QuadBatch.hpp"

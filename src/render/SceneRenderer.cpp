@@ -14,7 +14,7 @@
 #include "platform/scene/GameObject.hpp"
 #include "platform/scene/Renderables.hpp"
 #include "platform/scene/World.hpp"
-#include "render/CameraView.hpp"
+#include "platform/scene/CameraView.hpp"
 
 namespace cs {
 namespace {

@@ -11,7 +11,7 @@
 #include "platform/scene/GameObject.hpp"
 #include "platform/scene/World.hpp"
 #include "platform/ui/UiElements.hpp"
-#include "render/CameraView.hpp"
+#include "platform/scene/CameraView.hpp"
 #include "render/QuadBatch.hpp"
 #include "render/SpriteCache.hpp"
 #include "render/TextRenderer.hpp"

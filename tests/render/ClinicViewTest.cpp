@@ -11,7 +11,7 @@
 #include "platform/scene/GameObject.hpp"
 #include "platform/ui/UiElements.hpp"
 #include "platform/ui/UiLayout.hpp"
-#include "render/CameraView.hpp"
+#include "platform/scene/CameraView.hpp"
 
 namespace cs::test {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "GlFixture.hpp"
 #include "platform/anim/Animator.hpp"
-#include "render/CameraView.hpp"
+#include "platform/scene/CameraView.hpp"
 #include "render/GameWindow.hpp"
 
 namespace cs::test {

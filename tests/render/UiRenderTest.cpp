@@ -9,7 +9,7 @@
 #include "platform/fx/Polyline.hpp"
 #include "platform/services/Log.hpp"
 #include "platform/ui/UiElements.hpp"
-#include "render/CameraView.hpp"
+#include "platform/scene/CameraView.hpp"
 #include "render/SpriteCache.hpp"
 
 namespace cs::test {

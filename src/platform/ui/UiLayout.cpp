@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "platform/scene/CameraView.hpp"
 #include "platform/scene/GameObject.hpp"
 #include "platform/scene/World.hpp"
+#include "platform/ui/ScreenAnchor.hpp"
 #include "platform/ui/UiElements.hpp"
 
 namespace cs {
@@ -20,6 +22,7 @@ struct Walk {
     const Canvas* canvas = nullptr;
     float unit = 1.0f;  // output units per canvas unit
     std::vector<UiRect>* out = nullptr;
+    const CameraView* view = nullptr;  // screen-space canvases: for objects held over the world
 };
 
 const Canvas* EnabledCanvas(const GameObject& o) {
@@ -62,7 +65,15 @@ void LayoutObject(const Walk& walk, GameObject& o, glm::vec2 pMin, glm::vec2 pMa
     const glm::vec2 a0 = pMin + rt->anchorMin * pSize;
     const glm::vec2 a1 = pMin + rt->anchorMax * pSize;
     const glm::vec2 size = (a1 - a0) + rt->sizeDelta * walk.unit;
-    const glm::vec2 pivotAt = a0 + (a1 - a0) * rt->pivot + rt->anchoredPosition * walk.unit;
+    glm::vec2 pivotAt = a0 + (a1 - a0) * rt->pivot + rt->anchoredPosition * walk.unit;
+    if (const ScreenAnchor* anchor = o.Get<ScreenAnchor>();
+        anchor && anchor->Enabled() && walk.view) {
+        const auto pixel = anchor->ScreenPoint(*walk.view, walk.unit);
+        if (!pixel) return;  // its target is gone or behind the camera: nothing to show
+        // The pixel in the parent's layout space, where pivotAt is measured.
+        pivotAt =
+            (*pixel - parentFrame.offset) / parentFrame.scale + rt->anchoredPosition * walk.unit;
+    }
     const glm::vec2 localMin = pivotAt - size * rt->pivot;
     const glm::vec2 localMax = localMin + size;
     // The object's own scale acts about its pivot, as it does for the 3D transform.
@@ -110,8 +121,9 @@ std::vector<UiRect> UiLayout::Compute(const World& world, glm::vec2 screenSize) 
         return a.canvas->sortOrder < b.canvas->sortOrder;
     });
     std::vector<UiRect> out;
+    const CameraView view = CameraView::FromWorld(world, screenSize);
     for (const Tree& t : trees) {
-        Walk walk{t.canvas, 1.0f, &out};
+        Walk walk{t.canvas, 1.0f, &out, t.canvas->worldSpace ? nullptr : &view};
         glm::vec2 min{0.0f}, max{0.0f};
         if (t.canvas->worldSpace) {
             // A world-space canvas is sized by its own rect, centred on its pivot.

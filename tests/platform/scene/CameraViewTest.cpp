@@ -4,7 +4,7 @@
 
 #include "platform/scene/GameObject.hpp"
 #include "platform/scene/Renderables.hpp"
-#include "render/CameraView.hpp"
+#include "platform/scene/CameraView.hpp"
 #include "support/SceneBuilder.hpp"
 
 namespace cs::test {

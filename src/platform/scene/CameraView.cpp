@@ -1,4 +1,4 @@
-#include "render/CameraView.hpp"
+#include "platform/scene/CameraView.hpp"
 
 #include <cmath>
 
