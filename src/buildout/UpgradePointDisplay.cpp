@@ -14,8 +14,8 @@ T Lookup(const std::vector<T>& values, const std::vector<int>& prices, int level
     if (values.empty()) return fallback;
     // The station never stores a level past the track's end, but a damaged save can. A value
     // list shorter than the prices is an authoring error; stay inside it all the same.
-    const int last = std::min(UpgradePointDisplay::LevelBound(prices),
-                              static_cast<int>(values.size()) - 1);
+    const int last =
+        std::min(UpgradePointDisplay::LevelBound(prices), static_cast<int>(values.size()) - 1);
     return values[static_cast<std::size_t>(std::clamp(level, 0, last))];
 }
 
@@ -29,8 +29,8 @@ int UpgradePointDisplay::StoredLevel(const PrefsStore& prefs, std::string_view k
     return prefs.GetInt(key);
 }
 
-float UpgradePointDisplay::ValueAt(const std::vector<float>& values,
-                                   const std::vector<int>& prices, int level, float fallback) {
+float UpgradePointDisplay::ValueAt(const std::vector<float>& values, const std::vector<int>& prices,
+                                   int level, float fallback) {
     return Lookup(values, prices, level, fallback);
 }
 
