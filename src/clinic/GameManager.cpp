@@ -4,6 +4,8 @@
 #include "platform/services/Analytics.hpp"
 #include "platform/services/AppControl.hpp"
 #include "platform/services/Log.hpp"
+#include "clinic/LevelManager.hpp"
+#include "platform/scene/PlayerCharacter.hpp"
 #include "therapists/PlayerDisplay.hpp"
 
 namespace cs {
@@ -28,7 +30,7 @@ const TypeRegistration registration{GameManager::StaticType()};
 }  // namespace
 
 void GameManager::OnCreate() {
-    ClaimInstance(instance, *this);
+    if (ClaimInstance(instance, *this)) GameSession::current = this;
     // A duplicate applies these too: they are application-wide and idempotent.
     AppControl& app = GetWorld().Service<AppControl>();
     app.SetTargetFrameRate(60);
@@ -36,7 +38,23 @@ void GameManager::OnCreate() {
 }
 
 GameManager::~GameManager() {
+    if (GameSession::current == this) GameSession::current = nullptr;
     ReleaseInstance(instance, *this);
+}
+
+GameObject* GameManager::Player() const {
+    return player ? &player->Object() : nullptr;
+}
+
+GameObject* GameManager::LevelPlayer() const {
+    // A level without the clinic's manager (an arcade level) measures the game's own player.
+    if (LevelManager::instance && LevelManager::instance->player)
+        return &LevelManager::instance->player->Object();
+    return Player();
+}
+
+Image* GameManager::LevelProgressImage() const {
+    return CanvasManager::instance ? CanvasManager::instance->levelSliderImage : nullptr;
 }
 
 void GameManager::StartGame() {

@@ -1,13 +1,15 @@
 #pragma once
 #include "clinic/CanvasManager.hpp"
 #include "platform/scene/Component.hpp"
+#include "platform/services/GameSession.hpp"
 
 namespace cs {
 
-class PlayerDisplay;
+class PlayerCharacter;
 
 /// The running flag, frame-rate and screen-sleep settings, analytics progression events.
-class GameManager : public Component {
+/// It is also the arcade kit's GameSession while it is the instance.
+class GameManager : public Component, public GameSession {
 public:
     static const ComponentType& StaticType();
     const ComponentType& Type() const override { return StaticType(); }
@@ -15,13 +17,20 @@ public:
 
     bool isGameRunning = false;
     bool waitIOPlayer = false;
-    PlayerDisplay* player = nullptr;
+    PlayerCharacter* player = nullptr;  // the therapist, or any other player character
 
-    void StartGame();
+    void StartGame() override;
     void NewIslandUnlocked();
     void FinishTheGame();
-    void LevelComplete();
+    void LevelComplete() override;
     void LevelFail();
+
+    // --- GameSession ----------------------------------------------------------------------
+    bool IsGameRunning() const override { return isGameRunning; }
+    void SetWaitingForPlayer(bool waiting) override { waitIOPlayer = waiting; }
+    GameObject* Player() const override;
+    GameObject* LevelPlayer() const override;
+    Image* LevelProgressImage() const override;
 
     void OnCreate() override;
     ~GameManager() override;

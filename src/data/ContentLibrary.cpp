@@ -78,6 +78,19 @@ LoadResult ContentLibrary::LoadScene(const fs::path& file) {
     });
 }
 
+void ContentLibrary::ServeSceneLoads() {
+    world_.SetSceneLoader([this](const std::string& scene) -> std::string {
+        std::string problem;
+        const fs::path file = ContentPath::Resolve(dir_, scene, problem);
+        if (file.empty()) {
+            // Resolve's missing-file wording continues a sentence that names the path.
+            if (problem.starts_with("and ")) problem = "\"" + scene + "\" " + problem;
+            return "expected a scene file inside content/, found " + problem;
+        }
+        return LoadScene(file).error;
+    });
+}
+
 LoadResult ContentLibrary::LoadTemplate(std::string_view name) {
     return Guarded([&](LoadResult& r) {
         std::string problem;

@@ -42,6 +42,9 @@ public:
     /// A scene file ({"objects": [...]}), relative to the content folder or a path of its own;
     /// its objects are created dormant, for World::Start.
     LoadResult LoadScene(const std::filesystem::path& file);
+    /// Serves the world's run-time scene loads (World::LoadScene) from this folder; the scene
+    /// named must lie inside it.
+    void ServeSceneLoads();
     /// content/templates/<name>.json, loaded once.
     LoadResult LoadTemplate(std::string_view name);
     /// content/<type's folder>/<name>.json, loaded once; the asset's name is `name`.

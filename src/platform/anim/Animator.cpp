@@ -4,6 +4,7 @@
 
 #include "platform/anim/AnimSystem.hpp"
 #include "platform/anim/AnimatorController.hpp"
+#include "platform/physics/CharacterMover.hpp"
 #include "platform/scene/GameObject.hpp"
 #include "platform/scene/World.hpp"
 #include "platform/services/Log.hpp"
@@ -177,7 +178,11 @@ void Animator::OnFrame() {
         TellHooks(stateIndex_, true);
     }
     stateTime_ += GetWorld().GetTime().deltaTime;
+    StepStateMachine();
+    if (applyRootMotion) ApplyRootMotion();
+}
 
+void Animator::StepStateMachine() {
     // "any" transitions take precedence, then the current state's; one per frame.
     const auto& ts = asset_->transitions;
     for (int pass = 0; pass < 2; ++pass) {
@@ -192,6 +197,30 @@ void Animator::OnFrame() {
             return;
         }
     }
+}
+
+glm::vec3 Animator::RootVelocity() const {
+    if (!asset_ || stateIndex_ < 0) return glm::vec3(0.0f);
+    const AnimState& s = asset_->states[stateIndex_];
+    float speed = s.rootSpeed;
+    if (s.rootSpeedParameter >= 0) speed *= parameterValues_[s.rootSpeedParameter];
+    return Object().Forward() * speed;
+}
+
+void Animator::ApplyRootMotion() {
+    // A hook told during the step may have deactivated the object or swapped the controller.
+    if (!asset_ || stateIndex_ < 0 || !IsActiveAndEnabled()) return;
+    // A state without root motion leaves the object to whatever else moves it.
+    if (asset_->states[stateIndex_].rootSpeed == 0.0f) return;
+    const glm::vec3 velocity = RootVelocity();
+    // Through the mover when there is one, so the character slides along walls and keeps its
+    // triggers; a bare object is moved directly.
+    if (auto* mover = Object().Get<CharacterMover>(); mover && mover->IsActiveAndEnabled()) {
+        mover->SimpleMove(velocity);
+        return;
+    }
+    if (velocity == glm::vec3(0.0f)) return;
+    Object().SetPosition(Object().Position() + velocity * GetWorld().GetTime().deltaTime);
 }
 
 bool Animator::ConditionsHold(int transition) const {

@@ -33,6 +33,8 @@ public:
 
     std::string controller;  // content path of the controller asset, e.g. "anim/therapist.json"
     std::string avatar;      // the avatar (body rig) the pose is drawn with
+    /// Moves the object by its state's forward root motion each frame (through its
+    /// CharacterMover when it has an enabled one, else directly).
     bool applyRootMotion = false;
 
     void SetFloat(std::string_view name, float value);
@@ -46,6 +48,8 @@ public:
     const std::string& CurrentState() const;
     /// Seconds spent in the current state.
     float StateTime() const;
+    /// World velocity the current state's root motion gives, metres per second.
+    glm::vec3 RootVelocity() const;
 
     /// Goals are cleared at the start of each IK pass: set them in OnIkPass.
     void SetIKPosition(AvatarIKGoal goal, glm::vec3 position);
@@ -96,6 +100,8 @@ private:
     /// Index of `name` if it is a parameter whose type is in `typeMask` (bits of
     /// AnimParameterType); warns once per name otherwise.
     int Lookup(std::string_view name, unsigned typeMask, const char* kind) const;
+    void StepStateMachine();
+    void ApplyRootMotion();
     bool ConditionsHold(int transition) const;
     void Fire(int transition);
     void TellHooks(int state, bool enter);

@@ -4,7 +4,8 @@
 //     "parameters": [ { "name": "State", "type": "float", "default": 0 },
 //                     { "name": "Sit", "type": "bool" },          // default false
 //                     { "name": "Wave", "type": "trigger" } ],
-//     "states": [ { "name": "Idle" }, { "name": "Sit", "hooks": ["LogState"] } ],
+//     "states": [ { "name": "Idle" }, { "name": "Sit", "hooks": ["LogState"] },
+//                 { "name": "Run", "rootMotion": { "speed": 1.0, "scaleBy": "yDir" } } ],
 //     "defaultState": "Idle",                                      // first state if absent
 //     "transitions": [
 //       { "from": "Idle", "to": "Sit", "conditions": [ { "parameter": "Sit", "is": true } ] },
@@ -17,7 +18,9 @@
 // transition needs at least one condition or an "exitTime" (seconds in its source state).
 // "from": "any" transitions are tried first, then those of the current state, each group in
 // file order; at most one fires per frame. An "any" transition skips its own target state
-// unless "canTransitionToSelf" is true. Hooks name registered StateHook types.
+// unless "canTransitionToSelf" is true. Hooks name registered StateHook types. A state's
+// "rootMotion" moves an animator with root motion on forward at "speed" metres per second,
+// times the float parameter "scaleBy" when given (parameters must come before states).
 
 #include "platform/anim/AnimatorController.hpp"
 
@@ -141,6 +144,26 @@ void ReadParameters(Reader& r, const Json& root, AnimatorController& c) {
     }
 }
 
+void ReadRootMotion(Reader& r, const Json& j, const std::string& statePath,
+                    const AnimatorController& c, AnimState& state) {
+    const std::string path = statePath + ".rootMotion";
+    if (!r.Expect(j, Json::value_t::object, path, "an object")) return;
+    const Json* speed = r.Member(j, "speed");
+    if (!speed) {
+        r.Fail(path + ".speed", "a number", "nothing");
+        return;
+    }
+    if (!r.Expect(*speed, Json::value_t::number_float, path + ".speed", "a number")) return;
+    state.rootSpeed = speed->get<float>();
+    if (r.Member(j, "scaleBy")) {
+        const std::string name = r.String(j, "scaleBy", path);
+        const int p = c.FindParameter(name);
+        if (p < 0 || c.parameters[p].type != AnimParameterType::Float)
+            r.Fail(path + ".scaleBy", "a float parameter", "\"" + name + "\"");
+        state.rootSpeedParameter = p;
+    }
+}
+
 void ReadStates(Reader& r, const Json& root, AnimatorController& c) {
     const Json* list = r.Member(root, "states");
     if (!list) {
@@ -171,6 +194,7 @@ void ReadStates(Reader& r, const Json& root, AnimatorController& c) {
                 state.hooks.push_back(hook);
             }
         }
+        if (const Json* motion = r.Member(s, "rootMotion")) ReadRootMotion(r, *motion, path, c, state);
         c.states.push_back(std::move(state));
     }
 }

@@ -19,6 +19,10 @@ struct AnimParameter {
 struct AnimState {
     std::string name;
     std::vector<std::string> hooks;  // registered StateHook type names
+    /// Forward root motion while in this state, metres per second along the object's forward;
+    /// multiplied by the float parameter `rootSpeedParameter` when one is named (-1: none).
+    float rootSpeed = 0.0f;
+    int rootSpeedParameter = -1;
 };
 
 struct AnimCondition {

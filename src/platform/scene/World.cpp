@@ -428,6 +428,9 @@ void World::Step(float dt) {
 
     // Deferred destroys.
     FlushDestroys();
+
+    // A scene load asked for during the frame.
+    if (!pendingScene_.empty()) SwapScene();
     ++time_.frame;
 }
 

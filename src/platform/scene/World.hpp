@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -69,6 +71,19 @@ public:
     std::vector<GameObject*> AllObjects() const;
     std::size_t ObjectCount() const { return liveCount_; }
 
+    // --- Scene loads --------------------------------------------------------------------------
+    /// Reads a scene file into dormant objects; returns an error message, empty on success.
+    using SceneLoader = std::function<std::string(const std::string& scene)>;
+    void SetSceneLoader(SceneLoader loader) { sceneLoader_ = std::move(loader); }
+    /// Replaces the scene at the end of this frame: every root object except templates and
+    /// those kept across loads is destroyed, then `scene` is loaded and started. The last
+    /// request in a frame wins.
+    void LoadScene(std::string scene) { pendingScene_ = std::move(scene); }
+    const std::string& PendingScene() const { return pendingScene_; }
+    /// Keeps the whole tree `object` belongs to (from its root down) through later loads.
+    void KeepAcrossLoads(GameObject& object);
+    bool IsKeptAcrossLoads(const GameObject& object) const;
+
     GameObject* MainCamera() const { return Get(mainCamera_); }
     void SetMainCamera(GameObject* camera) { mainCamera_ = camera ? camera->Id() : ObjectId{}; }
 
@@ -136,6 +151,7 @@ private:
     void RunList(std::vector<Component*>& list, void (Component::*hook)());
     void FlushPendingLists();
     void FlushDestroys();
+    void SwapScene();
     GameObject& CopyTree(const GameObject& source, GameObject* parent,
                          std::vector<std::pair<const GameObject*, GameObject*>>& map);
 
@@ -164,6 +180,9 @@ private:
     std::vector<WorldSystem*> systems_;
     std::vector<void*> services_;
     ObjectId mainCamera_;
+    SceneLoader sceneLoader_;
+    std::string pendingScene_;
+    std::vector<ObjectId> kept_;  // roots kept across scene loads
     bool paused_ = false;
     bool quitRequested_ = false;
     bool quitDone_ = false;

@@ -1,0 +1,14 @@
+#include "platform/scene/PlayerCharacter.hpp"
+
+namespace cs {
+
+const ComponentType& PlayerCharacter::StaticType() {
+    static const ComponentType type = DescribeComponent<PlayerCharacter>("PlayerCharacter", {});
+    return type;
+}
+
+namespace {
+const TypeRegistration registration{PlayerCharacter::StaticType()};
+}  // namespace
+
+}  // namespace cs

@@ -1,0 +1,7 @@
+#include "platform/services/GameSession.hpp"
+
+namespace cs {
+
+GameSession* GameSession::current = nullptr;
+
+}  // namespace cs
