@@ -28,6 +28,7 @@ public:
     // --- GameSession ----------------------------------------------------------------------
     bool IsGameRunning() const override { return isGameRunning; }
     void SetWaitingForPlayer(bool waiting) override { waitIOPlayer = waiting; }
+    bool IsWaitingForPlayer() const override { return waitIOPlayer; }
     GameObject* Player() const override;
     GameObject* LevelPlayer() const override;
     Image* LevelProgressImage() const override;

@@ -19,6 +19,7 @@ public:
     virtual void LevelComplete() = 0;
     /// Set while a lobby's waiting notice and countdown run.
     virtual void SetWaitingForPlayer(bool waiting) = 0;
+    virtual bool IsWaitingForPlayer() const = 0;
     /// The player's character as the game state names it; may be null.
     virtual GameObject* Player() const = 0;
     /// The character whose progress along the level counts (the level's own player where the

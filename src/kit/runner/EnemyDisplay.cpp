@@ -1,0 +1,14 @@
+#include "kit/runner/EnemyDisplay.hpp"
+
+namespace cs {
+
+const ComponentType& EnemyDisplay::StaticType() {
+    static const ComponentType type = DescribeComponent<EnemyDisplay>("EnemyDisplay", {});
+    return type;
+}
+
+namespace {
+const TypeRegistration registration{EnemyDisplay::StaticType()};
+}  // namespace
+
+}  // namespace cs

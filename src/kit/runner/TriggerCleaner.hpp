@@ -1,0 +1,22 @@
+#pragma once
+#include "platform/anim/StateHook.hpp"
+
+namespace cs {
+
+class AnimationSystem;
+
+/// Hook on the states actions may start from: entering one opens the gate of its
+/// AnimationSystem and picks fresh attack, jump and slide variants; leaving it closes the gate.
+/// Without an AnimationSystem bound it does nothing.
+class TriggerCleaner : public StateHook {
+public:
+    static const StateHookType& StaticType();
+    const StateHookType& Type() const override { return StaticType(); }
+
+    AnimationSystem* _AnimationSystem = nullptr;  // bound by that system before its first frame
+
+    void OnStateEnter(Animator& animator) override;
+    void OnStateExit(Animator& animator) override;
+};
+
+}  // namespace cs
