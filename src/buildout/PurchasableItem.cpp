@@ -10,6 +10,7 @@
 #include "clinic/LevelManager.hpp"
 #include "clinic/RoomManager.hpp"
 #include "clinic/SaveKeys.hpp"
+#include "data/ContentRules.hpp"
 #include "patients/ShopDisplay.hpp"
 #include "platform/physics/Collider.hpp"
 #include "platform/prefs/PrefsStore.hpp"
@@ -235,6 +236,20 @@ const ComponentType& PurchasableItem::StaticType() {
 
 namespace {
 const TypeRegistration registration{PurchasableItem::StaticType()};
+
+// A zone that costs nothing would sell itself on the first step; one outside a room would save
+// its progress under room 0's keys, silently shared with a zone of that room.
+void CheckZone(const PurchasableItem& zone, const RuleCheck& check) {
+    check.Require(zone.price >= 1, "price", "a price of at least 1");
+    check.Require(zone.purchaseObject != nullptr, "purchaseObject", "a reference to the pad");
+    if (zone.RoomDisplay || check.InTemplate()) return;
+    const GameObject* parent = zone.Object().Parent();
+    if (!parent || !parent->Get<RoomManager>())
+        check.Fail("", "a zone that opens no room to be a direct child of a room's RoomManager",
+                   parent ? "a zone under \"" + parent->Name() + "\", which has no RoomManager"
+                          : std::string("a zone at the top of the scene"));
+}
+const RuleRegistration zoneRules{&CheckZone};
 }  // namespace
 
 }  // namespace cs

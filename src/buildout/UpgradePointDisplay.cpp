@@ -2,8 +2,18 @@
 
 #include <algorithm>
 
+#include "buildout/PurchasableItem.hpp"
+#include "clinic/LevelManager.hpp"
+#include "clinic/SaveKeys.hpp"
 #include "data/ContentRules.hpp"
+#include "patients/ShopDisplay.hpp"
+#include "platform/physics/Collider.hpp"
 #include "platform/prefs/PrefsStore.hpp"
+#include "platform/scene/GameObject.hpp"
+#include "platform/scene/World.hpp"
+#include "platform/ui/UiElements.hpp"
+#include "therapists/AssistanDisplay.hpp"
+#include "therapists/PlayerDisplay.hpp"
 
 namespace cs {
 
@@ -39,6 +49,170 @@ int UpgradePointDisplay::ValueAt(const std::vector<int>& values, const std::vect
     return Lookup(values, prices, level, fallback);
 }
 
+// --- Panel -----------------------------------------------------------------------------------
+
+namespace {
+
+constexpr std::string_view kMax = "Max";
+
+void SetLabel(Button* button, const std::string& text) {
+    if (!button) return;
+    GameObject* first = button->Object().Child(0);
+    if (TextLabel* label = first ? first->Get<TextLabel>() : nullptr) label->text = text;
+}
+
+PrefsStore& Prefs(const Component& c) {
+    return c.GetWorld().Service<PrefsStore>();
+}
+
+}  // namespace
+
+bool UpgradePointDisplay::Bought() const {
+    // A station without a zone of its own stands open.
+    const PurchasableItem* zone = Object().Get<PurchasableItem>();
+    return !zone || zone->isPurchased;
+}
+
+void UpgradePointDisplay::OnActivate() {
+    // Hired assistants come back at every start, whether or not the station itself is bought.
+    LevelManager* lm = LevelManager::instance;
+    if (!lm) return;
+    const PrefsStore& prefs = Prefs(*this);
+    for (std::size_t i = 0; i < buttons.size() && i < lm->AssistantsList.size(); ++i)
+        if (prefs.GetInt(keys::AssistantUnlocked(static_cast<int>(i))) == 1 &&
+            lm->AssistantsList[i])
+            lm->AssistantsList[i]->Object().SetActive(true);
+}
+
+void UpgradePointDisplay::OnTriggerEnter(Collider& other) {
+    if (other.Tag() != "Player" || !Bought()) return;
+    UpdateUi();
+    if (ui) ui->SetActive(true);
+    if (LevelManager::instance && LevelManager::instance->player)
+        LevelManager::instance->player->Stop();
+    UpdateUpgradePanel();
+}
+
+void UpgradePointDisplay::ClosePanel() {
+    if (ui) ui->SetActive(false);
+    if (LevelManager::instance && LevelManager::instance->player)
+        LevelManager::instance->player->ResetInput();
+}
+
+void UpgradePointDisplay::UpdateUi() {
+    const PrefsStore& prefs = Prefs(*this);
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        Button* button = buttons[i];
+        if (!button) continue;
+        // Never made interactable again, and affordability does not grey a button out.
+        if (prefs.GetInt(keys::AssistantUnlocked(static_cast<int>(i))) == 1)
+            button->interactable = false;
+        if (i < prices.size()) SetLabel(button, MoneyText(prices[i]));
+    }
+    SetLabel(cashierButton, MoneyText(CasierPrice));
+    if (cashierButton && prefs.GetInt(keys::HaveCashier) == 1) cashierButton->interactable = false;
+}
+
+UpgradePointDisplay::Track UpgradePointDisplay::SpeedTrack() {
+    return {SpeedUpgradePrice, keys::UpgradeSpeed, UpgradeAssistanSpeedButton};
+}
+UpgradePointDisplay::Track UpgradePointDisplay::PickupTrack() {
+    return {pickupCountUpgradePrice, keys::UpgradePickupCount, UpgradePickupCountButton};
+}
+UpgradePointDisplay::Track UpgradePointDisplay::AiStackTrack() {
+    return {AiStackUpgradePrice, keys::UpgradeAiStackCount, UpgradeAiStackButton};
+}
+
+void UpgradePointDisplay::ShowTrack(const Track& track) {
+    // A damaged save may hold a level past the ladder: read it as the last level.
+    const int last = LevelBound(track.prices);
+    const int level = std::clamp(Prefs(*this).GetInt(track.key), 0, last);
+    if (!track.prices.empty())
+        SetLabel(track.button, MoneyText(track.prices[static_cast<std::size_t>(level)]));
+    if (level >= last) {
+        if (track.button) track.button->interactable = false;
+        SetLabel(track.button, std::string(kMax));
+    }
+}
+
+void UpgradePointDisplay::UpdateUpgradePanel() {
+    ShowTrack(SpeedTrack());
+    ShowTrack(PickupTrack());
+    ShowTrack(AiStackTrack());
+}
+
+// --- Purchases -------------------------------------------------------------------------------
+
+void UpgradePointDisplay::BuyCashier() {
+    LevelManager* lm = LevelManager::instance;
+    PrefsStore& prefs = Prefs(*this);
+    // Hired once for good: a second press must not charge again.
+    if (lm && prefs.GetInt(keys::HaveCashier) != 1 && lm->money >= CasierPrice) {
+        lm->ChangeMoney(-CasierPrice);
+        prefs.SetInt(keys::HaveCashier, 1);
+        // Both desks, also one whose room is not open yet.
+        for (ShopDisplay* desk : {lm->shop, lm->Shop2}) {
+            if (!desk) continue;
+            desk->isHaveCashier = true;
+            if (desk->cashierModel) desk->cashierModel->SetActive(true);
+        }
+    }
+    UpdateUi();
+}
+
+void UpgradePointDisplay::BuyAi(int index) {
+    LevelManager* lm = LevelManager::instance;
+    if (!lm || index < 0) return;
+    const auto i = static_cast<std::size_t>(index);
+    if (i >= prices.size() || i >= lm->AssistantsList.size() || !lm->AssistantsList[i]) return;
+    PrefsStore& prefs = Prefs(*this);
+    const std::string key = keys::AssistantUnlocked(index);
+    if (prefs.GetInt(key) == 1) return;  // already on the staff: no second charge
+    if (lm->money < prices[i]) return;
+    lm->ChangeMoney(-prices[i]);
+    lm->AssistantsList[i]->Object().SetActive(true);  // reads the assistant-capacity level
+    prefs.SetInt(key, 1);
+    UpdateUi();
+}
+
+int UpgradePointDisplay::BuyStep(const Track& track) {
+    LevelManager* lm = LevelManager::instance;
+    if (!lm || track.prices.empty()) return -1;
+    PrefsStore& prefs = Prefs(*this);
+    const int last = LevelBound(track.prices);
+    const int level = std::clamp(prefs.GetInt(track.key), 0, last);
+    if (level >= last) {  // finished: the last price is never charged
+        ShowTrack(track);
+        return -1;
+    }
+    const int price = track.prices[static_cast<std::size_t>(level)];
+    if (lm->money < price) return -1;
+    lm->ChangeMoney(-price);
+    prefs.SetInt(track.key, level + 1);
+    ShowTrack(track);
+    return level + 1;
+}
+
+void UpgradePointDisplay::UpgradeAssistanSpeed() {
+    const int level = BuyStep(SpeedTrack());
+    PlayerDisplay* player = LevelManager::instance ? LevelManager::instance->player : nullptr;
+    if (level >= 0 && player) player->walkSpeed = SpeedAt(level, player->walkSpeed);
+}
+
+void UpgradePointDisplay::UpgradePickupCount() {
+    const int level = BuyStep(PickupTrack());
+    PlayerDisplay* player = LevelManager::instance ? LevelManager::instance->player : nullptr;
+    if (level >= 0 && player) player->pickupLimit = PickupCountAt(level, player->pickupLimit);
+}
+
+void UpgradePointDisplay::UpgradeAiStack() {
+    const int level = BuyStep(AiStackTrack());
+    if (level < 0) return;
+    // Every listed assistant, hired or not: one hired later reads the stored level anyway.
+    for (AssistanDisplay* assistant : LevelManager::instance->AssistantsList)
+        if (assistant) assistant->pickupLimit = AiStackAt(level, assistant->pickupLimit);
+}
+
 const ComponentType& UpgradePointDisplay::StaticType() {
     static const ComponentType type = DescribeComponent<UpgradePointDisplay>(
         "UpgradePointDisplay",
@@ -47,7 +221,22 @@ const ComponentType& UpgradePointDisplay::StaticType() {
          Field<&UpgradePointDisplay::pickupCountUpgradePrice>("pickupCountUpgradePrice"),
          Field<&UpgradePointDisplay::pickupCountLevel>("pickupCountLevel"),
          Field<&UpgradePointDisplay::AiStackUpgradePrice>("AiStackUpgradePrice"),
-         Field<&UpgradePointDisplay::AiStackByLevel>("AiStackByLevel")});
+         Field<&UpgradePointDisplay::AiStackByLevel>("AiStackByLevel"),
+         Field<&UpgradePointDisplay::CasierPrice>("CasierPrice"),
+         Field<&UpgradePointDisplay::prices>("prices"), Field<&UpgradePointDisplay::ui>("ui"),
+         Field<&UpgradePointDisplay::cashierButton>("cashierButton"),
+         Field<&UpgradePointDisplay::buttons>("buttons"),
+         Field<&UpgradePointDisplay::UpgradePickupCountButton>("UpgradePickupCountButton"),
+         Field<&UpgradePointDisplay::UpgradeAssistanSpeedButton>("UpgradeAssistanSpeedButton"),
+         Field<&UpgradePointDisplay::UpgradeAiStackButton>("UpgradeAiStackButton")},
+        {Operation<&UpgradePointDisplay::BuyCashier>("BuyCashier"),
+         Operation<&UpgradePointDisplay::BuyAi>("BuyAi"),
+         Operation<&UpgradePointDisplay::UpgradeAssistanSpeed>("UpgradeAssistanSpeed"),
+         Operation<&UpgradePointDisplay::UpgradePickupCount>("UpgradePickupCount"),
+         Operation<&UpgradePointDisplay::UpgradeAiStack>("UpgradeAiStack"),
+         Operation<&UpgradePointDisplay::UpdateUi>("UpdateUi"),
+         Operation<&UpgradePointDisplay::UpdateUpgradePanel>("UpdateUpgradePanel"),
+         Operation<&UpgradePointDisplay::ClosePanel>("ClosePanel")});
     return type;
 }
 
@@ -71,6 +260,12 @@ void CheckTrack(const std::vector<int>& prices, std::size_t values, std::string_
 }
 
 void CheckUpgrades(const UpgradePointDisplay& u, const RuleCheck& check) {
+    check.Require(u.prices.size() >= u.buttons.size(), "prices",
+                  "a price for each of the " + std::to_string(u.buttons.size()) + " hire buttons");
+    for (std::size_t i = 0; i < u.prices.size(); ++i)
+        if (u.prices[i] < 1)
+            check.Fail("prices/" + std::to_string(i), "a price of at least 1",
+                       std::to_string(u.prices[i]));
     CheckTrack(u.SpeedUpgradePrice, u.SpeedByLevel.size(), "SpeedUpgradePrice", "SpeedByLevel",
                check);
     CheckTrack(u.pickupCountUpgradePrice, u.pickupCountLevel.size(), "pickupCountUpgradePrice",

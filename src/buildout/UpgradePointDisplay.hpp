@@ -7,14 +7,26 @@
 namespace cs {
 
 class PrefsStore;
+class Button;
 
-/// The upgrade station. Holds the price and value ladders of the three upgrade tracks (walking
-/// speed, player book capacity, assistant book capacity); the stored level of a track picks the
-/// value in force.
+/// The upgrade station, on the same object as the buy zone that sells it. Once bought, walking
+/// onto it stops the player and opens a panel that hires the cashier and the assistants and
+/// sells steps of the three upgrade tracks (walking speed, player book capacity, assistant book
+/// capacity). The tracks' ladders live here; the stored level of a track picks the value in force.
 class UpgradePointDisplay : public Component {
 public:
     static const ComponentType& StaticType();
     const ComponentType& Type() const override { return StaticType(); }
+
+    // Panel, authored. Each button shows its price on the label of its first child.
+    int CasierPrice = 0;
+    std::vector<int> prices;  // assistant i's price; prices and AssistantsList cover buttons
+    GameObject* ui = nullptr;
+    Button* cashierButton = nullptr;
+    std::vector<Button*> buttons;  // button i hires assistant i
+    Button* UpgradePickupCountButton = nullptr;
+    Button* UpgradeAssistanSpeedButton = nullptr;
+    Button* UpgradeAiStackButton = nullptr;
 
     // Track ladders, authored: price i takes level i to i + 1; value i is in force at level i.
     std::vector<int> SpeedUpgradePrice;
@@ -45,6 +57,38 @@ public:
     int AiStackAt(int level, int fallback) const {
         return ValueAt(AiStackByLevel, AiStackUpgradePrice, level, fallback);
     }
+
+    // --- Panel -------------------------------------------------------------------------------
+    /// Cashier and assistant buttons: prices, and hired ones made non-interactable.
+    void UpdateUi();
+    /// Track buttons: the next step's price, or "Max" on a finished track.
+    void UpdateUpgradePanel();
+    /// The close control: hides the panel and lets the player steer from a fresh press point.
+    void ClosePanel();
+
+    // --- Purchases (button operations) -------------------------------------------------------
+    void BuyCashier();
+    void BuyAi(int index);
+    void UpgradeAssistanSpeed();  // the player's walking speed, despite the name
+    void UpgradePickupCount();
+    void UpgradeAiStack();
+
+    void OnActivate() override;
+    void OnTriggerEnter(Collider& other) override;
+
+private:
+    struct Track {
+        const std::vector<int>& prices;
+        std::string_view key;
+        Button* button;
+    };
+    Track SpeedTrack();
+    Track PickupTrack();
+    Track AiStackTrack();
+    void ShowTrack(const Track& track);
+    /// Sells one step of `track`; the new level, or -1 when nothing was bought.
+    int BuyStep(const Track& track);
+    bool Bought() const;
 };
 
 }  // namespace cs

@@ -79,6 +79,11 @@ void CheckLevel(const LevelManager& l, const RuleCheck& check) {
     check.Require(l.money >= 0, "money", "a sum of at least 0");
     check.Require(l.typeWriterEffectDuration >= 0.0f, "typeWriterEffectDuration",
                   "a duration of at least 0 seconds");
+    // Hire button i activates entry i.
+    const std::size_t hires = l.UpgradePointDisplay ? l.UpgradePointDisplay->buttons.size() : 0;
+    check.Require(
+        l.AssistantsList.size() >= hires, "AssistantsList",
+        "an assistant for each of the station's " + std::to_string(hires) + " hire buttons");
 }
 const RuleRegistration levelRules{&CheckLevel};
 
