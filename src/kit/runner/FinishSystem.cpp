@@ -3,8 +3,8 @@
 #include <string>
 
 #include "platform/scene/GameObject.hpp"
-#include "platform/scene/World.hpp"
 #include "platform/scene/Renderables.hpp"
+#include "platform/scene/World.hpp"
 #include "platform/ui/UiElements.hpp"
 
 namespace cs {

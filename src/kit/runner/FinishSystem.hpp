@@ -21,8 +21,8 @@ public:
     int spawnAmount = 0;  // pieces; also the divisor of each piece's gradient position
     Template template_;   // a mesh with a renderer and a text label among its children
     std::vector<GameObject*> finishPiecesList;
-    glm::vec3 offset{0.0f};    // metres from one piece to the next
-    glm::vec3 rotation{0.0f};  // local Euler degrees of every piece
+    glm::vec3 offset{0.0f};                // metres from one piece to the next
+    glm::vec3 rotation{0.0f};              // local Euler degrees of every piece
     std::vector<ColorGradient> gradients;  // only the first is used
 
     Routine Create(int amount);

@@ -20,8 +20,8 @@ public:
     CameraDisplay* cameraRig = nullptr;
 
     /// Saved progress of the runner, apart from everything else the game stores.
-    static constexpr const char* kRacesKey = "RunnerRaces";          // races run to their end
-    static constexpr const char* kLastKey = "RunnerLastSeconds";     // length of the last one
+    static constexpr const char* kRacesKey = "RunnerRaces";       // races run to their end
+    static constexpr const char* kLastKey = "RunnerLastSeconds";  // length of the last one
 
     void OnFirstFrame() override;
     void OnFrame() override;

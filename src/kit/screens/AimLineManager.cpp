@@ -5,8 +5,8 @@
 #include "platform/fx/Polyline.hpp"
 #include "platform/physics/CharacterMover.hpp"
 #include "platform/scene/GameObject.hpp"
-#include "platform/scene/World.hpp"
 #include "platform/scene/SingleInstance.hpp"
+#include "platform/scene/World.hpp"
 
 namespace cs {
 

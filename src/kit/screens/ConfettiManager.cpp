@@ -2,8 +2,8 @@
 
 #include "platform/fx/ParticleEffect.hpp"
 #include "platform/scene/GameObject.hpp"
-#include "platform/scene/World.hpp"
 #include "platform/scene/SingleInstance.hpp"
+#include "platform/scene/World.hpp"
 #include "platform/services/Log.hpp"
 
 namespace cs {

@@ -1,8 +1,8 @@
 #include "kit/screens/IoCanvasManager.hpp"
 
 #include "platform/scene/GameObject.hpp"
-#include "platform/scene/World.hpp"
 #include "platform/scene/SingleInstance.hpp"
+#include "platform/scene/World.hpp"
 #include "platform/services/GameSession.hpp"
 #include "platform/services/Haptics.hpp"
 #include "platform/services/Random.hpp"
@@ -24,19 +24,29 @@ const ComponentType& IoCanvasManager::StaticType() {
     using M = IoCanvasManager;
     static const ComponentType type = DescribeComponent<M>(
         "IoCanvasManager",
-        {Field<&M::flagsImageList>("flagsImageList"), Field<&M::nickList>("nickList"),
-         Field<&M::countryDropDown>("countryDropDown"), Field<&M::mainMenuRect>("mainMenuRect"),
-         Field<&M::startRect>("startRect"), Field<&M::inGameRect>("inGameRect"),
-         Field<&M::finishRect>("finishRect"), Field<&M::tapToPlayButton>("tapToPlayButton"),
+        {Field<&M::flagsImageList>("flagsImageList"),
+         Field<&M::nickList>("nickList"),
+         Field<&M::countryDropDown>("countryDropDown"),
+         Field<&M::mainMenuRect>("mainMenuRect"),
+         Field<&M::startRect>("startRect"),
+         Field<&M::inGameRect>("inGameRect"),
+         Field<&M::finishRect>("finishRect"),
+         Field<&M::tapToPlayButton>("tapToPlayButton"),
          Field<&M::nextLevelButton>("nextLevelButton"),
          Field<&M::retryLevelButton>("retryLevelButton"),
-         Field<&M::winnerPlayerFlag>("winnerPlayerFlag"), Field<&M::playerSlider>("playerSlider"),
-         Field<&M::enemySlider>("enemySlider"), Field<&M::enemySlider02>("enemySlider02"),
-         Field<&M::sensivitySlider>("sensivitySlider"), Field<&M::levelText>("levelText"),
-         Field<&M::coinText>("coinText"), Field<&M::nickInputFieldText>("nickInputFieldText"),
-         Field<&M::finishInfoText>("finishInfoText"), Field<&M::waitText>("waitText"),
+         Field<&M::winnerPlayerFlag>("winnerPlayerFlag"),
+         Field<&M::playerSlider>("playerSlider"),
+         Field<&M::enemySlider>("enemySlider"),
+         Field<&M::enemySlider02>("enemySlider02"),
+         Field<&M::sensivitySlider>("sensivitySlider"),
+         Field<&M::levelText>("levelText"),
+         Field<&M::coinText>("coinText"),
+         Field<&M::nickInputFieldText>("nickInputFieldText"),
+         Field<&M::finishInfoText>("finishInfoText"),
+         Field<&M::waitText>("waitText"),
          Field<&M::sensivitySliderText>("sensivitySliderText"),
-         Field<&M::winnerName>("winnerName"), Field<&M::nickWrited>("nickWrited")},
+         Field<&M::winnerName>("winnerName"),
+         Field<&M::nickWrited>("nickWrited")},
         {Operation<&M::NextLevel>("NextLevel"), Operation<&M::RestartGame>("RestartGame")});
     return type;
 }

@@ -47,8 +47,8 @@ void Joystick::OnFrame() {
         const float yaw = camera ? camera->Euler().y : 0.0f;
         const float dt = GetWorld().GetTime().deltaTime;
         const glm::vec3 step =
-            QuatFromEuler({0.0f, yaw, 0.0f}) *
-            glm::vec3(movementVector.x * sensitivity * dt, 0.0f, movementVector.y * sensitivity * dt);
+            QuatFromEuler({0.0f, yaw, 0.0f}) * glm::vec3(movementVector.x * sensitivity * dt, 0.0f,
+                                                         movementVector.y * sensitivity * dt);
         // With the finger on the press point there is no direction: keep the facing.
         if (step != glm::vec3(0.0f)) Object().LookAt(Object().Position() + step);
     }

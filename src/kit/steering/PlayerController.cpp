@@ -21,8 +21,8 @@ void PlayerController::OnFrame() {
     const Input& input = GetWorld().Service<Input>();
     const float dt = GetWorld().GetTime().deltaTime;
     if (auto* body = Object().Get<RigidBody>())
-        body->AddTorque({input.Axis("Horizontal") * Speed * dt, 0.0f,
-                         input.Axis("Vertical") * Speed * dt});
+        body->AddTorque(
+            {input.Axis("Horizontal") * Speed * dt, 0.0f, input.Axis("Vertical") * Speed * dt});
 }
 
 }  // namespace cs

@@ -11,7 +11,6 @@
 
 namespace cs {
 
-
 const ComponentType& Swerve::StaticType() {
     static const ComponentType type =
         DescribeComponent<Swerve>("Swerve", {Field<&Swerve::sensitivity>("sensitivity")});

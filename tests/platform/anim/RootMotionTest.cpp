@@ -79,8 +79,9 @@ TEST(RootMotion, ScaleMustNameAFloatParameter) {
       "states": [ { "name": "Run", "rootMotion": { "speed": 1.0, "scaleBy": "Run" } } ] })",
                                              "bad.json");
     EXPECT_FALSE(r.controller);
-    EXPECT_EQ(r.error, "bad.json: states[0].rootMotion.scaleBy: expected a float parameter, "
-                       "found \"Run\"");
+    EXPECT_EQ(r.error,
+              "bad.json: states[0].rootMotion.scaleBy: expected a float parameter, "
+              "found \"Run\"");
 }
 
 }  // namespace
