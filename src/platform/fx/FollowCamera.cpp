@@ -1,8 +1,16 @@
 #include "platform/fx/FollowCamera.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
+#include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/trigonometric.hpp>
+
+#include "platform/input/Input.hpp"
 #include "platform/scene/GameObject.hpp"
+#include "platform/scene/Renderables.hpp"
 #include "platform/scene/World.hpp"
 
 namespace cs {
@@ -11,8 +19,135 @@ const ComponentType& FollowCamera::StaticType() {
     static const ComponentType type = DescribeComponent<FollowCamera>(
         "FollowCamera",
         {Field<&FollowCamera::target>("target"), Field<&FollowCamera::moveSpeed>("moveSpeed"),
-         Field<&FollowCamera::offset>("offset")});
+         Field<&FollowCamera::offset>("offset"), Field<&FollowCamera::frame>("frame"),
+         Field<&FollowCamera::areas>("areas"), Field<&FollowCamera::margin>("margin"),
+         Field<&FollowCamera::wallHeight>("wallHeight"), Field<&FollowCamera::hudTop>("hudTop"),
+         Field<&FollowCamera::hudBottom>("hudBottom"),
+         Field<&FollowCamera::holdDistance>("holdDistance")});
     return type;
+}
+
+namespace {
+
+struct Box {
+    glm::vec3 min{std::numeric_limits<float>::max()};
+    glm::vec3 max{std::numeric_limits<float>::lowest()};
+    bool Empty() const { return min.x > max.x; }
+    void Add(glm::vec3 p) {
+        min = glm::min(min, p);
+        max = glm::max(max, p);
+    }
+};
+
+/// The world bounds of the meshes in `root`'s tree (inactive ones too when `all`).
+void AddMeshes(const GameObject& root, bool all, Box& box) {
+    if (!all && !root.ActiveInHierarchy()) return;
+    for (const MeshRenderer* m : root.GetAll<MeshRenderer>()) {
+        if (!all && !m->Enabled()) continue;
+        glm::vec3 half = m->size * 0.5f;
+        if (m->shape == "plane") half.y = 0.0f;
+        for (int i = 0; i < 8; ++i) {
+            const glm::vec3 corner(i & 1 ? half.x : -half.x, i & 2 ? half.y : -half.y,
+                                   i & 4 ? half.z : -half.z);
+            box.Add(root.TransformPoint(m->center + corner));
+        }
+    }
+    for (const GameObject* c : root.Children()) AddMeshes(*c, all, box);
+}
+
+}  // namespace
+
+bool FollowCamera::Lensed(Lens& lens) const {
+    if (!camera_) return false;
+    const Camera* cam = camera_->Get<Camera>();
+    if (!cam) return false;
+    const glm::quat q = camera_->Rotation();
+    lens.forward = glm::normalize(q * glm::vec3(0, 0, 1));
+    lens.right = glm::normalize(q * glm::vec3(1, 0, 0));
+    lens.up = glm::normalize(q * glm::vec3(0, 1, 0));
+    lens.tanHalf = std::tan(glm::radians(cam->fieldOfView) * 0.5f);
+    glm::vec2 screen(540.0f, 960.0f);
+    if (const Input* input = GetWorld().TryService<Input>())
+        if (input->ScreenSize().x > 0.0f && input->ScreenSize().y > 0.0f)
+            screen = input->ScreenSize();
+    lens.aspect = screen.x / screen.y;
+    return true;
+}
+
+void FollowCamera::FitFrame(const Lens& lens) {
+    std::vector<glm::vec3> points;
+    for (const GameObject* o : frame) {
+        if (!o) continue;
+        Box box;
+        AddMeshes(*o, true, box);
+        if (box.Empty()) {  // a character: its feet and head
+            box.Add(o->Position() - glm::vec3(0.4f, 0.0f, 0.4f));
+            box.Add(o->Position() + glm::vec3(0.4f, 2.0f, 0.4f));
+        }
+        for (int i = 0; i < 8; ++i)
+            points.emplace_back(i & 1 ? box.max.x : box.min.x, i & 2 ? box.max.y : box.min.y,
+                                i & 4 ? box.max.z : box.min.z);
+    }
+    const glm::vec3 dir = glm::normalize(Object().Rotation() * authoredOffset_);
+    if (points.empty() || std::abs(dir.y) < 1e-3f) return;
+
+    // The camera's position in its own axes (x right, y up, z forward) that puts every point
+    // on screen with the least distance: each screen edge is a plane through the camera, and
+    // the tightest point per edge fixes it. A small edge pad keeps things off the border.
+    constexpr float kPad = 0.04f;
+    const float kx = lens.tanHalf * lens.aspect * (1.0f - kPad);
+    const float top = lens.tanHalf * (1.0f - 2.0f * hudTop - kPad);
+    const float bottom = lens.tanHalf * (-1.0f + 2.0f * hudBottom + kPad);
+    if (top <= bottom) return;
+    float a = std::numeric_limits<float>::lowest(), b = a, u = a;
+    float l = std::numeric_limits<float>::max();
+    for (const glm::vec3& p : points) {
+        const float px = glm::dot(p, lens.right), py = glm::dot(p, lens.up),
+                    pz = glm::dot(p, lens.forward);
+        a = std::max(a, px - kx * pz);
+        b = std::max(b, -px - kx * pz);
+        u = std::max(u, py - top * pz);
+        l = std::min(l, py - bottom * pz);
+    }
+    const float ezSide = -(a + b) / (2.0f * kx);
+    const float ezUpright = (u - l) / (bottom - top);
+    const float ez = std::min(ezSide, ezUpright);
+    const float ex = (a - b) * 0.5f;
+    const float ey = (u + top * ez + l + bottom * ez) * 0.5f;
+    const glm::vec3 eye = lens.right * ex + lens.up * ey + lens.forward * ez;
+
+    // The eye sits on the authored offset line above the rig, the rig at its own height.
+    const float distance = (eye.y - Object().Position().y) / dir.y;
+    if (distance <= 0.0f) return;
+    camera_->SetLocalPosition(glm::normalize(authoredOffset_) * distance);
+    Object().SetPosition(eye - dir * distance);
+}
+
+glm::vec3 FollowCamera::KeptOnAreas(glm::vec3 rig, const Lens& lens) const {
+    Box bounds;
+    for (const GameObject* a : areas)
+        if (a) AddMeshes(*a, false, bounds);
+    if (bounds.Empty()) return rig;
+    const glm::vec3 eye = rig + Object().Rotation() * camera_->LocalPosition();
+    // Where the screen's corners meet the floor (bottom edge) and the walls' top (top edge).
+    Box seen;
+    for (int i = 0; i < 4; ++i) {
+        const float sx = i & 1 ? 1.0f : -1.0f, sy = i & 2 ? 1.0f : -1.0f;
+        const glm::vec3 ray = lens.forward + lens.right * (sx * lens.tanHalf * lens.aspect) +
+                              lens.up * (sy * lens.tanHalf);
+        const float height = bounds.min.y + (sy > 0.0f ? wallHeight : 0.0f);
+        if (ray.y >= -1e-4f || eye.y <= height) return rig;  // looking at the horizon
+        seen.Add(eye + ray * ((height - eye.y) / ray.y));
+    }
+    const auto keep = [](float lo, float hi, float min, float max) {
+        if (hi - lo > max - min) return (min + max - lo - hi) * 0.5f;
+        if (lo < min) return min - lo;
+        if (hi > max) return max - hi;
+        return 0.0f;
+    };
+    rig.x += keep(seen.min.x, seen.max.x, bounds.min.x - margin, bounds.max.x + margin);
+    rig.z += keep(seen.min.z, seen.max.z, bounds.min.z - margin, bounds.max.z + margin);
+    return rig;
 }
 
 void FollowCamera::OnLateFrame() {
@@ -20,15 +155,46 @@ void FollowCamera::OnLateFrame() {
         seen_ = target;
         seenId_ = target ? target->Id() : ObjectId{};
     }
-    if (!target) return;
-    if (GetWorld().Get(seenId_) != target || target->IsDestroyed()) {
+    if (target && (GetWorld().Get(seenId_) != target || target->IsDestroyed())) {
         target = nullptr;
         seen_ = nullptr;
-        return;
     }
-    const float step = std::clamp(moveSpeed * GetWorld().GetTime().deltaTime, 0.0f, 1.0f);
-    const glm::vec3 from = Object().Position();
-    Object().SetPosition(from + (target->Position() + offset - from) * step);
+    if (!framed_ && (!frame.empty() || !areas.empty())) {
+        if (const Camera* c = Object().GetInChildren<Camera>()) camera_ = &c->Object();
+        if (camera_) authoredOffset_ = camera_->LocalPosition();
+    }
+    Lens lens;
+    const bool lensed = camera_ && Lensed(lens);
+    if (lensed && !frame.empty() && lens.aspect != fittedAspect_) {
+        // Refit on the first frame and whenever the screen changes shape; a refit after the
+        // opening keeps the zoom for the new aspect and lets the follow take the rig back.
+        const glm::vec3 rig = Object().Position();
+        FitFrame(lens);
+        if (framed_ && !holding_) {
+            Object().SetPosition(rig);
+            camera_->SetLocalPosition(authoredOffset_);
+        }
+        if (!framed_ && target) {
+            holding_ = true;
+            holdFrom_ = target->Position();
+        }
+        fittedAspect_ = lens.aspect;
+    }
+    framed_ = true;
+    if (holding_ && (!target || glm::distance(target->Position(), holdFrom_) > holdDistance))
+        holding_ = false;
+
+    glm::vec3 rig = Object().Position();
+    if (target && !holding_) {
+        const float step = std::clamp(moveSpeed * GetWorld().GetTime().deltaTime, 0.0f, 1.0f);
+        rig += (target->Position() + offset - rig) * step;
+        // Once play starts, the camera closes in again to its authored distance.
+        if (camera_ && !frame.empty())
+            camera_->SetLocalPosition(camera_->LocalPosition() +
+                                      (authoredOffset_ - camera_->LocalPosition()) * step * 0.5f);
+    }
+    if (lensed && !areas.empty()) rig = KeptOnAreas(rig, lens);
+    Object().SetPosition(rig);
 }
 
 namespace {

@@ -1,4 +1,7 @@
 #pragma once
+#include <vector>
+
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
 #include "platform/scene/Component.hpp"
@@ -6,8 +9,17 @@
 
 namespace cs {
 
+class Camera;
+
 /// The main camera's parent: follows `target` at `moveSpeed` (a smoothed approach). Each late
 /// frame it closes the fraction min(1, moveSpeed × dt) of the gap to target + offset.
+///
+/// Framing, when authored: the first frame shows everything in `frame` (the camera child is
+/// moved along its authored offset until it all fits the screen, for the screen's aspect), and
+/// the view holds there until the target first walks off; from then on it follows, closing in to
+/// the authored offset. With `areas`
+/// set (floors, drawn as meshes), the rig is kept where the whole screen looks at the active
+/// areas, up to `margin` metres past their edges, so the view never drifts into the void.
 class FollowCamera : public Component {
 public:
     static const ComponentType& StaticType();
@@ -17,14 +29,43 @@ public:
     float moveSpeed = 6.0f;  // per second
     glm::vec3 offset{0.0f};  // world space, added to the target's position
 
+    std::vector<GameObject*> frame;  // what the opening view shows (their meshes, or 2 m posts)
+    std::vector<GameObject*> areas;  // floors the view keeps to (their active meshes' bounds)
+    float margin = 0.3f;             // metres of outside allowed at the view's edges
+    float wallHeight = 2.4f;         // the areas' walls: the view's edges are checked at their top
+    float hudTop = 0.0f;             // fraction of the screen's top kept free of `frame`
+    float hudBottom = 0.0f;          // the same at the bottom
+    float holdDistance = 0.5f;       // the opening view holds until the target moves this far
+
     void SetTarget(GameObject* t) { target = t; }
     void SetMoveSpeed(float s) { moveSpeed = s; }
     void OnLateFrame() override;
 
+    /// Whether the opening view still holds.
+    bool Holding() const { return holding_; }
+
 private:
+    struct Lens {
+        glm::vec3 forward, right, up;
+        float tanHalf = 0.5f;
+        float aspect = 9.0f / 16.0f;
+    };
+    bool Lensed(Lens& lens) const;
+    /// Moves the camera child along its authored offset and the rig over the ground so that
+    /// `frame` fits the screen.
+    void FitFrame(const Lens& lens);
+    /// Shifts `rig` so that the screen's corners look at the areas.
+    glm::vec3 KeptOnAreas(glm::vec3 rig, const Lens& lens) const;
+
     // The target is checked by id every frame, so a destroyed one is dropped, never read.
     GameObject* seen_ = nullptr;
     ObjectId seenId_;
+    GameObject* camera_ = nullptr;
+    glm::vec3 authoredOffset_{0.0f};  // the camera child's authored local position
+    float fittedAspect_ = 0.0f;
+    bool framed_ = false;
+    bool holding_ = false;
+    glm::vec3 holdFrom_{0.0f};
 };
 
 }  // namespace cs

@@ -46,6 +46,7 @@ SPEED = 4.0  # the walking-speed track's first entry
 # once its patient lies there, the desk while the patient pays, then the pickups.
 r = Route((0.0, -5.0), SPEED)
 r.walk_to((-5.8, -0.2)); r.release(); r.until(r.t + 0.9)   # one book at the Insomnia shelf
+r.walk_to((-5.3, -0.2)); r.walk_to((-5.3, 2.2))            # round the Insomnia shelf's case
 r.walk_to((-5.8, 2.2)); r.release(); r.until(10.0)         # Anxiety books until the stack is full
 r.walk_to((0.0, 5.0)); r.release()                         # into the middle couch: the treatment
 r.until(17.0)

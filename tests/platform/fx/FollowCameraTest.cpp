@@ -3,6 +3,8 @@
 #include <glm/geometric.hpp>
 
 #include "platform/fx/FollowCamera.hpp"
+#include "platform/input/Input.hpp"
+#include "platform/scene/Renderables.hpp"
 #include "support/SceneBuilder.hpp"
 
 namespace cs::test {
@@ -63,6 +65,88 @@ TEST_F(FollowFixture, FollowsTheNewTargetAndDropsADestroyedOne) {
     s.Frames(2);
     EXPECT_EQ(cam.target, nullptr);
     EXPECT_EQ(rig.Position(), glm::vec3(-3, 0, 7) + offset);
+}
+
+// A 12 × 20 m floor seen from a camera pitched 60° behind and above its rig.
+struct FramedFixture : ::testing::Test {
+    SceneBuilder s;
+    GameObject& player = s.Object("Player").At({0, 0, -7});
+    GameObject& floor = s.Object("Floor");
+    GameObject& shelf = s.Object("Shelf").At({-5, 0, 2});
+    GameObject& rig = s.Object("Rig");
+    GameObject& cam = s.Object("Camera", &rig).At({0, 17.3f, -10}).Euler({60, 0, 0});
+
+    FollowCamera& Make() {
+        s.Add<MeshRenderer>(floor, [](MeshRenderer& m) {
+            m.shape = "plane";
+            m.size = {12, 1, 20};
+        });
+        s.Add<MeshRenderer>(shelf, [](MeshRenderer& m) { m.size = {1, 2, 0.5f}; });
+        s.Add<Camera>(cam, [](Camera& c) { c.fieldOfView = 35; });
+        return s.Add<FollowCamera>(rig, [&](FollowCamera& c) {
+            c.SetTarget(&player);
+            c.frame = {&player, &shelf};
+            c.areas = {&floor};
+            c.margin = 0.5f;
+            c.wallHeight = 0.0f;
+        });
+    }
+    /// Where the screen's corners meet the floor.
+    std::vector<glm::vec3> Corners() {
+        const float t = std::tan(glm::radians(17.5f));
+        const glm::vec2 screen = s.input().ScreenSize();
+        const float aspect = screen.x / screen.y;
+        std::vector<glm::vec3> out;
+        for (float sx : {-1.0f, 1.0f})
+            for (float sy : {-1.0f, 1.0f}) {
+                const glm::vec3 ray =
+                    cam.Forward() + cam.Right() * (sx * t * aspect) + cam.Up() * (sy * t);
+                out.push_back(cam.Position() + ray * (-cam.Position().y / ray.y));
+            }
+        return out;
+    }
+    static bool OnScreen(const GameObject& cam, glm::vec3 p, float aspect) {
+        const glm::vec3 rel = p - cam.Position();
+        const float z = glm::dot(rel, cam.Forward()), t = std::tan(glm::radians(17.5f));
+        return z > 0 && std::abs(glm::dot(rel, cam.Right()) / z) < t * aspect &&
+               std::abs(glm::dot(rel, cam.Up()) / z) < t;
+    }
+};
+
+TEST_F(FramedFixture, TheOpeningViewShowsTheFrameAndHoldsUntilTheTargetWalks) {
+    FollowCamera& follow = Make();
+    s.Start();
+    s.Frames(1);
+    EXPECT_TRUE(follow.Holding());
+    for (const glm::vec3 p : {glm::vec3(0, 0, -7), glm::vec3(0, 2, -7), glm::vec3(-5.5f, 2, 2.25f)})
+        EXPECT_TRUE(OnScreen(cam, p, 540.0f / 960.0f)) << p.x << " " << p.z;
+    const glm::vec3 opening = rig.Position();
+    s.Frames(30);
+    EXPECT_EQ(rig.Position(), opening);  // nobody moved
+    player.SetPosition({3, 0, -2});
+    s.Seconds(3);
+    EXPECT_FALSE(follow.Holding());
+    // Playing, the camera is back at its authored distance.
+    EXPECT_NEAR(glm::distance(cam.LocalPosition(), glm::vec3(0, 17.3f, -10)), 0.0f, 0.05f);
+}
+
+TEST_F(FramedFixture, FollowingStopsWhereTheScreenWouldLeaveTheFloor) {
+    Make();
+    s.Start();
+    s.Frames(1);  // the opening view, which the first walk ends
+    for (const glm::vec3 to : {glm::vec3(5.8f, 0, -9.8f), glm::vec3(-5.8f, 0, 9.8f),
+                               glm::vec3(0, 0, 0)}) {
+        player.SetPosition(to);
+        s.Seconds(3);
+        for (const glm::vec3 c : Corners()) {
+            EXPECT_GE(c.x, -6.5f - 1e-3f) << to.x << " " << to.z;
+            EXPECT_LE(c.x, 6.5f + 1e-3f) << to.x << " " << to.z;
+            EXPECT_GE(c.z, -10.5f - 1e-3f) << to.x << " " << to.z;
+            EXPECT_LE(c.z, 10.5f + 1e-3f) << to.x << " " << to.z;
+        }
+    }
+    // In the middle of the floor nothing holds the rig back: it sits on the target.
+    EXPECT_NEAR(glm::distance(rig.Position(), player.Position()), 0.0f, 0.05f);
 }
 
 }  // namespace

@@ -1,0 +1,148 @@
+// The opening view of the authored clinic on phones of different shapes: the player, the room's
+// shelves, couches and desk all on screen, none under the HUD, and hardly any void around.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "GlFixture.hpp"
+#include "data/ContentLibrary.hpp"
+#include "platform/anim/AnimatorController.hpp"
+#include "platform/input/Input.hpp"
+#include "platform/scene/GameObject.hpp"
+#include "platform/scene/World.hpp"
+#include "platform/ui/UiElements.hpp"
+#include "platform/ui/UiLayout.hpp"
+#include "platform/scene/CameraView.hpp"
+
+namespace cs::test {
+namespace {
+
+struct Screen {
+    const char* name;
+    glm::ivec2 size;
+    bool onTheClinic;  // at most a tenth of the frame shows the void around the clinic
+};
+
+class ClinicFraming : public GlFixture, public ::testing::WithParamInterface<Screen> {
+protected:
+    void SetUp() override {
+        GlFixture::SetUp();
+        if (IsSkipped()) return;
+        const std::filesystem::path content = COUCHSIDE_SOURCE_DIR "/content";
+        AnimatorController::SetContentRoot(content);
+        library_.emplace(s.world(), content);
+        const LoadResult r = library_->LoadScene(content / "clinic/clinic.scene.json");
+        ASSERT_TRUE(r) << r.error;
+        s.input().SetScreenSize(glm::vec2(GetParam().size));
+        s.Start();
+        s.Frames(1);  // a new player's first frame
+    }
+    void TearDown() override {
+        GlFixture::TearDown();
+        library_.reset();
+    }
+
+    static bool Has(const GameObject& o, const char* type) {
+        for (const auto& c : o.Components())
+            if (c->Type().name == type) return true;
+        return false;
+    }
+    /// The objects a new player must see: the player and the active shelves, couches and desk
+    /// of the first room.
+    std::vector<GameObject*> KeyObjects() {
+        std::vector<GameObject*> out{s.world().FindByPath("Player")};
+        std::vector<GameObject*> stack{s.world().FindByPath("Room0")};
+        while (!stack.empty()) {
+            GameObject* o = stack.back();
+            stack.pop_back();
+            if (!o || !o->ActiveInHierarchy()) continue;
+            if (Has(*o, "BookShelfDisplay") || Has(*o, "CouchDisplay") || Has(*o, "ShopDisplay"))
+                out.push_back(o);
+            for (GameObject* c : o->Children()) stack.push_back(c);
+        }
+        return out;
+    }
+    static void Tree(const GameObject& root, std::set<std::uint32_t>& ids) {
+        if (!root.ActiveInHierarchy()) return;
+        ids.insert(root.Id().index);
+        for (const GameObject* c : root.Children()) Tree(*c, ids);
+    }
+
+    std::optional<ContentLibrary> library_;
+};
+
+TEST_P(ClinicFraming, TheFirstFrameShowsTheRoomsKeyObjectsClearOfTheHudOnTheClinic) {
+    const glm::ivec2 size = GetParam().size;
+    const IdBuffer ids = renderer_->RenderIds(s.world(), size);
+    const CameraView view = CameraView::FromWorld(s.world(), glm::vec2(size));
+
+    // What the HUD draws: the visible boxes of the screen-space canvases.
+    std::vector<UiRect> hud;
+    for (const UiRect& r : UiLayout::Compute(s.world(), glm::vec2(size))) {
+        if (r.canvas->worldSpace || r.alpha < 0.01f) continue;
+        const Image* image = r.object->Get<Image>();
+        const TextLabel* label = r.object->Get<TextLabel>();
+        if ((image && image->Enabled() && image->color.a > 0.01f) ||
+            (label && label->Enabled() && !label->text.empty()))
+            hud.push_back(r);
+    }
+
+    const std::vector<GameObject*> keys = KeyObjects();
+    ASSERT_GE(keys.size(), 4u);  // at least the player, a shelf, a couch and the desk
+    for (const GameObject* key : keys) {
+        ASSERT_NE(key, nullptr);
+        std::set<std::uint32_t> tree;
+        Tree(*key, tree);
+        std::size_t drawn = 0, covered = 0;
+        glm::ivec2 lo(size), hi(-1);
+        for (int y = 0; y < size.y; ++y)
+            for (int x = 0; x < size.x; ++x) {
+                const ObjectId id = ids.At(x, y);
+                if (!id || !tree.count(id.index)) continue;
+                ++drawn;
+                lo = glm::min(lo, glm::ivec2(x, y));
+                hi = glm::max(hi, glm::ivec2(x, y));
+                for (const UiRect& r : hud)
+                    if (r.Contains(glm::vec2(x, y) + 0.5f)) {
+                        ++covered;
+                        break;
+                    }
+            }
+        const std::string what = key->Path() + " at " + GetParam().name;
+        EXPECT_GT(drawn, 30u) << what;
+        // Wholly on screen: its pivot projects inside, and its pixels keep off the border.
+        const glm::vec3 p = view.WorldToScreen(key->Position());
+        EXPECT_TRUE(p.x > 0 && p.x < size.x && p.y > 0 && p.y < size.y && p.z > 0 && p.z < 1)
+            << what;
+        EXPECT_GT(lo.x, 0) << what;
+        EXPECT_GT(lo.y, 0) << what;
+        EXPECT_LT(hi.x, size.x - 1) << what;
+        EXPECT_LT(hi.y, size.y - 1) << what;
+        EXPECT_LE(covered * 10, drawn) << what << ": " << covered << " of " << drawn
+                                       << " pixels under the HUD";
+    }
+
+    // Outside the clinic nothing is drawn: the empty pixels are the void around it. The tallest
+    // phones show the room's whole width over more depth than the room has.
+    if (!GetParam().onTheClinic) return;
+    std::size_t empty = 0;
+    for (const ObjectId id : ids.pixels)
+        if (!id) ++empty;
+    EXPECT_LE(empty * 10, ids.pixels.size())
+        << empty << " of " << ids.pixels.size() << " pixels show the void";
+}
+
+INSTANTIATE_TEST_SUITE_P(Phones, ClinicFraming,
+                         ::testing::Values(Screen{"9x16", {270, 480}, true},
+                                           Screen{"9x19.5", {240, 520}, false},
+                                           Screen{"3x4", {360, 480}, true}),
+                         [](const auto& info) {
+                             std::string n = info.param.name;
+                             for (char& c : n)
+                                 if (c == '.') c = '_';
+                             return n;
+                         });
+
+}  // namespace
+}  // namespace cs::test
