@@ -9,6 +9,9 @@ inline constexpr std::string_view Money = "Money";
 inline constexpr std::string_view Level = "Level";
 inline constexpr std::string_view TutorialCompleted = "TutorialCompleted";
 inline constexpr std::string_view TutorialStep = "TutorialStep";
+// The guided arrow's progress, so a player who quits mid-tutorial goes on where they left.
+inline constexpr std::string_view TutorialIndexOfNext = "TutorialIndexOfNext";
+inline constexpr std::string_view TutorialPurchasedCount = "TutorialPurchasedCount";
 inline constexpr std::string_view UnlockedCount = "UnlockedCount";
 inline constexpr std::string_view PlayerX = "playerX";
 inline constexpr std::string_view PlayerZ = "playerZ";

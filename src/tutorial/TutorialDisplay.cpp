@@ -1,0 +1,160 @@
+#include "tutorial/TutorialDisplay.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "buildout/BookShelfDisplay.hpp"
+#include "clinic/LevelManager.hpp"
+#include "clinic/SaveKeys.hpp"
+#include "data/ContentRules.hpp"
+#include "patients/PatientDisplay.hpp"
+#include "platform/physics/Collider.hpp"
+#include "platform/prefs/PrefsStore.hpp"
+#include "platform/scene/ComponentType.hpp"
+#include "platform/scene/GameObject.hpp"
+#include "platform/scene/World.hpp"
+#include "platform/services/Log.hpp"
+#include "therapists/PlayerDisplay.hpp"
+#include "tutorial/TutorialManager.hpp"
+
+namespace cs {
+
+namespace {
+// Targets 1 to 3 are bought, not walked to: the volume sleeps from leaving target 0 until 4.
+constexpr int kFirstPatientTarget = 3;
+constexpr int kWalkedAgainTarget = 4;
+constexpr int kCountedPurchases = 3;
+constexpr float kFirstPatientDelay = 0.5f;  // seconds
+}  // namespace
+
+const ComponentType& TutorialDisplay::StaticType() {
+    using T = TutorialDisplay;
+    static const ComponentType type = DescribeComponent<T>(
+        "TutorialDisplay",
+        {Field<&T::playerArrow>("playerArrow"), Field<&T::tutorialTargets>("tutorialTargets"),
+         Field<&T::indexOfNext>("indexOfNext"), Field<&T::ColliderObject>("ColliderObject"),
+         Field<&T::arrowOnGround>("arrowOnGround"), Field<&T::curve>("curve"),
+         Field<&T::purchasedCount>("purchasedCount")});
+    return type;
+}
+
+void TutorialDisplay::OnCreate() {
+    const PrefsStore& prefs = GetWorld().Service<PrefsStore>();
+    if (prefs.HasKey(keys::TutorialIndexOfNext)) {
+        indexOfNext = prefs.GetInt(keys::TutorialIndexOfNext);
+        purchasedCount = prefs.GetInt(keys::TutorialPurchasedCount);
+        restored_ = true;
+    }
+    // A store written by another layout of the targets must not point past them.
+    if (!tutorialTargets.empty())
+        indexOfNext = std::clamp(indexOfNext, 0, static_cast<int>(tutorialTargets.size()) - 1);
+}
+
+void TutorialDisplay::OnActivate() {
+    if (LevelManager* lm = LevelManager::instance)
+        subscription_ = lm->_onNewItemUnlocked.Subscribe([this] { NextFromEvent(); });
+    if (restored_) {
+        restored_ = false;
+        PlaceVolume();
+        // Patients are not saved: the first one is sent again so the steps after it can be done.
+        if (indexOfNext >= kFirstPatientTarget) StartRoutine(SpawnFirstPatient(true));
+    }
+    ShowStep();
+}
+
+void TutorialDisplay::OnDeactivate() {
+    if (LevelManager* lm = LevelManager::instance)
+        lm->_onNewItemUnlocked.Unsubscribe(subscription_);
+    subscription_ = 0;
+}
+
+void TutorialDisplay::OnFrame() {
+    const LevelManager* lm = LevelManager::instance;
+    const int n = static_cast<int>(tutorialTargets.size());
+    if (playerArrow && lm && lm->player && indexOfNext >= 0 && indexOfNext < n) {
+        playerArrow->SetPosition(lm->player->Object().Position());
+        if (const GameObject* target = tutorialTargets[static_cast<std::size_t>(indexOfNext)])
+            playerArrow->LookAt(target->Position());
+    }
+    if (arrowOnGround) {
+        const float t = static_cast<float>(GetWorld().GetTime().time);
+        arrowOnGround->SetLocalPosition({0.0f, curve.Evaluate(t), 0.0f});
+    }
+}
+
+void TutorialDisplay::OnTriggerEnter(Collider& other) {
+    if (other.Object().CompareTag("Player")) NextTarget();
+}
+
+void TutorialDisplay::NextFromEvent() {
+    ++purchasedCount;
+    GetWorld().Service<PrefsStore>().SetInt(keys::TutorialPurchasedCount, purchasedCount);
+    if (purchasedCount <= kCountedPurchases) NextTarget();
+}
+
+void TutorialDisplay::NextTarget() {
+    const int last = static_cast<int>(tutorialTargets.size()) - 1;
+    if (indexOfNext >= last) {
+        if (TutorialManager::instance) TutorialManager::instance->ShowStep(-1);
+        if (LevelManager::instance) LevelManager::instance->TutorialCompleted();
+        Object().SetActive(false);
+        return;
+    }
+    Log::Info(std::to_string(indexOfNext));
+    if (indexOfNext == 0 && ColliderObject) ColliderObject->SetEnabled(false);
+    ++indexOfNext;
+    GetWorld().Service<PrefsStore>().SetInt(keys::TutorialIndexOfNext, indexOfNext);
+    if (indexOfNext == kFirstPatientTarget) StartRoutine(SpawnFirstPatient());
+    if (indexOfNext == kWalkedAgainTarget && ColliderObject) ColliderObject->SetEnabled(true);
+    if (ColliderObject)
+        if (const GameObject* target = tutorialTargets[static_cast<std::size_t>(indexOfNext)])
+            ColliderObject->Object().SetPosition(target->Position());
+    ShowStep();
+}
+
+// The volume as the steps up to `indexOfNext` would have left it.
+void TutorialDisplay::PlaceVolume() {
+    if (!ColliderObject || indexOfNext <= 0) return;
+    ColliderObject->SetEnabled(indexOfNext >= kWalkedAgainTarget);
+    if (const GameObject* target = tutorialTargets[static_cast<std::size_t>(indexOfNext)])
+        ColliderObject->Object().SetPosition(target->Position());
+}
+
+void TutorialDisplay::ShowStep() {
+    if (TutorialManager::instance) TutorialManager::instance->ShowStep(indexOfNext);
+}
+
+Routine TutorialDisplay::SpawnFirstPatient(bool unlessPresent) {
+    co_await WaitSeconds{kFirstPatientDelay};
+    LevelManager* lm = LevelManager::instance;
+    if (!lm || !lm->patientTemplate || !lm->exitGate) co_return;
+    if (unlessPresent && !lm->patientList.empty()) co_return;
+    // Neither the couch cap nor the spawner's switch applies to this one.
+    GameObject& o = GetWorld().Instantiate(*lm->patientTemplate.root, lm->exitGate->Position(),
+                                           glm::quat(1, 0, 0, 0));
+    PatientDisplay* patient = o.Get<PatientDisplay>();
+    // Without a registered shelf the patient keeps the sickness it chose for itself.
+    if (patient && !lm->BookShelfDisplays.empty() && lm->BookShelfDisplays.front())
+        patient->GiveSickness(lm->BookShelfDisplays.front()->sickType);
+}
+
+namespace {
+const TypeRegistration registration{TutorialDisplay::StaticType()};
+
+// The marker needs a curve to bob on, the arrow somewhere to point and a volume to walk into.
+void CheckTutorial(const TutorialDisplay& t, const RuleCheck& check) {
+    check.Require(!t.curve.Keys().empty(), "curve", "a curve with keys");
+    if (check.InTemplate()) return;
+    const auto& targets = t.tutorialTargets;
+    check.Require(
+        !targets.empty() && std::find(targets.begin(), targets.end(), nullptr) == targets.end(),
+        "tutorialTargets", "a list of target objects, none of them null");
+    check.Require(t.indexOfNext >= 0 && t.indexOfNext < static_cast<int>(targets.size()),
+                  "indexOfNext", "the index of one of the targets");
+    check.Require(t.ColliderObject && t.ColliderObject->isTrigger, "ColliderObject",
+                  "a trigger volume");
+}
+const RuleRegistration rules{&CheckTutorial};
+}  // namespace
+
+}  // namespace cs
