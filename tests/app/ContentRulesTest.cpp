@@ -119,6 +119,21 @@ TEST(ContentRulesTest, TheAuthoredClinicWithEachFaultIsRefused) {
          "fieldOfView: expected an angle above 0 and below 180 degrees, found 0"},
         {"shelf1", "CapsuleCollider", "radius", -1, "radius: expected a radius above 0, found -1"},
         {"player", "CharacterMover", "radius", 0, "radius: expected a radius above 0, found 0"},
+        {"zoneCouchA", "PurchasableItem", "price", 0,
+         "price: expected a price of at least 1, found 0"},
+        {"zoneCouchA", "PurchasableItem", "purchaseObject", nullptr,
+         "purchaseObject: expected a reference to the pad, found none"},
+        {"upgradeStation",
+         "UpgradePointDisplay",
+         "prices",
+         {40, 60},
+         "prices: expected a price for each of the 3 hire buttons, found [40,60]"},
+        {"levelManager",
+         "LevelManager",
+         "AssistantsList",
+         {"#assistant0:AssistanDisplay"},
+         "AssistantsList: expected an assistant for each of the station's 3 hire buttons, found "
+         "[\"#assistant0:AssistanDisplay\"]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.object + " " + c.field);
@@ -135,6 +150,26 @@ TEST(ContentRulesTest, TheAuthoredClinicWithEachFaultIsRefused) {
         EXPECT_EQ(ContentChecker::CheckFile(copy.Dir(), copy.Dir() / kScene),
                   "content/" + kScene + ": " + at + "/" + c.message);
     }
+}
+
+// Out of its room a zone would save under room 0's keys, shared with whatever zone is there.
+TEST(ContentRulesTest, AZoneThatOpensNoRoomMustStandInARoom) {
+    ContentCopy copy;
+    ContentJson scene = copy.Read(kScene);
+    const std::string at = Locate(scene, "", "zoneCouchA", "PurchasableItem");
+    ASSERT_FALSE(at.empty());
+    const std::string object = at.substr(0, at.rfind("/components/"));
+    ContentJson zone = scene[ContentJson::json_pointer(object)];
+    const std::string list = object.substr(0, object.rfind('/'));
+    const std::size_t index = std::stoul(object.substr(object.rfind('/') + 1));
+    scene[ContentJson::json_pointer(list)].erase(index);
+    scene["objects"].push_back(zone);
+    copy.Write(kScene, scene);
+    const std::string moved = "/objects/" + std::to_string(scene["objects"].size() - 1);
+    EXPECT_EQ(ContentChecker::CheckFile(copy.Dir(), copy.Dir() / kScene),
+              "content/" + kScene + ": " + moved + "/components/0" +
+                  ": expected a zone that opens no room to be a direct child of a room's "
+                  "RoomManager, found a zone at the top of the scene");
 }
 
 TEST(ContentRulesTest, ASicknessWithoutABookIsRefusedWhereverItIsNamed) {
