@@ -7,10 +7,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "data/ContentError.hpp"
 #include "data/ContentLibrary.hpp"
+#include "data/ContentPath.hpp"
 #include "platform/anim/AnimatorController.hpp"
 #include "platform/scene/ComponentType.hpp"
 #include "platform/scene/World.hpp"
+#include "platform/services/StrictJson.hpp"
 
 namespace cs {
 namespace fs = std::filesystem;
@@ -26,16 +29,11 @@ const AssetType* AssetFolder(const fs::path& rel) {
 
 std::string CheckParses(const fs::path& file, const std::string& shown) {
     std::ifstream in(file, std::ios::binary);
-    try {
-        const nlohmann::json parsed = nlohmann::json::parse(in);
-        (void)parsed;
-    } catch (const nlohmann::json::exception& e) {
-        std::string what = e.what();
-        if (const std::size_t at = what.find("parse error"); at != std::string::npos)
-            what = what.substr(at);
-        return shown + ": expected valid JSON, found a " + what;
-    }
-    return {};
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in && !in.eof()) return shown + ": expected a readable file, found none";
+    JsonTextError error;
+    StrictJson::Parse(text, error);
+    return error ? ContentError::Format(shown, error.path, error.expected, error.found) : "";
 }
 
 }  // namespace
@@ -70,17 +68,44 @@ std::string ContentChecker::CheckFile(const fs::path& contentDir, const fs::path
 }
 
 ContentChecker::Report ContentChecker::CheckFolder(const fs::path& contentDir) {
-    std::vector<fs::path> files;
-    std::error_code ec;
-    for (const auto& entry : fs::recursive_directory_iterator(contentDir, ec))
-        if (entry.is_regular_file() && entry.path().extension() == ".json")
-            files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
+    // Walked by hand, one folder at a time, so that a folder or file that cannot be read is one
+    // message among the others instead of the end of the walk.
+    std::vector<std::pair<fs::path, std::string>> found;  // a file to check, or a fault
+    const auto shown = [&](const fs::path& p) { return ContentPath::Display(contentDir, p); };
+    std::vector<fs::path> folders{contentDir};
+    while (!folders.empty()) {
+        const fs::path folder = std::move(folders.back());
+        folders.pop_back();
+        std::error_code ec;
+        fs::directory_iterator it(folder, ec), end;
+        for (; !ec && it != end; it.increment(ec)) {
+            const fs::directory_entry& entry = *it;
+            std::error_code typeEc;
+            if (entry.is_directory(typeEc) && !entry.is_symlink(typeEc)) {
+                folders.push_back(entry.path());
+            } else if (entry.path().extension() == ".json") {
+                const bool regular = entry.is_regular_file(typeEc);
+                if (typeEc)
+                    found.emplace_back(entry.path(), shown(entry.path()) +
+                                                         ": expected a readable file, found an "
+                                                         "error: " +
+                                                         typeEc.message());
+                else if (regular)
+                    found.emplace_back(entry.path(), "");
+            }
+        }
+        if (ec)
+            found.emplace_back(
+                folder,
+                shown(folder) + ": expected a readable folder, found an error: " + ec.message());
+    }
+    std::sort(found.begin(), found.end());
     Report report;
-    report.filesChecked = files.size();
-    for (const fs::path& file : files)
-        if (std::string error = CheckFile(contentDir, file); !error.empty())
-            report.errors.push_back(std::move(error));
+    for (const auto& [path, fault] : found) {
+        if (path.extension() == ".json") ++report.filesChecked;
+        std::string error = fault.empty() ? CheckFile(contentDir, path) : fault;
+        if (!error.empty()) report.errors.push_back(std::move(error));
+    }
     return report;
 }
 

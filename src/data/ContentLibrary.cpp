@@ -12,6 +12,7 @@
 #include "data/SceneLoader.hpp"
 #include "platform/scene/ComponentType.hpp"
 #include "platform/scene/World.hpp"
+#include "platform/services/StrictJson.hpp"
 
 namespace cs {
 namespace fs = std::filesystem;
@@ -23,15 +24,11 @@ ContentJson ReadJson(const fs::path& file, const std::string& shown) {
     if (!in) throw ContentError(shown + ": expected a readable file, found none");
     std::stringstream text;
     text << in.rdbuf();
-    try {
-        return ContentJson::parse(text.str());
-    } catch (const nlohmann::json::parse_error& e) {
-        // nlohmann's text reads "[json.exception.parse_error.101] parse error at line 3, ...".
-        std::string what = e.what();
-        if (const std::size_t at = what.find("parse error"); at != std::string::npos)
-            what = what.substr(at);
-        throw ContentError(shown + ": expected valid JSON, found a " + what);
-    }
+    if (in.bad()) throw ContentError(shown + ": expected a readable file, found a read error");
+    JsonTextError error;
+    ContentJson doc = StrictJson::Parse(text.str(), error);
+    if (error) throw ContentError(shown, error.path, error.expected, error.found);
+    return doc;
 }
 
 std::string AssetKey(const AssetType& type, std::string_view name) {
@@ -182,8 +179,8 @@ const Asset* ContentLibrary::RequireAsset(const AssetType& type, std::string_vie
     }
     std::vector<const FieldInfo*> fields;
     for (const FieldInfo& f : type.fields) fields.push_back(&f);
-    ContentRules::Check(
-        *asset, RuleCheck(shown, "", doc, fields, static_cast<const void*>(asset.get()), false));
+    ContentRules::Check(*asset, RuleCheck(dir_, shown, "", doc, fields,
+                                          static_cast<const void*>(asset.get()), false));
     LeaveLoad();
     assets_.emplace_back(key, std::move(asset));
     return assets_.back().second.get();

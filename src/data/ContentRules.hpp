@@ -1,4 +1,5 @@
 #pragma once
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -20,9 +21,11 @@ struct FieldInfo;
 /// file is set, so a rule may look at references and at the object tree.
 class RuleCheck {
 public:
-    RuleCheck(std::string_view file, std::string path, const ContentJson& authored,
-              const std::vector<const FieldInfo*>& fields, const void* owner, bool inTemplate)
-        : file_(file),
+    RuleCheck(const std::filesystem::path& contentDir, std::string_view file, std::string path,
+              const ContentJson& authored, const std::vector<const FieldInfo*>& fields,
+              const void* owner, bool inTemplate)
+        : contentDir_(contentDir),
+          file_(file),
           path_(std::move(path)),
           authored_(authored),
           fields_(fields),
@@ -39,10 +42,15 @@ public:
     std::string Found(std::string_view field) const;
     /// The authored value of a field of this component or asset, or null when not written.
     const ContentJson* Authored(std::string_view field) const;
+    /// Stops the load with a message about another file this one names (its own format).
+    [[noreturn]] void FailWith(std::string message) const { throw ContentError(message); }
+    /// The content folder, for rules that read a file a field names.
+    const std::filesystem::path& ContentDir() const { return contentDir_; }
     /// Checking a template: references out of it are not made yet, and its root has no parent.
     bool InTemplate() const { return inTemplate_; }
 
 private:
+    const std::filesystem::path& contentDir_;
     std::string_view file_;
     std::string path_;
     const ContentJson& authored_;

@@ -1,8 +1,13 @@
 // Content rules for the runtime's own components. The runtime cannot see the loader, so its
 // rules live here, beside the other rules of the data layer.
+#include <fstream>
+#include <iterator>
 #include <string>
 
+#include "data/ContentPath.hpp"
 #include "data/ContentRules.hpp"
+#include "platform/anim/Animator.hpp"
+#include "platform/anim/AnimatorController.hpp"
 #include "platform/fx/ParticleEffect.hpp"
 #include "platform/nav/NavAgent.hpp"
 #include "platform/physics/CharacterMover.hpp"
@@ -78,12 +83,29 @@ void CheckParticles(const ParticleEffect& p, const RuleCheck& check) {
     check.Require(p.startSize > 0.0f, "startSize", "a size above 0");
 }
 
+// The controller is read when the animator starts; a broken one must stop the load instead,
+// with its own file's message.
+void CheckAnimator(const Animator& a, const RuleCheck& check) {
+    if (a.controller.empty()) return;
+    std::string problem;
+    const std::filesystem::path file =
+        ContentPath::Resolve(check.ContentDir(), a.controller, problem);
+    if (file.empty()) return;  // the loader names the missing or escaping file
+    std::ifstream in(file, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in && !in.eof())
+        check.Fail("controller", "a readable controller file", check.Found("controller"));
+    const AnimatorController::LoadResult r =
+        AnimatorController::Parse(text, ContentPath::Display(check.ContentDir(), file));
+    if (!r.controller) check.FailWith(r.error);
+}
+
 const RuleRegistration rules[] = {
-    RuleRegistration{&CheckNavSurface}, RuleRegistration{&CheckCamera},
-    RuleRegistration{&CheckMesh},       RuleRegistration{&CheckBox},
-    RuleRegistration{&CheckSphere},     RuleRegistration{&CheckCapsule},
-    RuleRegistration{&CheckMover},      RuleRegistration{&CheckAgent},
-    RuleRegistration{&CheckParticles},
+    RuleRegistration{&CheckAnimator}, RuleRegistration{&CheckNavSurface},
+    RuleRegistration{&CheckCamera},   RuleRegistration{&CheckMesh},
+    RuleRegistration{&CheckBox},      RuleRegistration{&CheckSphere},
+    RuleRegistration{&CheckCapsule},  RuleRegistration{&CheckMover},
+    RuleRegistration{&CheckAgent},    RuleRegistration{&CheckParticles},
 };
 
 }  // namespace

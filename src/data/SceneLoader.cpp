@@ -142,10 +142,14 @@ void SceneLoader::ReadTransform(GameObject& o, const ContentJson& t,
         } else if (key == "rotation") {
             o.SetLocalEuler(vec3(key, value));
         } else if (key == "scale") {
-            if (value.is_number())
-                o.SetLocalScale(glm::vec3(value.get<float>()));
-            else
-                o.SetLocalScale(vec3(key, value));
+            const glm::vec3 scale =
+                value.is_number() ? glm::vec3(value.get<float>()) : vec3(key, value);
+            // A zero scale collapses shapes and cannot be inverted; a negative one turns
+            // colliders and the walkable mesh inside out.
+            if (scale.x <= 0.0f || scale.y <= 0.0f || scale.z <= 0.0f)
+                Fail(path + PathStep(key), "a scale above 0 (one number or [x, y, z])",
+                     Describe(value));
+            o.SetLocalScale(scale);
         } else {
             Fail(path + PathStep(key), "position, rotation or scale",
                  "an unknown key " + Quoted(key) +
@@ -207,8 +211,8 @@ void SceneLoader::Finish() {
         if (p.component->Type().IsA(Button::StaticType())) CheckButton(p, reader);
     for (const PendingComponent& p : components_) {
         const std::vector<const FieldInfo*> fields = p.component->Type().AllFields();
-        const RuleCheck check(file_, p.path, *p.json, fields, static_cast<const void*>(p.component),
-                              scope_.isTemplate);
+        const RuleCheck check(library_.Dir(), file_, p.path, *p.json, fields,
+                              static_cast<const void*>(p.component), scope_.isTemplate);
         ContentRules::Check(*p.component, check);
     }
 }

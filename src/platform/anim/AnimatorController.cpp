@@ -24,6 +24,7 @@
 
 #include "platform/anim/AnimatorController.hpp"
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -31,11 +32,13 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/anim/StateHook.hpp"
+#include "platform/services/Spelling.hpp"
+#include "platform/services/StrictJson.hpp"
 
 namespace cs {
 namespace {
 
-using Json = nlohmann::json;
+using Json = nlohmann::ordered_json;
 
 struct Cache {
     std::filesystem::path root = "content";
@@ -47,21 +50,17 @@ Cache& GetCache() {
     return cache;
 }
 
+// A value as the file has it, shortened, in the words every content message uses.
 std::string Describe(const Json& j) {
-    switch (j.type()) {
-        case Json::value_t::null:
-            return "null";
-        case Json::value_t::boolean:
-            return j.get<bool>() ? "true" : "false";
-        case Json::value_t::string:
-            return std::string(1, '"').append(j.get<std::string>()).append(1, '"');
-        case Json::value_t::array:
-            return "a list";
-        case Json::value_t::object:
-            return "an object";
-        default:
-            return j.dump();
-    }
+    if (j.is_object()) return j.empty() ? "an empty object" : "an object";
+    std::string text = j.dump();
+    constexpr std::size_t kMax = 60;
+    if (text.size() > kMax) text = text.substr(0, kMax - 3) + "...";
+    return text;
+}
+
+std::string Quoted(const std::string& s) {
+    return Json(s).dump();
 }
 
 // Collects the first error; later checks become no-ops so parsing reads straight through.
@@ -74,7 +73,7 @@ public:
 
     void Fail(const std::string& path, const std::string& expected, const std::string& found) {
         if (Failed()) return;
-        error_ = source_ + ": " + (path.empty() ? "(top)" : path) + ": expected " + expected +
+        error_ = source_ + ": " + (path.empty() ? "" : path + ": ") + "expected " + expected +
                  ", found " + found;
     }
     bool Expect(const Json& j, Json::value_t type, const std::string& path,
@@ -91,12 +90,25 @@ public:
     std::string String(const Json& object, const char* key, const std::string& path) {
         const Json* j = Member(object, key);
         if (!j) {
-            Fail(path + "." + key, "a string", "nothing");
+            Fail(path, std::string("an object with a \"") + key + "\"", "none");
             return {};
         }
-        return Expect(*j, Json::value_t::string, path + "." + key, "a string")
+        return Expect(*j, Json::value_t::string, path + "/" + key, "a string")
                    ? j->get<std::string>()
                    : std::string{};
+    }
+
+    /// Refuses keys outside `known`, as the scene loader does: a misspelt key would be ignored.
+    void Keys(const Json& object, const std::string& path, const std::string& what,
+              std::vector<std::string_view> known) {
+        for (const auto& [key, value] : object.items()) {
+            if (Failed() || std::find(known.begin(), known.end(), key) != known.end()) continue;
+            std::string list;
+            for (std::size_t i = 0; i < known.size(); ++i)
+                list.append(i == 0 ? "" : i + 1 == known.size() ? " and " : ", ").append(known[i]);
+            Fail(path + "/" + key, "a key of " + what + " (" + list + ")",
+                 "an unknown key " + Quoted(key) + DidYouMean(key, known));
+        }
     }
 
 private:
@@ -105,24 +117,25 @@ private:
 };
 
 std::string At(const std::string& list, std::size_t i) {
-    return list + "[" + std::to_string(i) + "]";
+    return list + "/" + std::to_string(i);
 }
 
 void ReadParameters(Reader& r, const Json& root, AnimatorController& c) {
     const Json* list = r.Member(root, "parameters");
     if (!list) return;
-    if (!r.Expect(*list, Json::value_t::array, "parameters", "a list")) return;
+    if (!r.Expect(*list, Json::value_t::array, "/parameters", "a list")) return;
     for (std::size_t i = 0; i < list->size() && !r.Failed(); ++i) {
         const Json& p = (*list)[i];
-        const std::string path = At("parameters", i);
+        const std::string path = At("/parameters", i);
         if (!r.Expect(p, Json::value_t::object, path, "an object")) return;
+        r.Keys(p, path, "a parameter", {"name", "type", "default"});
         AnimParameter param;
         param.name = r.String(p, "name", path);
         const std::string type = r.String(p, "type", path);
         if (r.Failed()) return;
-        if (param.name.empty()) r.Fail(path + ".name", "a name", "\"\"");
+        if (param.name.empty()) r.Fail(path + "/name", "a name", "\"\"");
         if (c.FindParameter(param.name) >= 0)
-            r.Fail(path + ".name", "a name not used before", "\"" + param.name + "\"");
+            r.Fail(path + "/name", "a name not used before", Quoted(param.name));
         if (type == "float") {
             param.type = AnimParameterType::Float;
         } else if (type == "bool") {
@@ -130,13 +143,13 @@ void ReadParameters(Reader& r, const Json& root, AnimatorController& c) {
         } else if (type == "trigger") {
             param.type = AnimParameterType::Trigger;
         } else {
-            r.Fail(path + ".type", "\"float\", \"bool\" or \"trigger\"", "\"" + type + "\"");
+            r.Fail(path + "/type", "\"float\", \"bool\" or \"trigger\"", Quoted(type));
         }
         if (const Json* d = r.Member(p, "default")) {
             if (param.type == AnimParameterType::Float) {
-                if (r.Expect(*d, Json::value_t::number_float, path + ".default", "a number"))
+                if (r.Expect(*d, Json::value_t::number_float, path + "/default", "a number"))
                     param.defaultValue = d->get<float>();
-            } else if (r.Expect(*d, Json::value_t::boolean, path + ".default", "true or false")) {
+            } else if (r.Expect(*d, Json::value_t::boolean, path + "/default", "true or false")) {
                 param.defaultValue = d->get<bool>() ? 1.0f : 0.0f;
             }
         }
@@ -167,30 +180,31 @@ void ReadRootMotion(Reader& r, const Json& j, const std::string& statePath,
 void ReadStates(Reader& r, const Json& root, AnimatorController& c) {
     const Json* list = r.Member(root, "states");
     if (!list) {
-        r.Fail("states", "a list of at least one state", "nothing");
+        r.Fail("/states", "a list of at least one state", "none");
         return;
     }
-    if (!r.Expect(*list, Json::value_t::array, "states", "a list")) return;
-    if (list->empty()) r.Fail("states", "at least one state", "an empty list");
+    if (!r.Expect(*list, Json::value_t::array, "/states", "a list")) return;
+    if (list->empty()) r.Fail("/states", "at least one state", "an empty list");
     for (std::size_t i = 0; i < list->size() && !r.Failed(); ++i) {
         const Json& s = (*list)[i];
-        const std::string path = At("states", i);
+        const std::string path = At("/states", i);
         if (!r.Expect(s, Json::value_t::object, path, "an object")) return;
+        r.Keys(s, path, "a state", {"name", "hooks"});
         AnimState state;
         state.name = r.String(s, "name", path);
         if (r.Failed()) return;
         if (state.name.empty() || state.name == "any")
-            r.Fail(path + ".name", "a state name other than \"any\"", "\"" + state.name + "\"");
+            r.Fail(path + "/name", "a state name other than \"any\"", Quoted(state.name));
         if (c.FindState(state.name) >= 0)
-            r.Fail(path + ".name", "a name not used before", "\"" + state.name + "\"");
+            r.Fail(path + "/name", "a name not used before", Quoted(state.name));
         if (const Json* hooks = r.Member(s, "hooks")) {
-            if (!r.Expect(*hooks, Json::value_t::array, path + ".hooks", "a list")) return;
+            if (!r.Expect(*hooks, Json::value_t::array, path + "/hooks", "a list")) return;
             for (std::size_t h = 0; h < hooks->size(); ++h) {
-                const std::string hookPath = At(path + ".hooks", h);
+                const std::string hookPath = At(path + "/hooks", h);
                 if (!r.Expect((*hooks)[h], Json::value_t::string, hookPath, "a hook name")) return;
                 const std::string hook = (*hooks)[h].get<std::string>();
                 if (!StateHookRegistry::Find(hook))
-                    r.Fail(hookPath, "a registered state hook type", "\"" + hook + "\"");
+                    r.Fail(hookPath, "a registered state hook type", Quoted(hook));
                 state.hooks.push_back(hook);
             }
         }
@@ -202,11 +216,12 @@ void ReadStates(Reader& r, const Json& root, AnimatorController& c) {
 void ReadCondition(Reader& r, const Json& j, const std::string& path, AnimatorController& c,
                    AnimTransition& t) {
     if (!r.Expect(j, Json::value_t::object, path, "an object")) return;
+    r.Keys(j, path, "a condition", {"parameter", "greater", "less", "is"});
     const std::string name = r.String(j, "parameter", path);
     if (r.Failed()) return;
     const int index = c.FindParameter(name);
     if (index < 0) {
-        r.Fail(path + ".parameter", "a declared parameter", "\"" + name + "\"");
+        r.Fail(path + "/parameter", "a declared parameter", Quoted(name));
         return;
     }
     AnimCondition cond;
@@ -223,7 +238,7 @@ void ReadCondition(Reader& r, const Json& j, const std::string& path, AnimatorCo
             }
             cond.mode = greater ? AnimConditionMode::Greater : AnimConditionMode::Less;
             if (!r.Expect(greater ? *greater : *less, Json::value_t::number_float,
-                          path + (greater ? ".greater" : ".less"), "a number"))
+                          path + (greater ? "/greater" : "/less"), "a number"))
                 return;
             cond.threshold = (greater ? *greater : *less).get<float>();
             break;
@@ -232,7 +247,7 @@ void ReadCondition(Reader& r, const Json& j, const std::string& path, AnimatorCo
                 r.Fail(path, "\"is\": true or false for bool \"" + name + "\"", Describe(j));
                 return;
             }
-            if (!r.Expect(*is, Json::value_t::boolean, path + ".is", "true or false")) return;
+            if (!r.Expect(*is, Json::value_t::boolean, path + "/is", "true or false")) return;
             cond.mode = is->get<bool>() ? AnimConditionMode::True : AnimConditionMode::False;
             break;
         case AnimParameterType::Trigger:
@@ -253,35 +268,37 @@ int StateRef(Reader& r, const Json& t, const char* key, const std::string& path,
     if (allowAny && name == "any") return AnimatorController::kAnyState;
     const int index = c.FindState(name);
     if (index < 0)
-        r.Fail(path + "." + key, allowAny ? "a state name or \"any\"" : "a state name",
-               "\"" + name + "\"");
+        r.Fail(path + "/" + key, allowAny ? "a state name or \"any\"" : "a state name",
+               Quoted(name));
     return index;
 }
 
 void ReadTransitions(Reader& r, const Json& root, AnimatorController& c) {
     const Json* list = r.Member(root, "transitions");
     if (!list) return;
-    if (!r.Expect(*list, Json::value_t::array, "transitions", "a list")) return;
+    if (!r.Expect(*list, Json::value_t::array, "/transitions", "a list")) return;
     for (std::size_t i = 0; i < list->size() && !r.Failed(); ++i) {
         const Json& j = (*list)[i];
-        const std::string path = At("transitions", i);
+        const std::string path = At("/transitions", i);
         if (!r.Expect(j, Json::value_t::object, path, "an object")) return;
+        r.Keys(j, path, "a transition",
+               {"from", "to", "conditions", "exitTime", "canTransitionToSelf"});
         AnimTransition t;
         t.from = StateRef(r, j, "from", path, c, true);
         t.to = StateRef(r, j, "to", path, c, false);
         if (const Json* conds = r.Member(j, "conditions")) {
-            if (!r.Expect(*conds, Json::value_t::array, path + ".conditions", "a list")) return;
+            if (!r.Expect(*conds, Json::value_t::array, path + "/conditions", "a list")) return;
             for (std::size_t k = 0; k < conds->size(); ++k)
-                ReadCondition(r, (*conds)[k], At(path + ".conditions", k), c, t);
+                ReadCondition(r, (*conds)[k], At(path + "/conditions", k), c, t);
         }
         if (const Json* exit = r.Member(j, "exitTime")) {
-            if (r.Expect(*exit, Json::value_t::number_float, path + ".exitTime", "a number")) {
+            if (r.Expect(*exit, Json::value_t::number_float, path + "/exitTime", "a number")) {
                 t.exitTime = exit->get<float>();
-                if (t.exitTime < 0.0f) r.Fail(path + ".exitTime", "0 or more", exit->dump());
+                if (t.exitTime < 0.0f) r.Fail(path + "/exitTime", "0 or more", exit->dump());
             }
         }
         if (const Json* self = r.Member(j, "canTransitionToSelf")) {
-            if (r.Expect(*self, Json::value_t::boolean, path + ".canTransitionToSelf",
+            if (r.Expect(*self, Json::value_t::boolean, path + "/canTransitionToSelf",
                          "true or false"))
                 t.canTransitionToSelf = self->get<bool>();
         }
@@ -319,23 +336,20 @@ int AnimatorController::FindState(std::string_view stateName) const {
 AnimatorController::LoadResult AnimatorController::Parse(std::string_view json,
                                                          std::string_view source) {
     Reader r(source);
-    Json root;
-    try {
-        root = Json::parse(json);
-    } catch (const Json::parse_error& e) {
-        return {nullptr,
-                std::string(source) + ": expected JSON, found a syntax error (" + e.what() + ")"};
-    }
+    JsonTextError error;
+    const Json root = StrictJson::Parse(json, error);
+    if (error) return {nullptr, std::string(source) + ": " + error.Message()};
     if (!r.Expect(root, Json::value_t::object, "", "an object")) return {nullptr, r.Error()};
+    r.Keys(root, "", "a controller", {"parameters", "states", "defaultState", "transitions"});
 
     auto c = std::make_shared<AnimatorController>();
     c->name = std::string(source);
     ReadParameters(r, root, *c);
     ReadStates(r, root, *c);
     if (const Json* d = r.Member(root, "defaultState"); d && !r.Failed()) {
-        if (r.Expect(*d, Json::value_t::string, "defaultState", "a state name")) {
+        if (r.Expect(*d, Json::value_t::string, "/defaultState", "a state name")) {
             c->defaultState = c->FindState(d->get<std::string>());
-            if (c->defaultState < 0) r.Fail("defaultState", "a state name", Describe(*d));
+            if (c->defaultState < 0) r.Fail("/defaultState", "a state name", Describe(*d));
         }
     }
     ReadTransitions(r, root, *c);
@@ -350,16 +364,19 @@ AnimatorController::LoadResult AnimatorController::Load(std::string_view content
 
     LoadResult result;
     const std::filesystem::path file = cache.root / std::filesystem::path(contentPath);
+    // Named from the content folder, as every content message names its file.
+    const std::string shown =
+        (cache.root.filename() / std::filesystem::path(contentPath)).generic_string();
     if (!SafeContentPath(contentPath)) {
         result.error = std::string(contentPath) +
                        ": expected a relative path inside content/, found \"" +
                        std::string(contentPath) + "\"";
     } else if (std::ifstream in(file, std::ios::binary); !in) {
-        result.error = file.generic_string() + ": expected a controller file, found none";
+        result.error = shown + ": expected a controller file, found none";
     } else {
         std::ostringstream text;
         text << in.rdbuf();
-        result = Parse(text.str(), file.generic_string());
+        result = Parse(text.str(), shown);
         if (result.controller) {
             // The cache key, not the file system path, is what animators name.
             auto named = std::make_shared<AnimatorController>(*result.controller);

@@ -6,84 +6,176 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/services/Spelling.hpp"
+#include "platform/services/StrictJson.hpp"
+
 namespace cs {
 
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string Shown(const Json& v) {
+    if (v.is_object()) return v.empty() ? "an empty object" : "an object";
+    std::string text = v.dump();
+    if (text.size() > 60) text = text.substr(0, 57) + "...";
+    return text;
+}
+
+std::string Quoted(const std::string& s) {
+    return Json(s).dump();
+}
+
+// Collects the first fault as "input script: <path>: expected <what>, found <what>".
+struct ScriptReader {
+    std::string& error;
+
+    bool Fail(const std::string& path, const std::string& expected, const std::string& found) {
+        error = "input script: " + (path.empty() ? "" : path + ": ") + "expected " + expected +
+                ", found " + found;
+        return false;
+    }
+    bool Keys(const Json& object, const std::string& path, const std::string& what,
+              const std::vector<std::string_view>& known) {
+        for (const auto& [key, value] : object.items()) {
+            if (std::find(known.begin(), known.end(), key) != known.end()) continue;
+            std::string list;
+            for (std::size_t i = 0; i < known.size(); ++i)
+                list.append(i == 0 ? "" : i + 1 == known.size() ? " and " : ", ").append(known[i]);
+            return Fail(path + "/" + key, "a key of " + what + " (" + list + ")",
+                        "an unknown key " + Quoted(key) + DidYouMean(key, known));
+        }
+        return true;
+    }
+    // A number from `low` to `high`, into `out`.
+    bool Number(const Json& object, const std::string& path, const char* key, double low,
+                double high, const std::string& expected, double& out) {
+        const auto it = object.find(key);
+        if (it == object.end())
+            return Fail(path, std::string("an object with a number \"") + key + "\"", "none");
+        if (!it->is_number() || it->get<double>() < low || it->get<double>() > high)
+            return Fail(path + "/" + key, expected, Shown(*it));
+        out = it->get<double>();
+        return true;
+    }
+};
+
+}  // namespace
+
 std::optional<InputScript> InputScript::Parse(const std::string& text, std::string& error) {
-    nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) {
-        error = "input script: not a JSON object";
+    ScriptReader r{error};
+    JsonTextError parseError;
+    const Json doc = StrictJson::Parse(text, parseError);
+    if (parseError) {
+        error = "input script: " + parseError.Message();
         return std::nullopt;
     }
+    if (!doc.is_object()) {
+        r.Fail("", "an object with \"events\"", Shown(doc));
+        return std::nullopt;
+    }
+    if (!r.Keys(doc, "", "an input script", {"screen", "events"})) return std::nullopt;
     InputScript script;
-    if (doc.contains("screen")) {
-        const auto& s = doc["screen"];
-        if (!s.is_array() || s.size() != 2 || !s[0].is_number() || !s[1].is_number()) {
-            error = "input script: /screen: expected [width, height]";
+    if (const auto s = doc.find("screen"); s != doc.end()) {
+        bool ok = s->is_array() && s->size() == 2;
+        for (std::size_t i = 0; ok && i < 2; ++i)
+            ok = (*s)[i].is_number() && (*s)[i].get<double>() >= 1.0 &&
+                 (*s)[i].get<double>() <= 100000.0;
+        if (!ok) {
+            r.Fail("/screen", "[width, height], each from 1 to 100000 pixels", Shown(*s));
             return std::nullopt;
         }
-        script.screen_ = {s[0].get<float>(), s[1].get<float>()};
+        script.screen_ = {(*s)[0].get<float>(), (*s)[1].get<float>()};
     }
-    if (!doc.contains("events") || !doc["events"].is_array()) {
-        error = "input script: /events: expected an array";
+    const auto events = doc.find("events");
+    if (events == doc.end() || !events->is_array()) {
+        r.Fail("/events", "an array of events",
+               events == doc.end() ? std::string("none") : Shown(*events));
         return std::nullopt;
     }
-    const auto& list = doc["events"];
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        const auto& e = list[i];
-        const std::string where = "input script: /events/" + std::to_string(i);
-        if (!e.is_object() || !e.contains("t") || !e["t"].is_number()) {
-            error = where + ": expected an object with a number \"t\"";
+    const std::string onScreen = "a position on the screen (x from 0 to " +
+                                 Shown(Json(script.screen_.x)) + ", y from 0 to " +
+                                 Shown(Json(script.screen_.y)) + ")";
+    for (std::size_t i = 0; i < events->size(); ++i) {
+        const Json& e = (*events)[i];
+        const std::string where = "/events/" + std::to_string(i);
+        if (!e.is_object()) {
+            r.Fail(where, "an event object", Shown(e));
             return std::nullopt;
         }
+        if (!r.Keys(e, where, "an event", {"t", "pointer", "key", "app", "x", "y"}))
+            return std::nullopt;
         Event ev;
-        ev.t = e["t"].get<double>();
-        auto point = [&](Event::Type type) -> bool {
-            ev.type = type;
-            if (type == Event::Type::PointerUp && !e.contains("x")) return true;
-            if (!e.contains("x") || !e.contains("y") || !e["x"].is_number() ||
-                !e["y"].is_number()) {
-                error = where + ": expected numbers \"x\" and \"y\"";
-                return false;
+        if (!r.Number(e, where, "t", 0.0, 1e9, "a time from 0 to 1e9 seconds", ev.t))
+            return std::nullopt;
+        const char* kinds[] = {"pointer", "key", "app"};
+        const char* kind = nullptr;
+        for (const char* k : kinds) {
+            if (!e.contains(k)) continue;
+            if (kind) {
+                r.Fail(where, std::string("one of \"pointer\", \"key\" or \"app\""),
+                       std::string("both \"") + kind + "\" and \"" + k + "\"");
+                return std::nullopt;
             }
-            ev.position = {e["x"].get<float>(), e["y"].get<float>()};
-            return true;
-        };
-        if (e.contains("pointer") && e["pointer"].is_string()) {
-            const std::string p = e["pointer"].get<std::string>();
-            bool ok = false;
-            if (p == "down")
-                ok = point(Event::Type::PointerDown);
-            else if (p == "move")
-                ok = point(Event::Type::PointerMove);
-            else if (p == "up")
-                ok = point(Event::Type::PointerUp);
-            else
-                error = where + "/pointer: expected down, move or up, found \"" + p + "\"";
-            if (!ok) return std::nullopt;
-        } else if (e.contains("key") && e["key"].is_string()) {
-            const std::string k = e["key"].get<std::string>();
-            const auto key = KeyFromName(k);
+            kind = k;
+        }
+        if (!kind) {
+            r.Fail(where, "an event with \"pointer\", \"key\" or \"app\"", "none");
+            return std::nullopt;
+        }
+        const Json& value = e[kind];
+        const std::string valuePath = where + "/" + kind;
+        if (!value.is_string()) {
+            r.Fail(valuePath, "a name", Shown(value));
+            return std::nullopt;
+        }
+        const std::string name = value.get<std::string>();
+        const bool pointer = std::string_view(kind) == "pointer";
+        if (!pointer && (e.contains("x") || e.contains("y"))) {
+            r.Fail(where + (e.contains("x") ? "/x" : "/y"),
+                   "no position on a " + std::string(kind) + " event",
+                   Shown(e.contains("x") ? e["x"] : e["y"]));
+            return std::nullopt;
+        }
+        if (pointer) {
+            if (name == "down")
+                ev.type = Event::Type::PointerDown;
+            else if (name == "move")
+                ev.type = Event::Type::PointerMove;
+            else if (name == "up")
+                ev.type = Event::Type::PointerUp;
+            else {
+                r.Fail(valuePath, "down, move or up", Quoted(name));
+                return std::nullopt;
+            }
+            const bool optional =
+                ev.type == Event::Type::PointerUp && !e.contains("x") && !e.contains("y");
+            if (!optional) {
+                double x = 0.0, y = 0.0;
+                if (!r.Number(e, where, "x", 0.0, script.screen_.x, onScreen, x) ||
+                    !r.Number(e, where, "y", 0.0, script.screen_.y, onScreen, y))
+                    return std::nullopt;
+                ev.position = {static_cast<float>(x), static_cast<float>(y)};
+            }
+        } else if (std::string_view(kind) == "key") {
+            const auto key = KeyFromName(name);
             if (!key) {
-                error = where + "/key: unknown key \"" + k + "\"";
+                r.Fail(valuePath, "a key name", Quoted(name));
                 return std::nullopt;
             }
             ev.type = Event::Type::Key;
             ev.key = *key;
-        } else if (e.contains("app") && e["app"].is_string()) {
-            const std::string a = e["app"].get<std::string>();
-            if (a == "pause")
+        } else {
+            if (name == "pause")
                 ev.type = Event::Type::Pause;
-            else if (a == "resume")
+            else if (name == "resume")
                 ev.type = Event::Type::Resume;
-            else if (a == "quit")
+            else if (name == "quit")
                 ev.type = Event::Type::Quit;
             else {
-                error = where + "/app: expected pause, resume or quit, found \"" + a + "\"";
+                r.Fail(valuePath, "pause, resume or quit", Quoted(name));
                 return std::nullopt;
             }
-        } else {
-            error = where + ": expected \"pointer\", \"key\" or \"app\"";
-            return std::nullopt;
         }
         script.events_.push_back(ev);
     }

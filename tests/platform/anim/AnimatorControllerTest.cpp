@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -13,41 +14,55 @@ TEST(AnimatorController, BadFilesNameTheFieldWhatWasExpectedAndWhatWasFound) {
         const char* json;
         const char* message;  // after "bad.json: "
     } cases[] = {
-        {R"([1])", "(top): expected an object, found a list"},
-        {R"({"parameters": []})", "states: expected a list of at least one state, found nothing"},
-        {R"({"states": []})", "states: expected at least one state, found an empty list"},
+        {R"([1])", "expected an object, found [1]"},
+        {R"({"parameters": []})", "/states: expected a list of at least one state, found none"},
+        {R"({"states": []})", "/states: expected at least one state, found an empty list"},
         {R"({"parameters": [{"name": "X", "type": "int"}], "states": [{"name": "A"}]})",
-         "parameters[0].type: expected \"float\", \"bool\" or \"trigger\", found \"int\""},
+         "/parameters/0/type: expected \"float\", \"bool\" or \"trigger\", found \"int\""},
         {R"({"parameters": [{"name": "X", "type": "bool"}, {"name": "X", "type": "float"}],
              "states": [{"name": "A"}]})",
-         "parameters[1].name: expected a name not used before, found \"X\""},
+         "/parameters/1/name: expected a name not used before, found \"X\""},
         {R"({"parameters": [{"name": "X", "type": "bool", "default": 1}], "states": [{"name": "A"}]})",
-         "parameters[0].default: expected true or false, found 1"},
+         "/parameters/0/default: expected true or false, found 1"},
         {R"({"states": [{"name": "A", "hooks": ["Nope"]}]})",
-         "states[0].hooks[0]: expected a registered state hook type, found \"Nope\""},
+         "/states/0/hooks/0: expected a registered state hook type, found \"Nope\""},
         {R"({"states": [{"name": "any"}]})",
-         "states[0].name: expected a state name other than \"any\", found \"any\""},
+         "/states/0/name: expected a state name other than \"any\", found \"any\""},
         {R"({"states": [{"name": "A"}], "defaultState": "B"})",
-         "defaultState: expected a state name, found \"B\""},
+         "/defaultState: expected a state name, found \"B\""},
         {R"({"states": [{"name": "A"}], "transitions": [{"from": "A", "to": "Z", "exitTime": 1}]})",
-         "transitions[0].to: expected a state name, found \"Z\""},
+         "/transitions/0/to: expected a state name, found \"Z\""},
         {R"({"states": [{"name": "A"}], "transitions": [{"from": "A", "to": "A"}]})",
-         "transitions[0]: expected at least one condition or an exitTime above 0, found neither"},
+         "/transitions/0: expected at least one condition or an exitTime above 0, found neither"},
         {R"({"parameters": [{"name": "F", "type": "float"}], "states": [{"name": "A"}],
              "transitions": [{"from": "A", "to": "A", "conditions": [{"parameter": "F", "is": true}]}]})",
-         "transitions[0].conditions[0]: expected exactly one of \"greater\" or \"less\" for float"},
+         "/transitions/0/conditions/0: expected exactly one of \"greater\" or \"less\" for float"},
         {R"({"parameters": [{"name": "T", "type": "trigger"}], "states": [{"name": "A"}],
              "transitions": [{"from": "A", "to": "A", "conditions": [{"parameter": "U"}]}]})",
-         "transitions[0].conditions[0].parameter: expected a declared parameter, found \"U\""},
+         "/transitions/0/conditions/0/parameter: expected a declared parameter, found \"U\""},
+        {R"({"states": [{"name": "A"}], "transitons": []})",
+         "/transitons: expected a key of a controller (parameters, states, defaultState and "
+         "transitions), found an unknown key \"transitons\" (did you mean \"transitions\"?)"},
+        {R"({"states": [{"name": "A", "hook": []}]})",
+         "/states/0/hook: expected a key of a state (name and hooks), found an unknown key "
+         "\"hook\" (did you mean \"hooks\"?)"},
+        {R"({"states": [{"name": "A"}], "transitions": [{"from": "A", "to": "A", "exitTime": 1e400}]})",
+         "/transitions/0/exitTime: expected a number within the float range (about ±3.4e38), "
+         "found 1e400"},
+        {R"({"states": [{"name": "A"}], "states": []})",
+         "/states: expected each key once in an object, found \"states\" again"},
     };
     for (const Case& c : cases) {
         const auto r = AnimatorController::Parse(c.json, "bad.json");
         EXPECT_FALSE(r.controller) << c.json;
-        EXPECT_EQ(r.error.rfind(std::string("bad.json: ") + c.message, 0), 0u)
-            << "got: " << r.error;
+        EXPECT_EQ(r.error.substr(0, 10 + std::strlen(c.message)),
+                  std::string("bad.json: ") + c.message);
     }
     const auto syntax = AnimatorController::Parse("{\"states\": [", "bad.json");
-    EXPECT_EQ(syntax.error.rfind("bad.json: expected JSON, found a syntax error", 0), 0u);
+    EXPECT_EQ(syntax.error,
+              "bad.json: expected valid JSON, found a parse error at line 1, column 13: syntax "
+              "error while parsing value - unexpected end of input; expected '[', '{', or a "
+              "literal");
 }
 
 TEST(AnimatorController, LoadsByContentPathOnceAndRefusesPathsOutsideContent) {

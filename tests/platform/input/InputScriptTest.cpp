@@ -99,29 +99,58 @@ TEST(InputScriptTest, AppEventsPauseResumeAndQuit) {
     EXPECT_TRUE(s.world().QuitRequested());
 }
 
-TEST(InputScriptTest, ErrorsNameTheJsonPathOfTheFault) {
-    struct Case {
-        const char* json;
-        std::vector<std::string> expected;  // each must appear in the message
-    };
-    const std::vector<Case> cases = {
-        {"[1, 2]", {"not a JSON object"}},
-        {"{\"events\": ", {"not a JSON object"}},
-        {R"({"screen": [540], "events": []})", {"/screen"}},
-        {R"({"events": {}})", {"/events", "array"}},
-        {R"({"events": [{"t": 0, "key": "A"}, {"key": "A"}]})", {"/events/1", "\"t\""}},
+TEST(InputScriptTest, EachFaultIsRefusedWithItsPathAndWhatWasFound) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"[1, 2]", R"(expected an object with "events", found [1,2])"},
+        {"{\"events\": ",
+         "expected valid JSON, found a parse error at line 1, column 12: syntax error while "
+         "parsing value - unexpected end of input; expected '[', '{', or a literal"},
+        {"{\n  \"events\": [\n    {\"t\": 0,, \"key\": \"A\"}]}",
+         "expected valid JSON, found a parse error at line 3, column 13: syntax error while "
+         "parsing object key - unexpected ','; expected string literal"},
+        {R"({"events": [{"t": 0, "key": "A", "t": 1}]})",
+         R"(/events/0/t: expected each key once in an object, found "t" again)"},
+        {R"({"screen": [540], "events": []})",
+         "/screen: expected [width, height], each from 1 to 100000 pixels, found [540]"},
+        {R"({"screen": [0, 960], "events": []})",
+         "/screen: expected [width, height], each from 1 to 100000 pixels, found [0,960]"},
+        {R"({"events": {}})", "/events: expected an array of events, found an empty object"},
+        {R"({"evnts": []})",
+         R"(/evnts: expected a key of an input script (screen and events), found an unknown key "evnts" (did you mean "events"?))"},
+        {R"({"events": [{"t": 0, "key": "A"}, {"key": "A"}]})",
+         R"(/events/1: expected an object with a number "t", found none)"},
+        {R"({"events": [{"t": -1, "key": "A"}]})",
+         "/events/0/t: expected a time from 0 to 1e9 seconds, found -1"},
+        {R"({"events": [{"t": "soon", "key": "A"}]})",
+         R"(/events/0/t: expected a time from 0 to 1e9 seconds, found "soon")"},
         {R"({"events": [{"t": 0, "pointer": "press", "x": 1, "y": 1}]})",
-         {"/events/0/pointer", "press"}},
-        {R"({"events": [{"t": 0, "pointer": "down", "x": 1}]})", {"/events/0", "\"y\""}},
-        {R"({"events": [{"t": 0, "key": "Banana"}]})", {"/events/0/key", "Banana"}},
-        {R"({"events": [{"t": 0, "app": "sleep"}]})", {"/events/0/app", "sleep"}},
-        {R"({"events": [{"t": 0, "x": 1}]})", {"/events/0", "\"pointer\", \"key\" or \"app\""}},
+         R"(/events/0/pointer: expected down, move or up, found "press")"},
+        {R"({"events": [{"t": 0, "pointer": "down", "x": 1}]})",
+         R"(/events/0: expected an object with a number "y", found none)"},
+        {R"({"events": [{"t": 0, "pointer": "down", "x": 1e39, "y": 1}]})",
+         "/events/0/x: expected a number within the float range (about ±3.4e38), found 1e39"},
+        {R"({"events": [{"t": 0, "pointer": "down", "x": 1e400, "y": 1}]})",
+         "/events/0/x: expected a number within the float range (about ±3.4e38), found 1e400"},
+        {R"({"events": [{"t": 0, "pointer": "move", "x": 541, "y": 1}]})",
+         "/events/0/x: expected a position on the screen (x from 0 to 540.0, y from 0 to "
+         "960.0), found 541"},
+        {R"({"events": [{"t": 0, "key": "Banana"}]})",
+         R"(/events/0/key: expected a key name, found "Banana")"},
+        {R"({"events": [{"t": 0, "app": "sleep"}]})",
+         R"(/events/0/app: expected pause, resume or quit, found "sleep")"},
+        {R"({"events": [{"t": 0, "x": 1}]})",
+         R"(/events/0: expected an event with "pointer", "key" or "app", found none)"},
+        {R"({"events": [{"t": 0, "pointer": "up", "key": "Space"}]})",
+         R"(/events/0: expected one of "pointer", "key" or "app", found both "pointer" and "key")"},
+        {R"({"events": [{"t": 0, "key": "Space", "x": 3}]})",
+         "/events/0/x: expected no position on a key event, found 3"},
+        {R"({"events": [{"t": 0, "pointr": "up"}]})",
+         R"(/events/0/pointr: expected a key of an event (t, pointer, key, app, x and y), found an unknown key "pointr" (did you mean "pointer"?))"},
     };
-    for (const Case& c : cases) {
+    for (const auto& [json, message] : cases) {
         std::string error;
-        EXPECT_FALSE(InputScript::Parse(c.json, error)) << c.json;
-        for (const std::string& part : c.expected)
-            EXPECT_NE(error.find(part), std::string::npos) << c.json << " gave: " << error;
+        EXPECT_FALSE(InputScript::Parse(json, error)) << json;
+        EXPECT_EQ(error, std::string("input script: ") + message) << json;
     }
 }
 
