@@ -159,20 +159,21 @@ void ReadParameters(Reader& r, const Json& root, AnimatorController& c) {
 
 void ReadRootMotion(Reader& r, const Json& j, const std::string& statePath,
                     const AnimatorController& c, AnimState& state) {
-    const std::string path = statePath + ".rootMotion";
+    const std::string path = statePath + "/rootMotion";
     if (!r.Expect(j, Json::value_t::object, path, "an object")) return;
+    r.Keys(j, path, "a root motion", {"speed", "scaleBy"});
     const Json* speed = r.Member(j, "speed");
     if (!speed) {
-        r.Fail(path + ".speed", "a number", "nothing");
+        r.Fail(path, "an object with a \"speed\"", "none");
         return;
     }
-    if (!r.Expect(*speed, Json::value_t::number_float, path + ".speed", "a number")) return;
+    if (!r.Expect(*speed, Json::value_t::number_float, path + "/speed", "a number")) return;
     state.rootSpeed = speed->get<float>();
     if (r.Member(j, "scaleBy")) {
         const std::string name = r.String(j, "scaleBy", path);
         const int p = c.FindParameter(name);
         if (p < 0 || c.parameters[p].type != AnimParameterType::Float)
-            r.Fail(path + ".scaleBy", "a float parameter", "\"" + name + "\"");
+            r.Fail(path + "/scaleBy", "a float parameter", Quoted(name));
         state.rootSpeedParameter = p;
     }
 }
@@ -189,7 +190,7 @@ void ReadStates(Reader& r, const Json& root, AnimatorController& c) {
         const Json& s = (*list)[i];
         const std::string path = At("/states", i);
         if (!r.Expect(s, Json::value_t::object, path, "an object")) return;
-        r.Keys(s, path, "a state", {"name", "hooks"});
+        r.Keys(s, path, "a state", {"name", "hooks", "rootMotion"});
         AnimState state;
         state.name = r.String(s, "name", path);
         if (r.Failed()) return;
@@ -208,7 +209,8 @@ void ReadStates(Reader& r, const Json& root, AnimatorController& c) {
                 state.hooks.push_back(hook);
             }
         }
-        if (const Json* motion = r.Member(s, "rootMotion")) ReadRootMotion(r, *motion, path, c, state);
+        if (const Json* motion = r.Member(s, "rootMotion"))
+            ReadRootMotion(r, *motion, path, c, state);
         c.states.push_back(std::move(state));
     }
 }

@@ -44,7 +44,8 @@ TEST(AnimatorController, BadFilesNameTheFieldWhatWasExpectedAndWhatWasFound) {
          "/transitons: expected a key of a controller (parameters, states, defaultState and "
          "transitions), found an unknown key \"transitons\" (did you mean \"transitions\"?)"},
         {R"({"states": [{"name": "A", "hook": []}]})",
-         "/states/0/hook: expected a key of a state (name and hooks), found an unknown key "
+         "/states/0/hook: expected a key of a state (name, hooks and rootMotion), found an unknown "
+         "key "
          "\"hook\" (did you mean \"hooks\"?)"},
         {R"({"states": [{"name": "A"}], "transitions": [{"from": "A", "to": "A", "exitTime": 1e400}]})",
          "/transitions/0/exitTime: expected a number within the float range (about ±3.4e38), "

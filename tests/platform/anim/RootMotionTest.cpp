@@ -80,7 +80,7 @@ TEST(RootMotion, ScaleMustNameAFloatParameter) {
                                              "bad.json");
     EXPECT_FALSE(r.controller);
     EXPECT_EQ(r.error,
-              "bad.json: states[0].rootMotion.scaleBy: expected a float parameter, "
+              "bad.json: /states/0/rootMotion/scaleBy: expected a float parameter, "
               "found \"Run\"");
 }
 
