@@ -258,6 +258,7 @@ int main(int argc, char** argv) {
     if (!runtime.PrefsMessage().empty())
         std::fprintf(stderr, "couchside: %s\n", runtime.PrefsMessage().c_str());
     content.emplace(runtime.GetWorld(), *contentDir);
+    content->ServeSceneLoads();  // a lobby loads its level while the game runs
     if (const LoadResult loaded = content->LoadScene(scene); !loaded) {
         std::fprintf(stderr, "couchside: %s\n", loaded.error.c_str());
         return 1;
