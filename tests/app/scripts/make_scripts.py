@@ -32,6 +32,12 @@ class Route:
         self.down = False
         self.t += 0.1
 
+    def tap(self, x, y):
+        """A press and release on a UI button at screen pixels (x, y), then a short pause."""
+        self.events.append({"t": round(self.t, 3), "pointer": "down", "x": x, "y": y})
+        self.events.append({"t": round(self.t + 0.1, 3), "pointer": "up"})
+        self.t += 0.4
+
     def until(self, t):
         self.t = max(self.t, t)
 
@@ -42,11 +48,11 @@ class Route:
 
 SPEED = 4.0  # the walking-speed track's first entry
 
-# A returning player treats the patient on the middle couch: a book from each shelf, the couch
-# once its patient lies there, the desk while the patient pays, then the pickups.
+# A returning player treats the patient on the middle couch: books from the one shelf standing
+# from the start (so its sickness is every patient's), the couch once its patient lies there,
+# the desk while the patient pays, then the pickups.
 r = Route((0.0, -5.0), SPEED)
-r.walk_to((-5.8, -0.2)); r.release(); r.until(r.t + 0.9)   # one book at the Insomnia shelf
-r.walk_to((-5.3, -0.2)); r.walk_to((-5.3, 2.2))            # round the Insomnia shelf's case
+r.walk_to((-5.3, -1.0)); r.walk_to((-5.3, 2.2))            # up the west side, clear of the pads
 r.walk_to((-5.8, 2.2)); r.release(); r.until(10.0)         # Anxiety books until the stack is full
 r.walk_to((0.0, 5.0)); r.release()                         # into the middle couch: the treatment
 r.until(17.0)
@@ -62,3 +68,23 @@ r.walk_to((-1.7, -3.5)); r.walk_to((1.7, -3.5))          # the front row of bill
 r.walk_to((0.9, -2.7)); r.walk_to((-0.9, -2.7))           # the back row
 r.walk_to((-5.8, 2.2)); r.release(); r.until(r.t + 3.0)  # books until the stack refuses more
 r.write("first_books.json")
+
+# A player with money to spend builds the clinic out: the couch, shelf and couch zones that open
+# the station's pad, the station, then on its panel an assistant and the cashier, then the room.
+# Each stand lasts the zone's price at ten units a second, and a little more.
+BOX_TOP, BOX_RIGHT = 790, 510            # the station panel's box on a 540 x 960 screen
+HIRE0 = (125, 524)                       # the first assistant's hire button
+CASHIER = (BOX_RIGHT - 20 - 80, 652)     # the cashier row's buy button
+CLOSE = (BOX_RIGHT - 36, BOX_TOP - 36)
+r = Route((0.0, -5.0), SPEED)
+r.walk_to((-4.0, 4.2)); r.release(); r.until(r.t + 1.6)     # couch A's zone: 10$
+r.walk_to((-4.6, -0.2)); r.release(); r.until(r.t + 2.1)    # the Insomnia shelf's zone: 15$
+r.walk_to((4.0, 4.2)); r.release(); r.until(r.t + 2.6)      # couch C's zone: 20$
+r.walk_to((-6.0, -6.5)); r.release(); r.until(r.t + 3.6)    # the station's zone: 30$
+r.walk_to((-3.6, -6.5)); r.walk_to((-6.0, -6.5)); r.release()  # off and on: the panel opens
+r.until(r.t + 0.5)
+r.tap(*HIRE0)
+r.tap(*CASHIER)
+r.tap(*CLOSE)
+r.walk_to((6.6, 3.0)); r.release(); r.until(r.t + 7.0)      # the room's zone: 60$
+r.write("build_out.json")
