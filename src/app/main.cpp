@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/CommandLine.hpp"
 #include "clinic/LevelManager.hpp"
 #include "data/ContentLibrary.hpp"
 #include "data/StateDump.hpp"
@@ -29,91 +30,6 @@ using namespace cs;
 namespace {
 
 constexpr double kFallbackSeconds = 10.0;
-
-struct Args {
-    bool headless = false;
-    bool help = false;
-    std::optional<fs::path> scene;
-    std::optional<fs::path> saveDir;
-    std::optional<fs::path> contentDir;
-    std::optional<fs::path> inputScript;
-    std::optional<std::string> dumpState;  // a file, or "-" for standard output
-    std::optional<fs::path> screenshot;
-    int frames = 60;  // frames rendered before a screenshot is taken
-    double seconds = kFallbackSeconds;
-    float dt = 1.0f / 60.0f;
-    std::uint64_t seed = 1;
-};
-
-constexpr std::string_view kUsage =
-    "usage: couchside [--headless] [--scene FILE] [--save-dir DIR] [--content DIR]\n"
-    "                 [--seconds S] [--dt DT] [--seed N] [--input SCRIPT]\n"
-    "                 [--dump-state FILE|-] [--screenshot FILE [--frames N]]\n";
-
-bool ParseNumber(std::string_view text, double& out) {
-    const std::string s(text);
-    char* end = nullptr;
-    out = std::strtod(s.c_str(), &end);
-    return !s.empty() && end == s.c_str() + s.size();
-}
-
-/// Returns the parsed arguments, or nothing with `error` naming the bad one.
-std::optional<Args> ParseArgs(int argc, char** argv, std::string& error) {
-    Args args;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        auto value = [&]() -> std::optional<std::string_view> {
-            if (i + 1 >= argc) {
-                error = std::string(arg) + " needs a value";
-                return std::nullopt;
-            }
-            return std::string_view(argv[++i]);
-        };
-        auto number = [&](double low, double& out) -> bool {
-            const auto v = value();
-            if (!v) return false;
-            if (!ParseNumber(*v, out) || !(out >= low)) {
-                error = std::string(arg) + ": expected a number of at least " +
-                        std::to_string(low) + ", found \"" + std::string(*v) + "\"";
-                return false;
-            }
-            return true;
-        };
-        if (arg == "--headless") {
-            args.headless = true;
-        } else if (arg == "--help" || arg == "-h") {
-            args.help = true;
-        } else if (arg == "--scene" || arg == "--save-dir" || arg == "--content" ||
-                   arg == "--input" || arg == "--dump-state" || arg == "--screenshot") {
-            const auto v = value();
-            if (!v) return std::nullopt;
-            if (arg == "--scene") args.scene = fs::path(*v);
-            if (arg == "--save-dir") args.saveDir = fs::path(*v);
-            if (arg == "--content") args.contentDir = fs::path(*v);
-            if (arg == "--input") args.inputScript = fs::path(*v);
-            if (arg == "--dump-state") args.dumpState = std::string(*v);
-            if (arg == "--screenshot") args.screenshot = fs::path(*v);
-        } else if (arg == "--seconds") {
-            if (!number(0.0, args.seconds)) return std::nullopt;
-        } else if (arg == "--frames") {
-            double frames = 0.0;
-            if (!number(1.0, frames)) return std::nullopt;
-            args.frames = static_cast<int>(frames);
-        } else if (arg == "--dt") {
-            double dt = 0.0;
-            if (!number(1e-4, dt)) return std::nullopt;
-            args.dt = static_cast<float>(dt);
-        } else if (arg == "--seed") {
-            double seed = 0.0;
-            if (!number(0.0, seed)) return std::nullopt;
-            args.seed = static_cast<std::uint64_t>(seed);
-        } else {
-            error = "unknown argument \"" + std::string(arg) + "\"";
-            return std::nullopt;
-        }
-    }
-    return args;
-}
 
 bool IsContentDir(const fs::path& dir) {
     std::error_code ec;
@@ -157,7 +73,9 @@ fs::path DefaultSaveDir() {
 }
 
 bool WriteDump(const std::string& target, const nlohmann::json& dump) {
-    const std::string text = dump.dump(2) + "\n";
+    // Stored keys come from outside the game and need not be UTF-8: shown with U+FFFD.
+    const std::string text =
+        dump.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
     if (target == "-") {
         std::cout << text << std::flush;
         return true;
@@ -197,9 +115,8 @@ bool LoadScript(const Args& args, std::optional<InputScript>& script) {
     return script.has_value();
 }
 
-int RunHeadless(Runtime& runtime, const Args& args, double seconds) {
-    std::optional<InputScript> script;
-    if (!LoadScript(args, script)) return 1;
+int RunHeadless(Runtime& runtime, const Args& args, double seconds,
+                std::optional<InputScript>& script) {
     HeadlessRunner runner(
         runtime, {.seconds = seconds, .dt = args.dt, .input = script ? &*script : nullptr});
     const HeadlessRunner::Result result = runner.Run();
@@ -240,6 +157,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "couchside: %s\n", error.c_str());
         return 1;
     }
+    // A broken script is refused before the store is opened: nothing played, nothing saved.
+    std::optional<InputScript> script;
+    if (!LoadScript(args, script)) return 1;
     // Controllers are read by path when an animator first activates: from this same folder.
     AnimatorController::SetContentRoot(*contentDir);
     const fs::path scene = args.scene ? *args.scene : *contentDir / "clinic" / "clinic.scene.json";
@@ -264,15 +184,13 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    if (args.headless) return RunHeadless(runtime, args, args.seconds);
+    if (args.headless) return RunHeadless(runtime, args, args.seconds, script);
 
     // A screenshot renders offscreen when there is no display.
     if (args.screenshot || DisplayAvailable()) {
         WindowOptions options;
         if (args.screenshot) options.screenshotPath = args.screenshot->string();
         options.frames = args.frames;
-        std::optional<InputScript> script;
-        if (!LoadScript(args, script)) return 1;
         if (script) options.script = &*script;
         const int code = RunWindowed(runtime, options);
         runtime.Quit();  // idempotent: makes sure the position is saved and the store flushed
@@ -280,5 +198,5 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr, "couchside: no display; running headless for %.0f s instead\n",
                  kFallbackSeconds);
-    return RunHeadless(runtime, args, kFallbackSeconds);
+    return RunHeadless(runtime, args, kFallbackSeconds, script);
 }

@@ -141,8 +141,11 @@ void LevelManager::OnActivate() {
     if (player) {
         glm::vec3 position = kDefaultPlayerPosition;
         // "playerZ" means nothing without "playerX".
-        if (prefs.HasKey(keys::PlayerX))
-            position = {prefs.GetFloat(keys::PlayerX), 0.0f, prefs.GetFloat(keys::PlayerZ)};
+        if (prefs.HasKey(keys::PlayerX)) {
+            const glm::vec3 stored{prefs.GetFloat(keys::PlayerX), 0.0f,
+                                   prefs.GetFloat(keys::PlayerZ)};
+            if (std::isfinite(stored.x) && std::isfinite(stored.z)) position = stored;
+        }
         player->Object().SetPosition(position);
     }
 
@@ -178,7 +181,10 @@ void LevelManager::OnApplicationQuit() {
 // --- Wallet, level, unlocks ------------------------------------------------------------------
 
 void LevelManager::ChangeMoney(int amount) {
-    money += amount;
+    // Saturates: a long game or a stored balance near the top must not wrap to a debt.
+    const std::int64_t sum = std::int64_t{money} + amount;
+    money = static_cast<int>(std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(),
+                                                      std::numeric_limits<std::int32_t>::max()));
     GetWorld().Service<PrefsStore>().SetInt(keys::Money, money);
     if (moneyText) moneyText->text = MoneyText(money);
     // The earlier routine's scale tween keeps running; only its second half is dropped.
@@ -219,8 +225,12 @@ void LevelManager::SaveProgress() {
     PrefsStore& prefs = GetWorld().Service<PrefsStore>();
     if (player) {
         const glm::vec3 p = player->Object().Position();
-        prefs.SetFloat(keys::PlayerX, p.x);
-        prefs.SetFloat(keys::PlayerZ, p.z);
+        // A position that is not a number would be stored as nothing and restored as the
+        // origin; keep the last good one instead.
+        if (std::isfinite(p.x) && std::isfinite(p.z)) {
+            prefs.SetFloat(keys::PlayerX, p.x);
+            prefs.SetFloat(keys::PlayerZ, p.z);
+        }
     }
     prefs.Flush();
 }

@@ -168,6 +168,16 @@ TEST_F(HeadlessGame, ScriptedQuitEndsTheRunEarlyAndStillSaves) {
     EXPECT_TRUE(dump["prefs"].contains("playerX"));
 }
 
+TEST_F(HeadlessGame, AStoredKeyThatIsNotUtf8IsDumpedWithReplacementCharacters) {
+    RunDumped("--seconds 0.1");  // makes the store
+    const RunOutput insert =
+        RunCommand("sqlite3 " + (saveDir_ / "progress.db").string() +
+                   " \"insert into prefs values (CAST(X'FF6B6579FE' AS TEXT), 'int', 7)\"");
+    ASSERT_EQ(insert.exitCode, 0) << insert.err;
+    const json dump = RunDumped("--seconds 0.1");
+    EXPECT_EQ(dump["prefs"]["\xEF\xBF\xBDkey\xEF\xBF\xBD"], 7) << dump["prefs"].dump();
+}
+
 TEST_F(HeadlessGame, BadCommandLinesAndMissingScenesFailWithAMessage) {
     const RunOutput unknown = RunCommand(kBinary + " --headless --frobnicate");
     EXPECT_EQ(unknown.exitCode, 2);
@@ -176,6 +186,23 @@ TEST_F(HeadlessGame, BadCommandLinesAndMissingScenesFailWithAMessage) {
     const RunOutput badDt = RunCommand(kBinary + " --headless --dt zero");
     EXPECT_EQ(badDt.exitCode, 2);
     EXPECT_NE(badDt.err.find("--dt"), std::string::npos) << badDt.err;
+
+    // Every refusal comes before anything is loaded; the table of them is the command line's.
+    const RunOutput shot = RunCommand(kBinary + " --headless --screenshot shot.png");
+    EXPECT_EQ(shot.exitCode, 2);
+    EXPECT_EQ(shot.err.substr(0, shot.err.find('\n')),
+              "couchside: --screenshot needs a window; it cannot be taken with --headless");
+
+    const fs::path script = WriteScript(
+        "far.json", {{"events", {{{"t", 0.1}, {"pointer", "down"}, {"x", 1e39}, {"y", 1}}}}});
+    const RunOutput far =
+        RunCommand(kBinary + " --headless --content " + kContent + " --save-dir " +
+                   saveDir_.string() + " --input " + script.string());
+    EXPECT_EQ(far.exitCode, 1);
+    EXPECT_EQ(far.err, "couchside: " + script.string() +
+                           ": input script: /events/0/x: expected a number within the float "
+                           "range (about ±3.4e38), found 1e+39\n");
+    EXPECT_FALSE(fs::exists(saveDir_ / "progress.db")) << "nothing was played, nothing saved";
 
     const RunOutput missing =
         RunCommand(kBinary + " --headless --content " + kContent + " --save-dir " +

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -112,6 +115,46 @@ TEST(LevelManager, PlayerPlacementFollowsTheStoredKeys) {
         c.s.Start();
         EXPECT_EQ(c.playerObject.Position(), k.expected) << k.name;
     }
+}
+
+TEST(LevelManager, TheWalletSaturatesInsteadOfWrapping) {
+    constexpr int kMax = std::numeric_limits<std::int32_t>::max();
+    constexpr int kMin = std::numeric_limits<std::int32_t>::min();
+    const struct {
+        int stored, change, expected;
+    } cases[] = {
+        {2147483600, 50, kMax}, {kMax, kMax, kMax}, {kMax, -1, kMax - 1},
+        {kMin + 10, -50, kMin}, {kMin, kMin, kMin}, {-5, kMax, kMax - 5},
+    };
+    for (const auto& k : cases) {
+        Clinic c;
+        c.prefs.SetInt(keys::Money, k.stored);
+        c.prefs.SetInt(keys::TutorialCompleted, 1);
+        c.s.Start();
+        ASSERT_EQ(c.lm.money, k.stored);
+        c.lm.ChangeMoney(k.change);
+        EXPECT_EQ(c.lm.money, k.expected) << k.stored << " + " << k.change;
+        EXPECT_EQ(c.prefs.GetInt(keys::Money), k.expected);
+        EXPECT_EQ(c.label.text, std::to_string(k.expected) + "$");
+    }
+}
+
+TEST(LevelManager, APositionThatIsNotANumberIsNeitherStoredNorRestored) {
+    {
+        Clinic c;
+        c.prefs.SetFloat(keys::PlayerX, 3.5f);
+        c.prefs.SetFloat(keys::PlayerZ, -7.25f);
+        c.s.Start();
+        c.playerObject.SetPosition({std::nanf(""), 0.0f, std::numeric_limits<float>::infinity()});
+        c.lm.OnApplicationQuit();
+        EXPECT_EQ(c.prefs.GetFloat(keys::PlayerX), 3.5f);
+        EXPECT_EQ(c.prefs.GetFloat(keys::PlayerZ), -7.25f);
+    }
+    Clinic restored;
+    restored.prefs.SetFloat(keys::PlayerX, std::numeric_limits<float>::infinity());
+    restored.prefs.SetFloat(keys::PlayerZ, 2.0f);
+    restored.s.Start();
+    EXPECT_EQ(restored.playerObject.Position(), glm::vec3(0, 0, -5));  // the new-game spot
 }
 
 TEST(LevelManager, ChangeMoneyByZeroStillWritesRefreshesAndShakes) {

@@ -42,13 +42,24 @@ float Input::Axis(std::string_view name) const {
     return 0.0f;
 }
 
+namespace {
+// No screen is a million pixels across: anything beyond (or not a number) is a broken source,
+// and steering from it would put the player at infinity.
+bool OnSomeScreen(glm::vec2 p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::abs(p.x) <= 1e6f &&
+           std::abs(p.y) <= 1e6f;
+}
+}  // namespace
+
 void Input::FeedPointerDown(glm::vec2 position) {
+    if (!OnSomeScreen(position)) return;
     rawPosition_ = position;
     if (!rawHeld_) rawWentDown_ = true;
     rawHeld_ = true;
 }
 
 void Input::FeedPointerMove(glm::vec2 position) {
+    if (!OnSomeScreen(position)) return;
     rawPosition_ = position;
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "support/SceneBuilder.hpp"
 
 namespace cs::test {
@@ -68,6 +71,23 @@ TEST(InputAxisTest, AKeyTappedBetweenFramesStillMovesTheAxisOnce) {
     s.Frames(1);
     EXPECT_FALSE(s.input().KeyDown(Key::W));
     EXPECT_EQ(s.input().Axis("Vertical"), 0.0f);
+}
+
+TEST(InputPointerTest, PositionsNoScreenHasAreDropped) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const glm::vec2 bad[] = {{inf, 10}, {10, -inf}, {std::nanf(""), 0}, {2e6f, 0}, {0, -1e39f}};
+    for (const glm::vec2 p : bad) {
+        SceneBuilder s;
+        s.Start();
+        s.input().FeedPointerDown(p);
+        s.Frames(1);
+        EXPECT_FALSE(s.input().PointerHeld()) << p.x << ", " << p.y;
+        s.input().FeedPointerDown({100, 200});
+        s.input().FeedPointerMove(p);
+        s.Frames(1);
+        EXPECT_TRUE(s.input().PointerHeld());
+        EXPECT_EQ(s.input().PointerPosition(), glm::vec2(100, 200));
+    }
 }
 
 }  // namespace

@@ -1,0 +1,123 @@
+#include "app/CommandLine.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace cs {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The world runs at most this many fixed steps per frame and drops the rest, so a longer
+// frame would slow physics down without a word.
+constexpr double kMaxDt = 0.16;
+// Far beyond any soak or replay, and small enough that the frame count stays exact.
+constexpr double kMaxSeconds = 1e6;
+
+// A finite decimal number, the whole text ("inf", "nan", " 1" and "1x" are not).
+bool ParseNumber(std::string_view text, double& out) {
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && ptr == end && std::isfinite(out);
+}
+
+bool ParseWhole(std::string_view text, std::uint64_t& out) {
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && ptr == end;
+}
+
+std::string Shown(double x) {
+    std::string s = std::to_string(x);
+    s.erase(s.find_last_not_of('0') + 1);
+    if (s.back() == '.') s.pop_back();
+    return s;
+}
+
+}  // namespace
+
+std::optional<Args> ParseArgs(int argc, const char* const* argv, std::string& error) {
+    Args args;
+    bool framesGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        auto value = [&]() -> std::optional<std::string_view> {
+            if (i + 1 >= argc) {
+                error = std::string(arg) + " needs a value";
+                return std::nullopt;
+            }
+            return std::string_view(argv[++i]);
+        };
+        auto fail = [&](const std::string& expected, std::string_view found) {
+            error = std::string(arg) + ": expected " + expected + ", found \"" +
+                    std::string(found) + "\"";
+            return false;
+        };
+        auto number = [&](double low, double high, const char* unit, double& out) -> bool {
+            const auto v = value();
+            if (!v) return false;
+            if (!ParseNumber(*v, out) || out < low || out > high)
+                return fail(std::string("a number of ") + unit + " from " + Shown(low) + " to " +
+                                Shown(high),
+                            *v);
+            return true;
+        };
+        auto whole = [&](std::uint64_t low, std::uint64_t high, std::uint64_t& out) -> bool {
+            const auto v = value();
+            if (!v) return false;
+            if (!ParseWhole(*v, out) || out < low || out > high)
+                return fail(
+                    "a whole number from " + std::to_string(low) + " to " + std::to_string(high),
+                    *v);
+            return true;
+        };
+        if (arg == "--headless") {
+            args.headless = true;
+        } else if (arg == "--help" || arg == "-h") {
+            args.help = true;
+        } else if (arg == "--scene" || arg == "--save-dir" || arg == "--content" ||
+                   arg == "--input" || arg == "--dump-state" || arg == "--screenshot") {
+            const auto v = value();
+            if (!v) return std::nullopt;
+            if (v->empty()) {
+                fail("a path", *v);
+                return std::nullopt;
+            }
+            if (arg == "--scene") args.scene = fs::path(*v);
+            if (arg == "--save-dir") args.saveDir = fs::path(*v);
+            if (arg == "--content") args.contentDir = fs::path(*v);
+            if (arg == "--input") args.inputScript = fs::path(*v);
+            if (arg == "--dump-state") args.dumpState = std::string(*v);
+            if (arg == "--screenshot") args.screenshot = fs::path(*v);
+        } else if (arg == "--seconds") {
+            if (!number(0.0, kMaxSeconds, "seconds", args.seconds)) return std::nullopt;
+        } else if (arg == "--frames") {
+            std::uint64_t frames = 0;
+            if (!whole(1, 100000, frames)) return std::nullopt;
+            args.frames = static_cast<int>(frames);
+            framesGiven = true;
+        } else if (arg == "--dt") {
+            double dt = 0.0;
+            if (!number(1e-4, kMaxDt, "seconds", dt)) return std::nullopt;
+            args.dt = static_cast<float>(dt);
+        } else if (arg == "--seed") {
+            if (!whole(0, std::numeric_limits<std::uint64_t>::max(), args.seed))
+                return std::nullopt;
+        } else {
+            error = "unknown argument \"" + std::string(arg) + "\"";
+            return std::nullopt;
+        }
+    }
+    if (args.headless && args.screenshot) {
+        error = "--screenshot needs a window; it cannot be taken with --headless";
+        return std::nullopt;
+    }
+    if (framesGiven && !args.screenshot) {
+        error = "--frames counts the frames before a screenshot; it needs --screenshot";
+        return std::nullopt;
+    }
+    return args;
+}
+
+}  // namespace cs

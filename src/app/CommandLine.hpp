@@ -1,0 +1,34 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace cs {
+
+/// The game's command line, read before anything is loaded.
+struct Args {
+    bool headless = false;
+    bool help = false;
+    std::optional<std::filesystem::path> scene;
+    std::optional<std::filesystem::path> saveDir;
+    std::optional<std::filesystem::path> contentDir;
+    std::optional<std::filesystem::path> inputScript;
+    std::optional<std::string> dumpState;  // a file, or "-" for standard output
+    std::optional<std::filesystem::path> screenshot;
+    int frames = 60;  // frames rendered before a screenshot is taken
+    double seconds = 10.0;
+    float dt = 1.0f / 60.0f;
+    std::uint64_t seed = 1;
+};
+
+inline constexpr std::string_view kUsage =
+    "usage: couchside [--headless] [--scene FILE] [--save-dir DIR] [--content DIR]\n"
+    "                 [--seconds S] [--dt DT] [--seed N] [--input SCRIPT]\n"
+    "                 [--dump-state FILE|-] [--screenshot FILE [--frames N]]\n";
+
+/// The parsed arguments, or nothing with `error` naming the bad one and what it must be.
+std::optional<Args> ParseArgs(int argc, const char* const* argv, std::string& error);
+
+}  // namespace cs
