@@ -1,0 +1,164 @@
+// The clinic built out as a player would, then run on its own after a restart.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "buildout/PurchasableItem.hpp"
+#include "clinic/LevelManager.hpp"
+#include "clinic/SaveKeys.hpp"
+#include "data/ContentLibrary.hpp"
+#include "patients/PatientDisplay.hpp"
+#include "platform/anim/AnimatorController.hpp"
+#include "platform/prefs/SqlitePrefs.hpp"
+#include "platform/runtime/Runtime.hpp"
+#include "platform/scene/GameObject.hpp"
+#include "platform/services/Log.hpp"
+#include "therapists/AssistanDisplay.hpp"
+
+namespace cs::test {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+const std::string kBinary = COUCHSIDE_BINARY_DIR "/src/app/couchside";
+const fs::path kContent = COUCHSIDE_SOURCE_DIR "/content";
+const std::string kScript = COUCHSIDE_SOURCE_DIR "/tests/app/scripts/build_out.json";
+
+std::string RunGame(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return out;
+    std::array<char, 4096> buffer{};
+    std::size_t n = 0;
+    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
+    pclose(pipe);
+    return out;
+}
+
+const json* FindComponent(const json& object, const std::string& type) {
+    for (const json& c : object["components"])
+        if (c["type"] == type) return &c;
+    return nullptr;
+}
+
+// What the script buys, in order, with the price of each: 10 + 15 + 20 + 30 for the zones up to
+// the station, 40 for the first assistant, 80 for the cashier, 60 for the room.
+constexpr int kStartingMoney = 400;
+constexpr int kSpent = 10 + 15 + 20 + 30 + 40 + 80 + 60;
+const char* const kBoughtZones[] = {"Room0/CouchAZone", "Room0/Shelf2Zone", "Room0/CouchCZone",
+                                    "Room0/UpgradeStation", "Room0/Room2"};
+
+TEST(BuildOut, ThePlayerBuysTheClinicOutAndAfterARestartTheAssistantWorksAlone) {
+    const fs::path save = fs::path(testing::TempDir()) / "couchside_build_out";
+    fs::remove_all(save);
+    fs::create_directories(save);
+    {
+        std::string message;
+        auto prefs = SqlitePrefs::Open(save, message);
+        prefs->SetInt(keys::Money, kStartingMoney);
+        prefs->SetInt(keys::TutorialCompleted, 1);
+        prefs->Flush();
+    }
+
+    // --- Played: the script stands on each zone, then taps the station panel's buttons. ----
+    const std::string out = RunGame(kBinary + " --headless --content " + kContent.string() +
+                                    " --save-dir " + save.string() + " --seconds 36 --seed 5" +
+                                    " --input " + kScript + " --dump-state - 2>/dev/null");
+    const json dump = json::parse(out, nullptr, false);
+    ASSERT_FALSE(dump.is_discarded()) << out.substr(0, 300);
+    EXPECT_EQ(dump["money"], kStartingMoney - kSpent);
+    std::map<std::string, const json*> byPath;
+    for (const json& o : dump["objects"]) byPath[o["path"]] = &o;
+    for (const char* path : kBoughtZones) {
+        ASSERT_TRUE(byPath.count(path)) << path;
+        const json& zone = *FindComponent(*byPath[path], "PurchasableItem");
+        EXPECT_EQ(zone["isPurchased"], true) << path;
+        EXPECT_EQ(dump["prefs"][zone["objectName"].get<std::string>() + "/isPurchased"], 1) << path;
+    }
+    EXPECT_EQ(dump["prefs"]["UnlockedCount"], 5);
+    EXPECT_EQ(dump["prefs"][keys::AssistantUnlocked(0)], 1);
+    EXPECT_FALSE(dump["prefs"].contains(keys::AssistantUnlocked(1)));
+    EXPECT_EQ(dump["prefs"]["HaveCashier"], 1);
+    EXPECT_EQ((*byPath["Assistants/Assistant0"])["active"], true);
+    EXPECT_EQ((*byPath["Assistants/Assistant1"])["active"], false);
+    EXPECT_EQ((*byPath["Room1"])["active"], true);
+    EXPECT_EQ((*byPath["Canvas/StationPanel"])["active"], false) << "closed with its control";
+
+    // --- Restarted on the same save, nobody steering, for ten minutes. ---------------------
+    Log::SetQuiet(true);
+    Log::ClearRecent();
+    AnimatorController::SetContentRoot(kContent);
+    std::optional<ContentLibrary> library;
+    Runtime runtime(RuntimeOptions{.saveDir = save, .seed = 11});
+    library.emplace(runtime.GetWorld(), kContent);
+    ASSERT_TRUE(library->LoadScene(kContent / "clinic/clinic.scene.json").error.empty());
+    World& world = runtime.GetWorld();
+    world.Start();
+    LevelManager& lm = *LevelManager::instance;
+    auto find = [&](const std::string& path) {
+        for (GameObject* o : world.AllObjects())
+            if (!o->IsTemplate() && o->Path() == path) return o;
+        return static_cast<GameObject*>(nullptr);
+    };
+    for (const char* path : kBoughtZones) {
+        ASSERT_NE(find(path), nullptr) << path;
+        EXPECT_TRUE(find(path)->Get<PurchasableItem>()->isPurchased) << path;
+    }
+    EXPECT_TRUE(find("Room0/CouchA")->ActiveSelf());
+    EXPECT_TRUE(find("Room1")->ActiveSelf());
+    EXPECT_FALSE(find("Room0/Walls/East")->ActiveSelf());
+    EXPECT_TRUE(lm.secondRoomUnlocked);
+    EXPECT_EQ(lm.CouchesList.size(), 5u) << "three in room 0, two come with room 1";
+    AssistanDisplay& assistant = *lm.AssistantsList[0];
+    ASSERT_TRUE(assistant.Object().ActiveSelf());
+    EXPECT_FALSE(lm.AssistantsList[1]->Object().ActiveSelf());
+
+    const glm::vec3 gate2 = lm.exitGate2->Position();
+    std::map<const GameObject*, bool> seen;  // patient → spawned at gate 2
+    int fromGate2 = 0;
+    int busyFrames = 0, longestBusy = 0, errands = 0;
+    constexpr float kDt = 1.0f / 60.0f;
+    for (int frame = 0; frame < 600 * 60; ++frame) {
+        world.Step(kDt);
+        for (GameObject* o : lm.patientList) {
+            if (seen.count(o)) continue;
+            const bool atGate2 = glm::distance(o->Position(), gate2) < 1.5f;
+            seen[o] = atGate2;
+            fromGate2 += atGate2 ? 1 : 0;
+        }
+        if (assistant.isBusy) {
+            if (busyFrames == 0) ++errands;
+            longestBusy = std::max(longestBusy, ++busyFrames);
+        } else {
+            busyFrames = 0;
+        }
+    }
+    int healed = 0;
+    for (GameObject* o : world.AllObjects())
+        if (const auto* p = o->IsTemplate() ? nullptr : o->Get<PatientDisplay>(); p && p->isHealed)
+            ++healed;
+
+    RecordProperty("fromGate2", fromGate2);
+    RecordProperty("errands", errands);
+    RecordProperty("healed", healed);
+    RecordProperty("longestBusyFrames", longestBusy);
+    EXPECT_GT(fromGate2, 0) << "the second gate spawns once room 1 is open";
+    EXPECT_GT(errands, 5);
+    EXPECT_GT(healed, 5) << "the player never moved: every patient healed is the assistant's";
+    // An errand is a walk to a shelf, a few pickups, a walk to the couch and a treatment.
+    EXPECT_LT(longestBusy * kDt, 60.0f) << "an assistant never stays busy for good";
+    EXPECT_EQ(Log::CountAtLeast(LogLevel::Error), 0u);
+    library.reset();
+    fs::remove_all(save);
+}
+
+}  // namespace
+}  // namespace cs::test
