@@ -99,8 +99,8 @@ TEST(ClinicLoop, ANewPlayerCollectsTheStartingMoneyAndFillsTheStackAtAShelf) {
     }
     ASSERT_NE(player, nullptr);
     EXPECT_EQ(pickups, 0);  // every bill collected (and destroyed)
-    EXPECT_EQ(dump["money"], 6 * dollarAmount);
-    EXPECT_EQ(dump["prefs"]["Money"], 6 * dollarAmount);
+    EXPECT_EQ(dump["money"], 9 * dollarAmount);
+    EXPECT_EQ(dump["prefs"]["Money"], 9 * dollarAmount);
     const json& books = (*player)["pickedUpBooks"];
     ASSERT_EQ(books.size(), static_cast<std::size_t>((*player)["pickupLimit"].get<int>() + 1));
     for (const json& b : books) EXPECT_NE(b.get<std::string>().find("/Anxiety"), std::string::npos);

@@ -64,8 +64,7 @@ r.write("clinic_loop.json")
 
 # A new player picks up the starting money, then stands at the Anxiety shelf.
 r = Route((0.0, -5.0), SPEED)
-r.walk_to((-1.7, -3.5)); r.walk_to((1.7, -3.5))          # the front row of bills
-r.walk_to((0.9, -2.7)); r.walk_to((-0.9, -2.7))           # the back row
+r.walk_to((0.0, -1.3))                                    # along the trail of bills
 r.walk_to((-5.8, 2.2)); r.release(); r.until(r.t + 3.0)  # books until the stack refuses more
 r.write("first_books.json")
 
@@ -88,3 +87,16 @@ r.tap(*CASHIER)
 r.tap(*CLOSE)
 r.walk_to((6.6, 3.0)); r.release(); r.until(r.t + 7.0)      # the room's zone: 60$
 r.write("build_out.json")
+
+# A new player who walks where the arrow points: along the bills to the first marker, onto each
+# of the three pads until it is bought, to the Anxiety shelf for a book, into the middle couch
+# where the first patient lies and, once the treatment is over, to the desk.
+LOOK = 0.8  # the pause at each marker before following the arrow's new heading
+r = Route((0.0, -5.0), SPEED)
+r.walk_to((0.0, -1.3)); r.release(); r.until(r.t + LOOK)
+for x, z, price in ((-4.0, 4.2, 10), (-4.6, -0.2, 15), (4.0, 4.2, 20)):
+    r.walk_to((x, z)); r.release(); r.until(r.t + price * 0.1 + 0.2 + LOOK)  # 1$ per 0.1 s
+r.walk_to((-5.8, 2.2)); r.release(); r.until(r.t + LOOK)        # a book takes 0.6 s
+r.walk_to((0.0, 5.0)); r.release(); r.until(r.t + 4.5 + LOOK)   # the treatment's lines
+r.walk_to((5.0, -1.8)); r.release()
+r.write("tutorial.json")
