@@ -4,8 +4,8 @@
 
 #include <epoxy/gl.h>
 
-#include "platform/scene/World.hpp"
 #include "platform/scene/CameraView.hpp"
+#include "platform/scene/World.hpp"
 #include "render/EffectsRenderer.hpp"
 #include "render/GlWindow.hpp"
 #include "render/QuadBatch.hpp"
@@ -118,6 +118,10 @@ IdBuffer Renderer::RenderIds(const World& world, glm::ivec2 size) {
         ids.pixels[i] = scene_.PickedObject(code);
     }
     return ids;
+}
+
+const std::vector<UiRenderer::WorldText>& Renderer::WorldTexts() const {
+    return ui_->WorldTexts();
 }
 
 }  // namespace cs

@@ -10,6 +10,7 @@
 #include "render/IdBuffer.hpp"
 #include "render/SceneRenderer.hpp"
 #include "render/ShaderProgram.hpp"
+#include "render/UiRenderer.hpp"
 
 namespace cs {
 
@@ -46,6 +47,8 @@ public:
         std::size_t particles = 0;
     };
     const Stats& LastStats() const { return stats_; }
+    /// The texts drawn on world-space canvases in the last frame, where they landed.
+    const std::vector<UiRenderer::WorldText>& WorldTexts() const;
 
 private:
     Renderer();

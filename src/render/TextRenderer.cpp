@@ -201,16 +201,59 @@ std::vector<TextRenderer::Line> TextRenderer::Wrap(const std::vector<Char>& char
     return lines;
 }
 
-void TextRenderer::Draw(QuadBatch& batch, std::string_view text, glm::vec2 min, glm::vec2 max,
-                        const TextStyle& style, float alpha) {
-    if (text.empty() || alpha <= 0.0f) return;
+TextRenderer::Fitted TextRenderer::Fit(std::string_view text, glm::vec2 min, glm::vec2 max,
+                                       const TextStyle& style) {
+    Fitted f;
     const int px = std::clamp(style.rasterPixels, 4, 256);
-    const float unit = style.size / static_cast<float>(px);
-    const std::vector<Char> chars = Parse(text, style);
-    const std::vector<Line> lines = Wrap(chars, std::max(max.x - min.x, 1.0f), px, unit);
-    const float lineHeight = regular_->LineHeight(px) * unit;
+    f.chars = Parse(text, style);
+    const float boxWidth = std::max(max.x - min.x, 1e-4f), boxHeight = max.y - min.y;
+    float size = style.size;
+    // The widest word decides the smallest width the text can take without splitting a word.
+    float word = 0.0f, widest = 0.0f;
+    for (const Char& c : f.chars) {
+        if (c.code == U' ' || c.code == U'\n') {
+            word = 0.0f;
+            continue;
+        }
+        word += GlyphFor(c.code, c.bold, px).advance / static_cast<float>(px);
+        widest = std::max(widest, word);
+    }
+    if (widest * size > boxWidth) size = boxWidth / widest * 0.98f;
+    float unit = size / static_cast<float>(px);
+    f.lines = Wrap(f.chars, boxWidth, px, unit);
+    float lineHeight = regular_->LineHeight(px) * unit;
+    for (int tries = 0; tries < 6 && boxHeight > 0.0f; ++tries) {
+        const float needed = lineHeight * static_cast<float>(f.lines.size() - 1) + 0.95f * size;
+        if (needed <= boxHeight || f.lines.size() <= 1) break;
+        size *= std::max(0.8f, std::sqrt(boxHeight / needed));
+        unit = size / static_cast<float>(px);
+        f.lines = Wrap(f.chars, boxWidth, px, unit);
+        lineHeight = regular_->LineHeight(px) * unit;
+    }
+    f.size = size;
+    f.unit = unit;
+    f.lineHeight = lineHeight;
+    f.pixels = px;
+    return f;
+}
+
+float TextRenderer::FittedSize(std::string_view text, glm::vec2 min, glm::vec2 max,
+                               const TextStyle& style) {
+    return text.empty() ? style.size : Fit(text, min, max, style).size;
+}
+
+TextExtent TextRenderer::Draw(QuadBatch& batch, std::string_view text, glm::vec2 min, glm::vec2 max,
+                              const TextStyle& style, float alpha) {
+    TextExtent extent;
+    if (text.empty() || alpha <= 0.0f) return extent;
+    const Fitted f = Fit(text, min, max, style);
+    const std::vector<Char>& chars = f.chars;
+    const std::vector<Line>& lines = f.lines;
+    const float size = f.size, unit = f.unit, lineHeight = f.lineHeight;
+    const int px = f.pixels;
+    extent.size = size;
     // Centre the block by its capitals (first cap top to last baseline), as text reads.
-    const float capHeight = 0.73f * style.size;
+    const float capHeight = 0.73f * size;
     const float blockHeight = lineHeight * static_cast<float>(lines.size() - 1) + capHeight;
     float baseline = (min.y + max.y) * 0.5f + blockHeight * 0.5f - capHeight;
     for (const Line& line : lines) {
@@ -234,11 +277,15 @@ void TextRenderer::Draw(QuadBatch& batch, std::string_view text, glm::vec2 min, 
                 const glm::vec4 tint =
                     g.colored ? glm::vec4(a) : glm::vec4(glm::vec3(c.color) * a, a);
                 batch.Quad(corners, g.uvMin, g.uvMax, tint, atlas_);
+                extent.min = extent.empty ? glm::vec2(x0, y0) : glm::min(extent.min, {x0, y0});
+                extent.max = extent.empty ? glm::vec2(x1, y1) : glm::max(extent.max, {x1, y1});
+                extent.empty = false;
             }
             x += g.advance * unit;
         }
         baseline -= lineHeight;
     }
+    return extent;
 }
 
 }  // namespace cs

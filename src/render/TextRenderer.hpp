@@ -23,6 +23,13 @@ struct TextStyle {
     bool snap = false;      // round the pen to whole units (screen pixels) for crisp text
 };
 
+/// Where a drawn text's glyphs ended up, in the output's units, and the em size it was set at.
+struct TextExtent {
+    glm::vec2 min{0.0f}, max{0.0f};
+    float size = 0.0f;
+    bool empty = true;
+};
+
 /// Text with DejaVu Sans (regular and bold) through FreeType, glyphs cached in one atlas;
 /// characters DejaVu lacks come from the colour emoji font. Understands <b>…</b> and
 /// <color=#RRGGBB[AA]>…</color>, and wraps words at the box's width.
@@ -36,9 +43,13 @@ public:
     bool Init(std::string* error);
     /// Call once per frame before drawing: a full atlas is emptied here, never mid-frame.
     void BeginFrame();
-    /// Queues `text` laid out in the box [min, max] (y up), centred vertically.
-    void Draw(QuadBatch& batch, std::string_view text, glm::vec2 min, glm::vec2 max,
-              const TextStyle& style, float alpha);
+    /// Queues `text` laid out in the box [min, max] (y up), centred vertically. Words are never
+    /// split: a word wider than the box, or more lines than the box holds, set the text smaller.
+    TextExtent Draw(QuadBatch& batch, std::string_view text, glm::vec2 min, glm::vec2 max,
+                    const TextStyle& style, float alpha);
+
+    /// The em size `Draw` would set `text` at in that box.
+    float FittedSize(std::string_view text, glm::vec2 min, glm::vec2 max, const TextStyle& style);
 
 private:
     struct Glyph {
@@ -59,6 +70,13 @@ private:
         std::size_t first, count;
         float width;
     };
+    struct Fitted {
+        std::vector<Char> chars;
+        std::vector<Line> lines;
+        float size = 0.0f, unit = 0.0f, lineHeight = 0.0f;
+        int pixels = 0;
+    };
+    Fitted Fit(std::string_view text, glm::vec2 min, glm::vec2 max, const TextStyle& style);
     const Glyph& GlyphFor(char32_t code, bool bold, int pixels);
     std::vector<Char> Parse(std::string_view text, const TextStyle& style) const;
     std::vector<Line> Wrap(const std::vector<Char>& chars, float maxWidth, int pixels, float unit);

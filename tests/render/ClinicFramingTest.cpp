@@ -9,11 +9,11 @@
 #include "data/ContentLibrary.hpp"
 #include "platform/anim/AnimatorController.hpp"
 #include "platform/input/Input.hpp"
+#include "platform/scene/CameraView.hpp"
 #include "platform/scene/GameObject.hpp"
 #include "platform/scene/World.hpp"
 #include "platform/ui/UiElements.hpp"
 #include "platform/ui/UiLayout.hpp"
-#include "platform/scene/CameraView.hpp"
 
 namespace cs::test {
 namespace {
@@ -119,8 +119,8 @@ TEST_P(ClinicFraming, TheFirstFrameShowsTheRoomsKeyObjectsClearOfTheHudOnTheClin
         EXPECT_GT(lo.y, 0) << what;
         EXPECT_LT(hi.x, size.x - 1) << what;
         EXPECT_LT(hi.y, size.y - 1) << what;
-        EXPECT_LE(covered * 10, drawn) << what << ": " << covered << " of " << drawn
-                                       << " pixels under the HUD";
+        EXPECT_LE(covered * 10, drawn)
+            << what << ": " << covered << " of " << drawn << " pixels under the HUD";
     }
 
     // Outside the clinic nothing is drawn: the empty pixels are the void around it. The tallest

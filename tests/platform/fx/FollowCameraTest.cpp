@@ -134,8 +134,8 @@ TEST_F(FramedFixture, FollowingStopsWhereTheScreenWouldLeaveTheFloor) {
     Make();
     s.Start();
     s.Frames(1);  // the opening view, which the first walk ends
-    for (const glm::vec3 to : {glm::vec3(5.8f, 0, -9.8f), glm::vec3(-5.8f, 0, 9.8f),
-                               glm::vec3(0, 0, 0)}) {
+    for (const glm::vec3 to :
+         {glm::vec3(5.8f, 0, -9.8f), glm::vec3(-5.8f, 0, 9.8f), glm::vec3(0, 0, 0)}) {
         player.SetPosition(to);
         s.Seconds(3);
         for (const glm::vec3 c : Corners()) {

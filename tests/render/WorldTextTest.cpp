@@ -1,0 +1,142 @@
+// Text in the clinic's world (patients' balloons, the therapist's balloon, shelf signs) reads on
+// a phone: capitals at least 14 px high on a 540 × 960 screen, every glyph and emoji inside the
+// balloon or sign it is written on, whether the camera shows the whole room or follows closely.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "GlFixture.hpp"
+#include "clinic/SaveKeys.hpp"
+#include "data/ContentLibrary.hpp"
+#include "platform/anim/AnimatorController.hpp"
+#include "platform/input/Input.hpp"
+#include "platform/scene/GameObject.hpp"
+#include "platform/scene/World.hpp"
+#include "platform/ui/UiElements.hpp"
+
+namespace cs::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kContent = COUCHSIDE_SOURCE_DIR "/content";
+constexpr glm::ivec2 kPhone{540, 960};
+
+/// The longest line of the given list over every sickness.
+std::string Longest(const char* list) {
+    std::string longest;
+    for (const auto& f : fs::directory_iterator(kContent / "sicknesses")) {
+        std::ifstream in(f.path());
+        const nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+        if (j.is_discarded() || !j.contains(list)) continue;
+        for (const auto& line : j[list])
+            if (line.get<std::string>().size() > longest.size()) longest = line.get<std::string>();
+    }
+    return longest;
+}
+
+class WorldText : public GlFixture {
+protected:
+    void SetUp() override {
+        GlFixture::SetUp();
+        if (IsSkipped()) return;
+        AnimatorController::SetContentRoot(kContent);
+        s.runtime().Prefs().SetInt(keys::TutorialCompleted, 1);  // patients come at once
+        library_.emplace(s.world(), kContent);
+        const LoadResult r = library_->LoadScene(kContent / "clinic/clinic.scene.json");
+        ASSERT_TRUE(r) << r.error;
+        s.input().SetScreenSize(glm::vec2(kPhone));
+        s.Start();
+        s.Seconds(14);  // patients walk in and lie down with their complaints
+    }
+    void TearDown() override {
+        GlFixture::TearDown();
+        library_.reset();
+    }
+
+    /// Every world text at its longest: the patients' complaints and the therapist's answer.
+    void WriteLongestLines() {
+        const std::string complaint = Longest("sicknessDialogs");
+        const std::string answer = Longest("treatmentDialogs");
+        ASSERT_FALSE(complaint.empty());
+        std::vector<GameObject*> stack(s.world().Roots().begin(), s.world().Roots().end());
+        while (!stack.empty()) {
+            GameObject* o = stack.back();
+            stack.pop_back();
+            if (o->Name() == "Balloon" && o->Get<Canvas>()) {
+                const bool player = o->Parent() && o->Parent()->Name() == "Player";
+                if (player) o->SetActive(true);
+                if (o->ActiveInHierarchy())
+                    if (TextLabel* t = o->GetInChildren<TextLabel>())
+                        t->text = player ? answer : complaint;
+            }
+            for (GameObject* c : o->Children()) stack.push_back(c);
+        }
+    }
+
+    void ExpectReadable(const char* view) {
+        renderer_->Render(s.world(), kPhone, SceneBuilder::kFrame);
+        std::size_t texts = 0;
+        for (const auto& t : renderer_->WorldTexts()) {
+            // Only what is on screen is read.
+            if (t.boxMax.x < 0 || t.boxMax.y < 0 || t.boxMin.x > kPhone.x || t.boxMin.y > kPhone.y)
+                continue;
+            const std::string what = t.object->Path() + " (" + view + ")";
+            if (t.capPixels > 0.0f) {
+                ++texts;
+                EXPECT_GE(t.capPixels, 14.0f) << what;
+            }
+            const float pad = 1.0f;
+            EXPECT_GE(t.min.x, t.boxMin.x + pad) << what;
+            EXPECT_GE(t.min.y, t.boxMin.y + pad) << what;
+            EXPECT_LE(t.max.x, t.boxMax.x - pad) << what;
+            EXPECT_LE(t.max.y, t.boxMax.y - pad) << what;
+            // On the screen as a whole, too.
+            EXPECT_GE(t.boxMin.x, 0.0f) << what;
+            EXPECT_LE(t.boxMax.x, static_cast<float>(kPhone.x)) << what;
+            EXPECT_LE(t.boxMax.y, static_cast<float>(kPhone.y)) << what;
+        }
+        // At least the two shelf signs, the therapist's balloon and a patient's.
+        EXPECT_GE(texts, 4u) << view;
+        // No balloon or sign lies over another one.
+        std::vector<std::pair<glm::vec2, glm::vec2>> boxes;
+        for (const auto& t : renderer_->WorldTexts())
+            if (t.capPixels > 0.0f) boxes.emplace_back(t.boxMin, t.boxMax);
+        for (std::size_t i = 0; i < boxes.size(); ++i)
+            for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+                const auto& [a0, a1] = boxes[i];
+                const auto& [b0, b1] = boxes[j];
+                if (a0 == b0 && a1 == b1) continue;  // two texts on one canvas
+                const bool apart =
+                    a1.x <= b0.x + 1 || b1.x <= a0.x + 1 || a1.y <= b0.y + 1 || b1.y <= a0.y + 1;
+                EXPECT_TRUE(apart)
+                    << view << ": canvases " << i << " and " << j << " overlap: " << a0.x << ","
+                    << a0.y << "-" << a1.x << "," << a1.y << " / " << b0.x << "," << b0.y << "-"
+                    << b1.x << "," << b1.y;
+            }
+    }
+
+    std::optional<ContentLibrary> library_;
+};
+
+TEST_F(WorldText, BalloonsAndSignsReadOnAPhoneInTheOpeningViewAndWhileFollowing) {
+    int patients = 0;
+    for (const GameObject* o : s.world().Roots())
+        if (o->ActiveInHierarchy() && !o->IsTemplate() && o->CompareTag("Patient")) ++patients;
+    ASSERT_GE(patients, 1);
+    WriteLongestLines();
+    ExpectReadable("opening view");
+    // The therapist walks off: the camera closes in and follows.
+    GameObject* player = s.world().FindByPath("Player");
+    player->SetPosition({-2.0f, 0.0f, 1.0f});
+    s.Seconds(3);
+    WriteLongestLines();
+    ExpectReadable("following");
+}
+
+}  // namespace
+}  // namespace cs::test
