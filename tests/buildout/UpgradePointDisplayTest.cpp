@@ -169,9 +169,13 @@ TEST(UpgradeStation, WalkingOntoTheBoughtStationStopsThePlayerAndOpensThePanelUn
     EXPECT_EQ(StationRig::Label(r.station.UpgradePickupCountButton), "50$");
     EXPECT_EQ(StationRig::Label(r.station.UpgradeAiStackButton), "70$");
 
+    r.s.input().FeedPointerMove({474, 754});  // where the close control was pressed
+    r.s.Frames(1);
     r.station.ClosePanel();
     EXPECT_FALSE(r.panel.ActiveSelf());
-    EXPECT_FALSE(r.player->isStopping) << "steering again from a fresh press point";
+    EXPECT_FALSE(r.player->isStopping);
+    EXPECT_EQ(r.player->firstMousePosition, glm::vec2(474, 754)) << "a fresh press point";
+    EXPECT_EQ(r.player->deltaMousePosition, glm::vec2(0.0f)) << "no walk left over";
 }
 
 TEST(UpgradeStation, PurchasesGoThroughAtExactlyThePriceAndNeverTwice) {
@@ -243,6 +247,7 @@ TEST(UpgradeStation, ATrackClimbsToMaxWithoutChargingItsLastPriceAndAppliesEachS
 TEST(UpgradeStation, TheCapacityStepReachesEveryListedAssistantHiredOrNot) {
     StationRig r;
     r.prefs.SetInt(keys::AssistantUnlocked(2), 1);  // hired in an earlier run
+    r.zone.isPurchased = false;  // the station's own purchase does not matter for that
     r.s.Start();
     EXPECT_TRUE(r.assistants[2]->Object().ActiveSelf()) << "re-hired on the station's activation";
     EXPECT_FALSE(r.assistants[0]->Object().ActiveSelf());
