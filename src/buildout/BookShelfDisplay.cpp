@@ -63,6 +63,7 @@ void BookShelfDisplay::OnTriggerLeave(Collider& other) {
         StopPlayerPickup();
     } else if (other.Tag() == "Assistant") {
         StopAssistantPickup(other.Object().Id());
+        if (BookCarrier* stack = CarrierOn(other.Object())) stack->PickupEnded(sickType);
     }
 }
 
@@ -123,8 +124,12 @@ Routine BookShelfDisplay::TakeBookForAi(GameObject& other) {
         if (!carrier || !collider) co_return;
         // Centre to centre, strictly inside the radius: where the assistant's agent stops.
         const float distance = glm::distance(carrier->Position(), collider->Object().Position());
-        if (!(distance < collider->radius)) co_return;
-        if (BookCarrier* stack = CarrierOn(*carrier)) stack->AddBook(sickType);
+        BookCarrier* stack = CarrierOn(*carrier);
+        if (!(distance < collider->radius)) {
+            if (stack) stack->PickupEnded(sickType);
+            co_return;
+        }
+        if (stack) stack->AddBook(sickType);
     }
 }
 

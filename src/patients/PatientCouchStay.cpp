@@ -78,6 +78,11 @@ Routine PatientDisplay::CallAgain() {
     StartRoutine(CallAgain());
 }
 
+Routine PatientDisplay::CallAgainLater() {
+    co_await WaitSeconds{callAgainDuration};
+    StartRoutine(CallAgain());
+}
+
 Routine PatientDisplay::GetUp() {
     // Only a patient that holds its couch can leave it; a stale treatment finds nothing to do.
     CouchDisplay* couch = targetCouch;

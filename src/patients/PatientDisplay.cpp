@@ -180,11 +180,22 @@ void PatientDisplay::SmoothAnimaitonChange() {
 }
 
 void PatientDisplay::OnTriggerEnter(Collider& other) {
-    if (other.Object().CompareTag("Couch") && targetCouch) {
-        GameObject* parent = other.Object().Parent();
-        if (parent && parent->Get<CouchDisplay>() == targetCouch) StartRoutine(Sit());
-    }
+    SitIfMyCouch(other);
     if (other.Object().CompareTag("ExitGate") && isHealed) Object().SetActive(false);
+}
+
+void PatientDisplay::OnTriggerStay(Collider& other) {
+    SitIfMyCouch(other);
+}
+
+void PatientDisplay::SitIfMyCouch(Collider& other) {
+    if (!targetCouch || !other.Object().CompareTag("Couch")) return;
+    GameObject* parent = other.Object().Parent();
+    if (!parent || parent->Get<CouchDisplay>() != targetCouch) return;
+    // Sit names this patient on the couch at once: one stay per couch, however often it is
+    // entered or stood in.
+    if (targetCouch->patient == this) return;
+    StartRoutine(Sit());
 }
 
 namespace {

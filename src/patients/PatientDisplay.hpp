@@ -65,6 +65,8 @@ public:
 
     Routine Sit();
     Routine CallAgain();
+    /// The call chain again after `callAgainDuration`, for an assistant that gave up its errand.
+    Routine CallAgainLater();
     /// Started by the treating therapist on its own component.
     Routine GetUp();
 
@@ -74,8 +76,12 @@ public:
     void OnActivate() override;
     void OnFrame() override;
     void OnTriggerEnter(Collider& other) override;
+    /// A couch reserved while standing in its volume is sat on without walking out and in.
+    void OnTriggerStay(Collider& other) override;
 
 private:
+    void SitIfMyCouch(Collider& other);
+
     TweenRef lookTween_;
 };
 

@@ -37,7 +37,9 @@ const ComponentType& ShopDisplay::StaticType() {
 }
 
 void ShopDisplay::OnActivate() {
-    StartRoutine(TakeMoney());
+    // Disabling the component leaves its routines running; a second loop would take every
+    // payment twice as often.
+    if (!IsRunning(ownRun_)) ownRun_ = StartRoutine(TakeMoney());
     if (GetWorld().Service<PrefsStore>().GetInt(keys::HaveCashier) == 1) {
         if (cashierModel) cashierModel->SetActive(true);
         isHaveCashier = true;

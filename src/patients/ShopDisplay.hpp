@@ -36,6 +36,7 @@ public:
 
 private:
     Routine Payment(PatientDisplay& patient);
+    RoutineHandle ownRun_;  // the desk's own payment loop, one however often it is enabled
     GameObject* FreeMoneySlot() const;
 };
 

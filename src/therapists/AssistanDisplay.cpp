@@ -56,11 +56,42 @@ void AssistanDisplay::OnActivate() {
 }
 
 void AssistanDisplay::AddBook(const SicknessObject* sickness) {
-    if (!Stack().AddBook(sickness)) return;
+    if (!Stack().AddBook(sickness)) {
+        // A stack full of other sicknesses can never take the errand's book.
+        if (isBusy && canSit && sickness == lastSicknesObject && !Stack().Carries(sickness))
+            GiveUp();
+        return;
+    }
     // Leave for the couch as soon as a book of the patient's sickness makes the stack full enough.
     if (sickness == lastSicknesObject && static_cast<int>(pickedUpBooks.size()) >= pickupLimit &&
         lastCouchDisplay && lastCouchDisplay->seatEnterPosition)
         Walk(*lastCouchDisplay->seatEnterPosition);
+}
+
+void AssistanDisplay::PickupEnded(const SicknessObject* sickness) {
+    if (!isBusy || !canSit || sickness != lastSicknesObject) return;
+    // Off to the couch with what it has; without a book of the sickness the errand is over.
+    if (Stack().Carries(sickness)) {
+        if (lastCouchDisplay && lastCouchDisplay->seatEnterPosition)
+            Walk(*lastCouchDisplay->seatEnterPosition);
+        return;
+    }
+    GiveUp();
+}
+
+bool AssistanDisplay::ErrandGone() const {
+    if (!lastCouchDisplay || !lastCouchDisplay->Object().ActiveInHierarchy()) return true;
+    const PatientDisplay* lying = lastCouchDisplay->LyingPatient();
+    return !lying || lying->SicknessObject != lastSicknesObject;
+}
+
+void AssistanDisplay::GiveUp() {
+    isBusy = false;
+    if (agent && agent->Enabled()) agent->ResetPath();
+    CouchDisplay* couch = lastCouchDisplay;
+    PatientDisplay* lying = couch ? couch->LyingPatient() : nullptr;
+    if (lying && !couch->isHaveTherapsyt && lying->SicknessObject == lastSicknesObject)
+        lying->StartRoutine(lying->CallAgainLater());
 }
 
 void AssistanDisplay::OnTreatment(TreatmentStage stage, PatientDisplay* /*patient*/) {
@@ -82,6 +113,16 @@ void AssistanDisplay::OnTreatment(TreatmentStage stage, PatientDisplay* /*patien
 }
 
 void AssistanDisplay::OnTriggerEnter(Collider& other) {
+    ArriveAtCouch(other, false);
+}
+
+void AssistanDisplay::OnTriggerStay(Collider& other) {
+    // Only a dispatched assistant that could sit: a free one standing in its last couch's
+    // volume waits for the next dispatch.
+    if (isBusy && canSit) ArriveAtCouch(other, true);
+}
+
+void AssistanDisplay::ArriveAtCouch(Collider& other, bool staying) {
     if (other.Tag() != "Couch") return;
     GameObject* parent = other.ParentObject();
     CouchDisplay* couch = parent ? parent->Get<CouchDisplay>() : nullptr;
@@ -93,11 +134,12 @@ void AssistanDisplay::OnTriggerEnter(Collider& other) {
     // The patient it was sent to was healed before it came (the couch is empty, or a newcomer
     // of another sickness lies there): nobody would ever clear the errand, so drop it here and
     // stay free for the next call. Mid-treatment (canSit false) the cool-down frees it.
-    const PatientDisplay* lying = couch->LyingPatient();
-    if (canSit && (!lying || lying->SicknessObject != lastSicknesObject)) {
+    if (canSit && ErrandGone()) {
         isBusy = false;
         return;
     }
+    // Passing its couch on the way to the shelf keeps the errand: the treatment's checks fail.
+    if (staying && !CanTreat(*couch)) return;
     StartRoutine(SitAndTalkWithPatient(*couch));
 }
 
@@ -106,8 +148,8 @@ void AssistanDisplay::GoTo(CouchDisplay& couch, const SicknessObject* sickness) 
     lastCouchDisplay = &couch;
     if (Stack().Carries(sickness)) {
         Log::Info("have book going to seat");
+        isBusy = true;  // before the walk, which gives the errand up if it cannot get there
         if (couch.seatEnterPosition) Walk(*couch.seatEnterPosition);
-        isBusy = true;
         return;
     }
     LevelManager* lm = LevelManager::instance;
@@ -124,16 +166,21 @@ void AssistanDisplay::GoTo(CouchDisplay& couch, const SicknessObject* sickness) 
         }
     }
     if (!nearest) return;  // stays free where it stands
-    Walk(nearest->collider ? nearest->collider->Object() : nearest->Object());
     isBusy = true;
+    Walk(nearest->collider ? nearest->collider->Object() : nearest->Object());
 }
 
 void AssistanDisplay::Walk(GameObject& target) {
     state = 1.0f;
-    if (agent) agent->SetDestination(target.Position());
+    // A target with no walkable floor near it can never be reached.
+    if (agent && agent->Enabled() && !agent->SetDestination(target.Position()) && isBusy &&
+        agent->IsOnMesh())
+        GiveUp();
 }
 
 std::optional<float> AssistanDisplay::Steer() {
+    // An errand whose patient was healed by someone else, or left its couch, is over.
+    if (isBusy && canSit && ErrandGone()) GiveUp();
     CheckMovement();
     return 1.0f;
 }

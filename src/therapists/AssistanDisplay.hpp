@@ -30,13 +30,23 @@ public:
     void SmoothAnimaitonChange();
     /// The shared AddBook, then off to the couch once the stack is full enough.
     void AddBook(const SicknessObject* sickness) override;
+    void PickupEnded(const SicknessObject* sickness) override;
 
     void OnActivate() override;
     void OnTriggerEnter(Collider& other) override;
+    /// Standing in its couch's volume, a dispatched assistant treats as soon as it can.
+    void OnTriggerStay(Collider& other) override;
 
 protected:
     std::optional<float> Steer() override;
     void OnTreatment(TreatmentStage stage, PatientDisplay* patient) override;
+
+private:
+    void ArriveAtCouch(Collider& other, bool staying);
+    /// The errand's patient no longer lies on its couch with its sickness.
+    bool ErrandGone() const;
+    /// Drops the errand and stands free; a patient still waiting there asks again later.
+    void GiveUp();
 };
 
 }  // namespace cs

@@ -9,6 +9,9 @@ class SicknessObject;
 class BookCarrier {
 public:
     virtual void AddBook(const SicknessObject* sickness) = 0;
+    /// The shelf of `sickness` stopped handing books to this carrier (it left or stood out of
+    /// reach).
+    virtual void PickupEnded(const SicknessObject* /*sickness*/) {}
 
 protected:
     ~BookCarrier() = default;

@@ -65,14 +65,23 @@ std::optional<float> PlayerDisplay::Steer() {
 }
 
 void PlayerDisplay::FingerDown() {
+    pressed_ = true;
     firstMousePosition = GetWorld().Service<Input>().PointerPosition();
 }
 
 void PlayerDisplay::FingerUp() {
+    pressed_ = false;
     state = 0.0f;
 }
 
+void PlayerDisplay::ResetSteering() {
+    pressed_ = false;
+    state = 0.0f;
+    deltaMousePosition = glm::vec2(0.0f);
+}
+
 void PlayerDisplay::FingerDrag() {
+    if (!pressed_) return;
     World& world = GetWorld();
     const glm::vec2 p = world.Service<Input>().PointerPosition();
     const float dt = world.GetTime().deltaTime;
@@ -117,6 +126,14 @@ void PlayerDisplay::ResetInput() {
     firstMousePosition = p;
     lastMousePosition = p;
     deltaMousePosition = glm::vec2(0.0f);
+}
+
+void PlayerDisplay::OnTriggerStay(Collider& other) {
+    if (other.Tag() != "Couch") return;
+    GameObject* parent = other.ParentObject();
+    CouchDisplay* couch = parent ? parent->Get<CouchDisplay>() : nullptr;
+    // Checked every step: start only when the treatment would pass its own checks.
+    if (couch && CanTreat(*couch)) StartRoutine(SitAndTalkWithPatient(*couch));
 }
 
 void PlayerDisplay::OnTriggerEnter(Collider& other) {
@@ -166,6 +183,7 @@ void PlayerDisplay::OnTreatment(TreatmentStage stage, PatientDisplay* patient) {
         break;
     case TreatmentStage::Standing:
         isStopping = false;
+        ResetSteering();
         break;
     case TreatmentStage::CooledDown:
         break;

@@ -46,6 +46,8 @@ public:
 
     void OnActivate() override;
     void OnTriggerEnter(Collider& other) override;
+    /// Standing in a couch's volume treats its patient as soon as that becomes possible.
+    void OnTriggerStay(Collider& other) override;
 
 protected:
     std::optional<float> Steer() override;
@@ -53,6 +55,10 @@ protected:
 
 private:
     RoutineHandle shopRun_;  // the payment run started by entering a cash desk's volume
+    // Steering needs a press this therapist saw; a press made while it was stopped for a
+    // treatment never reached FingerDown, so the old press point must not steer.
+    bool pressed_ = false;
+    void ResetSteering();
     void FingerDown();
     void FingerDrag();
     void FingerUp();

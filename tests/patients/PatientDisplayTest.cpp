@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "patients/ClinicFixture.hpp"
+#include "platform/physics/CharacterMover.hpp"
 #include "platform/services/Log.hpp"
 #include "therapists/AssistanDisplay.hpp"
 
@@ -29,6 +30,35 @@ TEST(Patient, EarliestWaitingPatientTakesTheNewCouch) {
     EXPECT_FALSE(first.isWaitingForCouch);
     EXPECT_TRUE(second.isWaitingForCouch);
     EXPECT_FALSE(couch.isEmpty);
+}
+
+// A waiting patient standing in a couch's volume (a real trigger) when that couch frees up
+// reserves it and lies down without walking out and in again; it lies down only once.
+TEST(Patient, ReservingTheCouchItStandsByLiesDownWithoutReEntering) {
+    ClinicFixture f;
+    GameObject& room = f.Room(0);
+    CouchDisplay& couch = f.Couch(room, {0, 0, 6});
+    BoxCollider& volume = couch.Object().Find("Volume")->Add<BoxCollider>();
+    volume.isTrigger = true;
+    volume.size = {3.0f, 2.0f, 4.0f};
+    f.s.Start();
+    PatientDisplay& first = f.Spawn({0, 0, -8});
+    first.StartRoutine(first.Sit());
+    f.s.Seconds(1.7);
+    ASSERT_TRUE(first.isLaying);
+
+    PatientDisplay& second = f.Spawn({1, 0, 5});  // beside the couch, inside its volume
+    f.s.Add<CharacterMover>(second.Object());
+    f.s.Seconds(0.5);
+    ASSERT_TRUE(second.isWaitingForCouch);
+    second.Object().SetPosition({1, 0, 5});  // no agent here: stay by the couch
+    first.StartRoutine(first.GetUp());
+    f.s.Frames(1);
+    ASSERT_EQ(second.targetCouch, &couch);
+    f.s.Seconds(1.5);
+    EXPECT_TRUE(second.isLaying);
+    EXPECT_EQ(couch.patient, &second);
+    EXPECT_EQ(second.Object().Find("Balloon")->ActiveSelf(), true);
 }
 
 TEST(Patient, EqualDistancesKeepListOrder) {

@@ -82,6 +82,25 @@ struct DeskFixture : ::testing::Test {
     void PlayerAtDesk() { player->SetPosition({5, 0, -2.05f}); }
 };
 
+TEST_F(DeskFixture, ReEnablingTheDeskKeepsOnePaymentLoop) {
+    f.s.Start();
+    f.s.Frames(2);
+    const std::size_t running = f.s.world().Routines().RunningCount();
+    for (int i = 0; i < 3; ++i) {
+        shop->SetEnabled(false);
+        f.s.Frames(2);
+        shop->SetEnabled(true);
+        f.s.Frames(2);
+    }
+    EXPECT_EQ(f.s.world().Routines().RunningCount(), running);
+    // Deactivated, the loop stops with its object; activated again, it runs once more.
+    shop->Object().SetActive(false);
+    f.s.Frames(2);
+    shop->Object().SetActive(true);
+    f.s.Frames(2);
+    EXPECT_EQ(f.s.world().Routines().RunningCount(), running);
+}
+
 TEST_F(DeskFixture, TherapistAloneAtTheDeskTakesNoPayment) {
     f.s.Start();
     PatientDisplay& p = Queue({5, 0, -4.6f}, false);  // 1.6 m: within 2.0, outside the reach

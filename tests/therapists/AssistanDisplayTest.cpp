@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "patients/ClinicFixture.hpp"
+#include "platform/physics/CharacterMover.hpp"
 #include "platform/physics/Collider.hpp"
 #include "therapists/AssistanDisplay.hpp"
 
@@ -86,18 +87,20 @@ TEST_F(AssistantFixture, APatientHealedBeforeItArrivesSetsTheAssistantFree) {
 }
 
 TEST_F(AssistantFixture, ANewPatientOfAnotherSicknessOnItsCouchSetsItFreeForTheirCall) {
+    f.Shelf(room, insomnia, {-6, 0, 3});
     f.s.Start();
     assistant->AddBook(anxiety);
     patient = &LieDown(anxiety);
     HealedBySomeoneElse(*patient);
-    PatientDisplay& newcomer = LieDown(insomnia);
-    ASSERT_EQ(assistant->lastSicknesObject, anxiety);  // still on the old errand
-
-    assistant->OnTriggerEnter(volume);
+    // The errand is over as soon as its patient is healed, without walking to the couch.
     EXPECT_FALSE(assistant->isBusy);
+    PatientDisplay& newcomer = LieDown(insomnia);
+    EXPECT_EQ(assistant->lastSicknesObject, insomnia);  // the newcomer's first call takes it
+    EXPECT_TRUE(assistant->isBusy);
+
+    assistant->OnTriggerEnter(volume);  // no Insomnia book yet: passing by keeps the errand
+    EXPECT_TRUE(assistant->isBusy);
     EXPECT_FALSE(couch.isHaveTherapsyt);
-    f.s.Seconds(1.1);  // the newcomer asks again and gets it
-    EXPECT_EQ(assistant->lastSicknesObject, insomnia);
     EXPECT_FALSE(newcomer.isHealed);
 }
 
@@ -109,6 +112,85 @@ TEST_F(AssistantFixture, PassingItsCouchOnTheWayToTheShelfKeepsTheErrand) {
     EXPECT_TRUE(assistant->isBusy);
     EXPECT_EQ(assistant->lastCouchDisplay, &couch);
     EXPECT_FALSE(couch.isHaveTherapsyt);
+}
+
+// After a treatment the assistant stands in its couch's volume (a real trigger). The next
+// patient there sends it to that same couch: it treats without walking out and in again.
+TEST_F(AssistantFixture, SentToTheCouchWhoseVolumeItStandsInItTreatsFromWhereItStands) {
+    volume.size = {4.0f, 2.0f, 4.0f};
+    CharacterMover& mover = f.s.Add<CharacterMover>(helperObject);
+    assistant->_characterController = &mover;
+    helperObject.SetPosition({0, 0, 5});
+    f.s.Start();
+    assistant->pickupLimit = 3;
+    for (int i = 0; i < 3; ++i) assistant->AddBook(anxiety);
+    patient = &LieDown(anxiety);
+    f.s.Seconds(3.5);  // treated from the volume it stood in; cooled down
+    ASSERT_TRUE(patient->isHealed);
+    ASSERT_FALSE(assistant->isBusy);
+    ASSERT_LT(glm::distance(helperObject.Position(), couch.seatEnterPosition->Position()), 0.1f);
+
+    PatientDisplay& next = LieDown(anxiety);
+    EXPECT_EQ(assistant->lastCouchDisplay, &couch);
+    f.s.Seconds(3.5);
+    EXPECT_TRUE(next.isHealed);
+    EXPECT_FALSE(assistant->isBusy);
+}
+
+// Standing in its couch's volume on the way to the shelf, with no book yet, keeps the errand
+// however long it stays.
+TEST_F(AssistantFixture, StandingInItsCouchVolumeWithoutTheBookKeepsTheErrand) {
+    volume.size = {4.0f, 2.0f, 4.0f};
+    f.s.Add<CharacterMover>(helperObject);
+    helperObject.SetPosition({0, 0, 5});
+    f.s.Start();
+    patient = &LieDown(anxiety);
+    ASSERT_TRUE(assistant->isBusy);
+    f.s.Seconds(2.0);
+    EXPECT_TRUE(assistant->isBusy);
+    EXPECT_EQ(assistant->lastCouchDisplay, &couch);
+    EXPECT_FALSE(couch.isHaveTherapsyt);
+}
+
+// A stack full of other sicknesses can never take the errand's book: the assistant is free
+// again at the shelf, and its patient asks again later.
+TEST_F(AssistantFixture, AStackFullOfOtherSicknessesAtTheShelfSetsItFree) {
+    f.s.Start();
+    for (int i = 0; i < 3; ++i) assistant->AddBook(insomnia);  // pickupLimit 2: full at 3
+    patient = &LieDown(anxiety);
+    ASSERT_TRUE(assistant->isBusy);
+    assistant->AddBook(anxiety);  // the shelf's offer, refused
+    EXPECT_FALSE(assistant->isBusy);
+    EXPECT_EQ(assistant->pickedUpBooks.size(), 3u);
+    f.s.Seconds(1.1);
+    EXPECT_TRUE(assistant->isBusy) << "the patient asked again";
+}
+
+// The shelf's timed pickup ends because the assistant stands out of its reach: without a book
+// of the sickness the errand is over; with one it takes what it has to the couch.
+TEST_F(AssistantFixture, APickupEndingOutOfReachSetsItFreeOrSendsItOnWithItsBooks) {
+    f.s.Start();
+    BookShelfDisplay* anxietyShelf = f.lm->BookShelfDisplays.at(0);
+    CapsuleCollider& reach = f.s.Add<CapsuleCollider>(anxietyShelf->Object());
+    reach.isTrigger = true;
+    reach.radius = 0.8f;
+    anxietyShelf->collider = &reach;
+    anxietyShelf->pickupDuration = 0.5f;
+    patient = &LieDown(anxiety);
+    ASSERT_TRUE(assistant->isBusy);
+    // It stopped 2 m short of the shelf (pushed off by the crowd, say).
+    helperObject.SetPosition(anxietyShelf->Object().Position() + glm::vec3(2, 0, 0));
+    anxietyShelf->StartRoutine(anxietyShelf->TakeBookForAi(helperObject));
+    f.s.Seconds(0.6);
+    EXPECT_FALSE(assistant->isBusy);
+    EXPECT_TRUE(assistant->pickedUpBooks.empty());
+
+    f.s.Seconds(1.0);  // asked again
+    ASSERT_TRUE(assistant->isBusy);
+    assistant->AddBook(anxiety);  // one of its two books, then out of reach again
+    anxietyShelf->StartRoutine(anxietyShelf->TakeBookForAi(helperObject));
+    f.s.Seconds(0.6);
+    EXPECT_TRUE(assistant->isBusy) << "on its way to the couch with one book";
 }
 
 }  // namespace

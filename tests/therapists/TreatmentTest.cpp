@@ -3,6 +3,7 @@
 #include "patients/ClinicFixture.hpp"
 #include "platform/anim/Animator.hpp"
 #include "platform/anim/AnimatorController.hpp"
+#include "platform/input/Input.hpp"
 #include "platform/physics/CharacterMover.hpp"
 #include "therapists/PlayerDisplay.hpp"
 
@@ -133,6 +134,52 @@ TEST_F(TreatmentFixture, RunsSeatTalkJumpBackGetUpAndCoolDown) {
     EXPECT_TRUE(player->canSit);
 }
 
+// Presses and drags made during the treatment are never seen by the stopped therapist: after it
+// stands up it waits for a fresh press instead of steering from the press point before.
+TEST_F(TreatmentFixture, AfterATreatmentSteeringWaitsForAFreshPress) {
+    Input& input = f.s.input();
+    for (bool liftedDuringTreatment : {false, true}) {
+        SCOPED_TRACE(liftedDuringTreatment ? "pressed again while seated" : "held throughout");
+        if (liftedDuringTreatment) {
+            patient = &f.Spawn({0, 0, -8});
+            patient->SicknessObject = anxiety;
+            patient->StartRoutine(patient->Sit());
+            f.s.Seconds(1.7);
+            ASSERT_TRUE(patient->isLaying);
+        }
+        input.FeedPointerDown({270, 400});
+        f.s.Frames(1);
+        input.FeedPointerMove({270, 500});
+        player->AddBook(anxiety);
+        player->StartRoutine(player->SitAndTalkWithPatient(couch));
+        f.s.Seconds(1.0);
+        if (liftedDuringTreatment) {
+            input.FeedPointerUp();
+            f.s.Frames(2);
+            input.FeedPointerDown({100, 300});
+            f.s.Frames(1);
+            input.FeedPointerMove({400, 300});
+        }
+        f.s.Seconds(2.8);  // stood up and back on the floor, the finger still down
+        ASSERT_FALSE(player->isStopping);
+        ASSERT_TRUE(patient->isHealed);
+        const glm::vec3 stood = playerObject.Position();
+        f.s.Seconds(1.0);
+        EXPECT_LT(glm::distance(playerObject.Position(), stood), 1e-3f);
+        EXPECT_EQ(player->WalkTarget(), 0.0f);
+
+        input.FeedPointerUp();
+        f.s.Frames(1);
+        input.FeedPointerDown({270, 400});
+        f.s.Frames(1);
+        input.FeedPointerMove({270, 300});  // a fresh press steers again
+        f.s.Seconds(0.5);
+        EXPECT_GT(glm::distance(playerObject.Position(), stood), 0.3f);
+        input.FeedPointerUp();
+        f.s.Seconds(1.0);
+    }
+}
+
 TEST_F(TreatmentFixture, APatientOnlyClaimingTheCouchIsNotTreatedInItsPredecessorsPlace) {
     // Heal the lying patient, then let a new one claim the couch: the couch still names the old
     // patient until the newcomer lies down.
@@ -172,6 +219,34 @@ TEST_F(TreatmentFixture, EnteringTheCouchVolumeStartsTheTreatment) {
     player->OnTriggerEnter(trigger);
     EXPECT_TRUE(couch.isHaveTherapsyt);
     EXPECT_FALSE(player->canSit);
+}
+
+// The therapist waits inside the couch's volume (a real trigger) while the next patient lies
+// down: refused while it is still lying down, treated as soon as it lies there.
+TEST_F(TreatmentFixture, StandingInTheCouchVolumeWhileItsPatientLiesDownStartsTheTreatment) {
+    GameObject& volume = *couch.Object().Find("Volume");
+    BoxCollider& trigger = volume.Add<BoxCollider>();
+    trigger.isTrigger = true;
+    trigger.size = {3.0f, 2.0f, 6.0f};  // reaches the player at z = 4
+    playerObject.SetPosition({0, 0, 4});
+    patient->StartRoutine(patient->GetUp());
+    f.s.Frames(2);
+    ASSERT_TRUE(couch.isEmpty);
+
+    PatientDisplay& next = f.Spawn({0, 0, -8});
+    ASSERT_EQ(next.targetCouch, &couch);
+    next.SicknessObject = anxiety;
+    player->AddBook(anxiety);
+    f.s.Seconds(0.5);  // the player's enter came and went: nobody lies there yet
+    ASSERT_FALSE(couch.isHaveTherapsyt);
+    next.StartRoutine(next.Sit());
+    f.s.Seconds(0.3);
+    EXPECT_FALSE(couch.isHaveTherapsyt) << "still lying down";
+    f.s.Seconds(1.0);
+    EXPECT_TRUE(couch.isHaveTherapsyt);
+    EXPECT_FALSE(player->canSit);
+    f.s.Seconds(4.0);
+    EXPECT_TRUE(next.isHealed);
 }
 
 TEST_F(TreatmentFixture, RepeatedDeskEntriesStartOnePaymentRun) {

@@ -151,6 +151,7 @@ void PhysicsWorld::Impl::Step(float dt) {
     CollectTouching();
     pairs.Update(touching, events);
     Deliver();
+    DeliverStays();
 }
 
 void PhysicsWorld::Impl::CollectTouching() {
@@ -196,25 +197,36 @@ void PhysicsWorld::Impl::Deliver() {
         // Callbacks may change anything; each event re-checks what it touches.
         for (const TriggerEvent& e : batch) {
             if (e.enter && !pairs.Announce(e.key)) continue;
-            Notify(e.triggerObject, *e.other, e.otherObject, e.enter);
-            Notify(e.otherObject, *e.trigger, e.triggerObject, e.enter);
+            const auto callback = e.enter ? &Component::OnTriggerEnter : &Component::OnTriggerLeave;
+            Notify(e.triggerObject, *e.other, e.otherObject, callback);
+            Notify(e.otherObject, *e.trigger, e.triggerObject, callback);
         }
     }
     delivering = false;
 }
 
+void PhysicsWorld::Impl::DeliverStays() {
+    // A pair entered in this step hears its first stay right after its enter.
+    stays.clear();
+    pairs.Staying(stays);
+    for (const TriggerEvent& e : stays) {
+        // A stay callback may end any pair (disable, deactivate, destroy); skip those.
+        if (!pairs.IsStaying(e.key)) continue;
+        Notify(e.triggerObject, *e.other, e.otherObject, &Component::OnTriggerStay);
+        if (!pairs.IsStaying(e.key)) continue;
+        Notify(e.otherObject, *e.trigger, e.triggerObject, &Component::OnTriggerStay);
+    }
+    Deliver();  // the leaves of colliders that stay callbacks took out of the world
+}
+
 void PhysicsWorld::Impl::Notify(ObjectId receiverId, Collider& other, ObjectId otherId,
-                                bool enter) {
+                                void (Component::*callback)(Collider&)) {
     GameObject* o = world.Get(receiverId);
     if (!o || o->IsDestroyed() || !world.Get(otherId)) return;
     const auto& components = o->Components();
     for (std::size_t i = 0; i < components.size(); ++i) {
         if (o->IsDestroyed()) return;  // a destroyed object hears nothing more
-        Component& c = *components[i];
-        if (enter)
-            c.OnTriggerEnter(other);
-        else
-            c.OnTriggerLeave(other);
+        (components[i].get()->*callback)(other);
     }
 }
 

@@ -54,7 +54,9 @@ struct PhysicsWorld::Impl {
     void Step(float dt);
     void CollectTouching();
     void Deliver();
-    void Notify(ObjectId receiverId, Collider& other, ObjectId otherId, bool enter);
+    void DeliverStays();
+    void Notify(ObjectId receiverId, Collider& other, ObjectId otherId,
+                void (Component::*callback)(Collider&));
 
     // --- Queries and the mover ----------------------------------------------------------------
     std::vector<Collider*> Overlap(glm::vec3 center, float radius);
@@ -84,6 +86,7 @@ struct PhysicsWorld::Impl {
     TriggerPairs pairs;
     std::vector<TriggerEvent> events;
     std::vector<TriggerEvent> batch;
+    std::vector<TriggerEvent> stays;
     std::vector<Touch> touching;
     std::uint32_t nextSerial = 1;
     bool delivering = false;

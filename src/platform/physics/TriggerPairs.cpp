@@ -52,6 +52,18 @@ void TriggerPairs::DropDead(std::vector<TriggerEvent>& events) {
     });
 }
 
+void TriggerPairs::Staying(std::vector<TriggerEvent>& events) const {
+    for (const Pair& p : pairs_)
+        if (p.announced && p.trigger->alive && p.other->alive) events.push_back(Event(p, false));
+}
+
+bool TriggerPairs::IsStaying(std::uint64_t key) const {
+    const auto it = std::lower_bound(pairs_.begin(), pairs_.end(), key,
+                                     [](const Pair& p, std::uint64_t k) { return p.key < k; });
+    return it != pairs_.end() && it->key == key && it->announced && it->trigger->alive &&
+           it->other->alive;
+}
+
 bool TriggerPairs::Announce(std::uint64_t key) {
     const auto it = std::lower_bound(pairs_.begin(), pairs_.end(), key,
                                      [](const Pair& p, std::uint64_t k) { return p.key < k; });

@@ -40,6 +40,10 @@ public:
     void DropDead(std::vector<TriggerEvent>& events);
     /// Marks the pair entered if it is still current with both colliders in the world.
     bool Announce(std::uint64_t key);
+    /// Appends a stay event for every entered pair with both colliders in the world.
+    void Staying(std::vector<TriggerEvent>& events) const;
+    /// The pair is current, entered, and both its colliders are in the world.
+    bool IsStaying(std::uint64_t key) const;
     std::size_t Size() const { return pairs_.size(); }
 
 private:

@@ -45,6 +45,9 @@ public:
     /// Called by the animation controller of this object in the IK pass.
     virtual void OnIkPass() {}
     virtual void OnTriggerEnter(Collider& /*other*/) {}
+    /// Every fixed step after the enter while the pair still overlaps, until its leave; for
+    /// conditions that can become true while a character stands inside.
+    virtual void OnTriggerStay(Collider& /*other*/) {}
     virtual void OnTriggerLeave(Collider& /*other*/) {}
     virtual void OnApplicationPause(bool /*paused*/) {}
     virtual void OnApplicationQuit() {}

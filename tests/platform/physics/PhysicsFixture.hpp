@@ -24,6 +24,7 @@ public:
     std::function<void()> onFrame;
     std::function<void(Collider&)> onEnter;
     std::function<void(Collider&)> onLeave;
+    std::function<void(Collider&)> onStay;
 
     void OnFrame() override {
         if (onFrame) onFrame();
@@ -33,6 +34,9 @@ public:
     }
     void OnTriggerLeave(Collider& other) override {
         if (onLeave) onLeave(other);
+    }
+    void OnTriggerStay(Collider& other) override {
+        if (onStay) onStay(other);
     }
 };
 

@@ -45,6 +45,40 @@ TEST(PhysicsTriggers, EnterAndLeaveReachBothObjectsOnce) {
     EXPECT_EQ(t.Triggers(), kEnterLeave);
 }
 
+// Both sides hear a stay in every step from the enter to the leave, and none after; a stay
+// callback that takes its own collider out of the world ends the pair with a leave.
+TEST(PhysicsTriggers, StayingInsideReportsAStayEveryStepUntilTheLeave) {
+    TriggerScene t;
+    int zoneStays = 0, walkerStays = 0;
+    PhysicsHook& zoneHook = t.s.Add<PhysicsHook>(t.zone);
+    zoneHook.onStay = [&](Collider& other) {
+        EXPECT_EQ(&other.Object(), &t.walker);
+        ++zoneStays;
+    };
+    t.s.Add<PhysicsHook>(t.walker).onStay = [&](Collider&) { ++walkerStays; };
+    t.Steps(3);
+    EXPECT_EQ(zoneStays + walkerStays, 0);
+    t.WalkIn();
+    EXPECT_EQ(zoneStays, 1);
+    t.Steps(9);
+    EXPECT_EQ(zoneStays, 10);
+    EXPECT_EQ(walkerStays, 10);
+    t.WalkOut();
+    t.Steps(5);
+    EXPECT_EQ(zoneStays, 10);
+    EXPECT_EQ(t.Triggers(), kEnterLeave);
+
+    t.ClearLog();
+    zoneHook.onStay = [&](Collider&) {
+        ++zoneStays;
+        t.zone.Get<BoxCollider>()->SetEnabled(false);
+    };
+    t.WalkIn();
+    t.Steps(3);
+    EXPECT_EQ(zoneStays, 11);
+    EXPECT_EQ(t.Triggers(), kEnterLeave);
+}
+
 TEST(PhysicsTriggers, ACentimetreGapIsNoOverlapButAFewCentimetresInIs) {
     TriggerScene t;
     // The capsule (radius 0.35) beside the cube's +x face at x = 1.
