@@ -4,7 +4,6 @@
 #include "clinic/LevelManager.hpp"
 #include "platform/input/Input.hpp"
 #include "platform/scene/SingleInstance.hpp"
-#include "platform/tween/TweenSystem.hpp"
 #include "platform/ui/UiElements.hpp"
 
 namespace cs {
@@ -71,14 +70,7 @@ void CanvasManager::OpenFinishRect(bool isSuccess) {
     if (nextLevelButton) nextLevelButton->SetActive(isSuccess);
     if (inGameRect) inGameRect->SetActive(false);
     if (!finishRect) return;
-    if (auto* group = finishRect->Get<FadingGroup>()) {
-        // The tween ends with finishRect, and the group lives exactly as long, so the raw
-        // context pointer cannot outlive it.
-        GetWorld().Tweens().Float(
-            *finishRect, group->alpha, 1.0f, kFinishFadeSeconds,
-            +[](void* context, float value) { static_cast<FadingGroup*>(context)->alpha = value; },
-            group);
-    }
+    if (auto* group = finishRect->Get<FadingGroup>()) group->FadeTo(1.0f, kFinishFadeSeconds);
     finishRect->SetActive(true);
 }
 

@@ -156,11 +156,17 @@ bool HasParameter(const Animator& a, std::string_view name) {
     return a.Controller() && a.Controller()->FindParameter(name) >= 0;
 }
 
+// Root motion speed, metres per second, drawn as a full walk cycle.
+constexpr float kFullWalkSpeed = 2.0f;
+
 // Reads only the parameters the controller has: an unknown name would warn every character.
 RigInputs InputsFrom(const Animator* a) {
     RigInputs in;
     if (!a) return in;
-    if (HasParameter(*a, "State")) in.walk = a->GetFloat("State");
+    if (HasParameter(*a, "State"))
+        in.walk = a->GetFloat("State");
+    else if (a->applyRootMotion)  // a character its animation carries walks at its pace
+        in.walk = std::clamp(glm::length(a->RootVelocity()) / kFullWalkSpeed, 0.0f, 1.0f);
     const bool sit = HasParameter(*a, "Sit") && a->GetBool("Sit");
     const bool next = HasParameter(*a, "SitNext") && a->GetBool("SitNext");
     in.lying = sit && next;

@@ -66,17 +66,18 @@ TEST(RunnerRace, FromTheLobbyToTheFinishLineWithTheClinicsSaveUntouched) {
     fs::create_directories(save);
     // The clinic plays first: starting money, two debug dollars, the position on quitting.
     const fs::path dash = save / "dash.json";
-    std::ofstream(dash) << R"({"events": [{"t": 0.1, "key": "Space"}, {"t": 0.3, "key": "Space"}]})";
+    std::ofstream(dash)
+        << R"({"events": [{"t": 0.1, "key": "Space"}, {"t": 0.3, "key": "Space"}]})";
     RunGame(kBinary + " --headless --content " + kContent + " --save-dir " + save.string() +
             " --seconds 1 --input " + dash.string() + " 2>/dev/null");
     const std::map<std::string, std::string> clinic = Stored(save);
     ASSERT_TRUE(clinic.contains("Money"));
     ASSERT_TRUE(clinic.contains("playerZ"));
 
-    const std::string out = RunGame(kBinary + " --headless --content " + kContent +
-                                    " --scene " + kContent + "/runner/runner.scene.json" +
-                                    " --save-dir " + save.string() + " --seconds 20 --input " +
-                                    kScripts + "runner_race.json --dump-state - 2>/dev/null");
+    const std::string out = RunGame(kBinary + " --headless --content " + kContent + " --scene " +
+                                    kContent + "/runner/runner.scene.json" + " --save-dir " +
+                                    save.string() + " --seconds 20 --input " + kScripts +
+                                    "runner_race.json --dump-state - 2>/dev/null");
     const json dump = json::parse(out, nullptr, false);
     ASSERT_FALSE(dump.is_discarded()) << out.substr(0, 400);
 

@@ -6,7 +6,6 @@
 #include "platform/services/GameSession.hpp"
 #include "platform/services/Haptics.hpp"
 #include "platform/services/Random.hpp"
-#include "platform/tween/TweenSystem.hpp"
 #include "platform/ui/UiElements.hpp"
 
 namespace cs {
@@ -87,13 +86,7 @@ void IoCanvasManager::OpenFinishRect(bool /*isSuccess*/, const std::string& play
     if (winnerPlayerFlag && playerImage) winnerPlayerFlag->sprite = playerImage->sprite;
     if (inGameRect) inGameRect->SetActive(false);
     if (!finishRect) return;
-    if (auto* group = finishRect->Get<FadingGroup>()) {
-        // The tween ends with finishRect, which the group lives exactly as long as.
-        GetWorld().Tweens().Float(
-            *finishRect, group->alpha, 1.0f, kFinishFadeSeconds,
-            +[](void* context, float value) { static_cast<FadingGroup*>(context)->alpha = value; },
-            group);
-    }
+    if (auto* group = finishRect->Get<FadingGroup>()) group->FadeTo(1.0f, kFinishFadeSeconds);
     finishRect->SetActive(true);
 }
 

@@ -1,13 +1,7 @@
 #include "kit/steering/Swerve.hpp"
 
-#include "kit/steering/SideSlide.hpp"
-
-#include <algorithm>
-
 #include "platform/input/Input.hpp"
-#include "platform/scene/GameObject.hpp"
 #include "platform/scene/World.hpp"
-#include "platform/services/GameSession.hpp"
 
 namespace cs {
 
@@ -22,15 +16,7 @@ const TypeRegistration registration{Swerve::StaticType()};
 }  // namespace
 
 void Swerve::OnFrame() {
-    if (!SideSlide::Running()) return;
-    const Input& input = GetWorld().Service<Input>();
-    if (input.PointerDown()) firstMousePosition = input.PointerPosition();
-    if (!input.PointerHeld()) return;
-    lastMousePosition = input.PointerPosition();
-    deltaMousePosition = lastMousePosition - firstMousePosition;
-    movementVector = sensitivity * deltaMousePosition;
-    SideSlide::Slide(Object(), movementVector.x);
-    firstMousePosition = lastMousePosition;
+    slide.Frame(Object(), GetWorld().Service<Input>(), sensitivity, true);
 }
 
 }  // namespace cs

@@ -1,6 +1,5 @@
 #pragma once
-#include <glm/vec2.hpp>
-
+#include "kit/steering/SideSlide.hpp"
 #include "platform/scene/Component.hpp"
 
 namespace cs {
@@ -18,10 +17,7 @@ public:
     void OnFrame() override;
 
 private:
-    glm::vec2 firstMousePosition{0.0f};
-    glm::vec2 lastMousePosition{0.0f};
-    glm::vec2 deltaMousePosition{0.0f};
-    glm::vec2 movementVector{0.0f};
+    SideSlide slide;
 };
 
 }  // namespace cs

@@ -1,8 +1,6 @@
 #include "kit/steering/Swipe.hpp"
 
-#include "kit/steering/SideSlide.hpp"
 #include "platform/input/Input.hpp"
-#include "platform/scene/GameObject.hpp"
 #include "platform/scene/World.hpp"
 
 namespace cs {
@@ -18,14 +16,7 @@ const TypeRegistration registration{Swipe::StaticType()};
 }  // namespace
 
 void Swipe::OnFrame() {
-    if (!SideSlide::Running()) return;
-    const Input& input = GetWorld().Service<Input>();
-    if (input.PointerDown()) firstMousePosition = input.PointerPosition();
-    if (!input.PointerHeld()) return;
-    lastMousePosition = input.PointerPosition();
-    deltaMousePosition = lastMousePosition - firstMousePosition;
-    movementVector = sensitivity * deltaMousePosition;
-    SideSlide::Slide(Object(), movementVector.x);
+    slide.Frame(Object(), GetWorld().Service<Input>(), sensitivity, false);
 }
 
 }  // namespace cs

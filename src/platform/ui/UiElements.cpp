@@ -4,6 +4,7 @@
 
 #include "platform/scene/GameObject.hpp"
 #include "platform/scene/World.hpp"
+#include "platform/tween/TweenSystem.hpp"
 
 namespace cs {
 
@@ -118,6 +119,15 @@ void FadingGroup::Show() {
 void FadingGroup::Hide() {
     alpha = 0.0f;
     interactable = false;
+}
+
+void FadingGroup::FadeTo(float to, float seconds) {
+    // The tween ends with this object, and this group lives exactly as long, so the raw
+    // context pointer cannot outlive it.
+    GetWorld().Tweens().Float(
+        Object(), alpha, to, seconds,
+        +[](void* context, float value) { static_cast<FadingGroup*>(context)->alpha = value; },
+        this);
 }
 
 const ComponentType& Slider::StaticType() {

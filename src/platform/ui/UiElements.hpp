@@ -89,6 +89,9 @@ public:
     /// Operations for buttons: fully shown and interactable, or hidden and inert.
     void Show();
     void Hide();
+    /// Tweens `alpha` from where it is to `to` over `seconds` (default easing); the tween ends
+    /// with this group's object. Not waited for.
+    void FadeTo(float to, float seconds);
 };
 
 class Slider : public Component {
