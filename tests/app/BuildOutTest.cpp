@@ -1,8 +1,6 @@
 // The clinic built out as a player would, then run on its own after a restart.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -10,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "GameRun.hpp"
 #include "buildout/PurchasableItem.hpp"
 #include "clinic/LevelManager.hpp"
 #include "clinic/SaveKeys.hpp"
@@ -28,26 +27,8 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-const std::string kBinary = COUCHSIDE_BINARY_DIR "/src/app/couchside";
-const fs::path kContent = COUCHSIDE_SOURCE_DIR "/content";
-const std::string kScript = COUCHSIDE_SOURCE_DIR "/tests/app/scripts/build_out.json";
-
-std::string RunGame(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    std::array<char, 4096> buffer{};
-    std::size_t n = 0;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
-    pclose(pipe);
-    return out;
-}
-
-const json* FindComponent(const json& object, const std::string& type) {
-    for (const json& c : object["components"])
-        if (c["type"] == type) return &c;
-    return nullptr;
-}
+const fs::path kContent = kGameContent;
+const std::string kScript = kGameScripts + "build_out.json";
 
 // What the script buys, in order, with the price of each: 10 + 15 + 20 + 30 for the zones up to
 // the station, 40 for the first assistant, 80 for the cashier, 60 for the room.
@@ -69,7 +50,7 @@ TEST(BuildOut, ThePlayerBuysTheClinicOutAndAfterARestartTheAssistantWorksAlone) 
     }
 
     // --- Played: the script stands on each zone, then taps the station panel's buttons. ----
-    const std::string out = RunGame(kBinary + " --headless --content " + kContent.string() +
+    const std::string out = RunGame(kGameBinary + " --headless --content " + kContent.string() +
                                     " --save-dir " + save.string() + " --seconds 36 --seed 5" +
                                     " --input " + kScript + " --dump-state - 2>/dev/null");
     const json dump = json::parse(out, nullptr, false);

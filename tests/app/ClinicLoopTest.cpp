@@ -1,8 +1,6 @@
 // The clinic's loop from end to end on the authored content, driven as a player would.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -10,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "GameRun.hpp"
 #include "clinic/SaveKeys.hpp"
 #include "platform/prefs/SqlitePrefs.hpp"
 
@@ -19,26 +18,9 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-const std::string kBinary = COUCHSIDE_BINARY_DIR "/src/app/couchside";
-const std::string kContent = COUCHSIDE_SOURCE_DIR "/content";
-const std::string kScripts = COUCHSIDE_SOURCE_DIR "/tests/app/scripts/";
-
-std::string RunGame(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    std::array<char, 4096> buffer{};
-    std::size_t n = 0;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
-    pclose(pipe);
-    return out;
-}
-
-const json* FindComponent(const json& object, const std::string& type) {
-    for (const json& c : object["components"])
-        if (c["type"] == type) return &c;
-    return nullptr;
-}
+const std::string kBinary = kGameBinary;
+const std::string kContent = kGameContent;
+const std::string kScripts = kGameScripts;
 
 // The script walks to both shelves (one book of each room sickness, so the right one is carried
 // whichever the patient has), into the middle couch once its patient lies there, to the desk
