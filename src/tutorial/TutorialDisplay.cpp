@@ -56,6 +56,9 @@ void TutorialDisplay::OnActivate() {
     if (restored_) {
         restored_ = false;
         PlaceVolume();
+        // Pickups are not saved: past target 0 the starting money was had, and is not had twice.
+        if (LevelManager* lm = LevelManager::instance; lm && lm->startingMoney && indexOfNext > 0)
+            lm->startingMoney->SetActive(false);
         // Patients are not saved: the first one is sent again so the steps after it can be done.
         if (indexOfNext >= kFirstPatientTarget) StartRoutine(SpawnFirstPatient(true));
     }

@@ -87,5 +87,32 @@ TEST(TutorialPlay, ANewPlayerFollowingTheArrowFinishesItAndTheNextStartHasNoTuto
     fs::remove_all(save);
 }
 
+// Quitting after the second pad (the first patient on its way) and starting again: the arrow
+// goes on at the third pad, the first patient is sent again, the money is not laid out twice.
+TEST(TutorialPlay, QuittingMidwayGoesOnWhereItLeft) {
+    const fs::path save = fs::path(testing::TempDir()) / "couchside_tutorial_restart";
+    fs::remove_all(save);
+    const json before = Play(save, 10, "tutorial.json");
+    ASSERT_FALSE(before.is_discarded());
+    ASSERT_EQ(before["prefs"]["TutorialIndexOfNext"], 3);
+    const int money = before["money"];
+
+    const json after = Play(save, 2);
+    ASSERT_FALSE(after.is_discarded());
+    EXPECT_EQ(after["money"], money);
+    const Seen start = Look(after);
+    ASSERT_NE(start.guide, nullptr);
+    EXPECT_EQ(start.patients, 1);
+    ASSERT_NE(start.startingMoney, nullptr);
+    EXPECT_EQ((*start.startingMoney)["active"], false);
+    EXPECT_EQ(start.stepsShown, 1);
+    for (const json& o : after["objects"])
+        if (o["path"] == "Tutorial/Guide") {
+            EXPECT_EQ(o["activeSelf"], true);
+            EXPECT_EQ(o["components"][0]["indexOfNext"], 3);
+        }
+    fs::remove_all(save);
+}
+
 }  // namespace
 }  // namespace cs::test

@@ -142,6 +142,7 @@ TEST(TutorialDisplay, ProgressIsSavedAndRestored) {
         t.f.lm->NewItemUnlocked();
         EXPECT_EQ(t.Prefs().GetInt(keys::TutorialIndexOfNext), 2);
         EXPECT_EQ(t.Prefs().GetInt(keys::TutorialPurchasedCount), 1);
+        EXPECT_TRUE(t.startingMoney.ActiveSelf());
     }
     struct Case {
         int index, purchases;
@@ -150,8 +151,8 @@ TEST(TutorialDisplay, ProgressIsSavedAndRestored) {
         std::size_t patients;
     };
     const Case cases[] = {
-        {2, 1, false, false, 0}, {3, 2, false, false, 1}, {5, 3, false, true, 1},
-        {4, 3, true, true, 1},   {6, 3, false, true, 1},
+        {0, 0, false, true, 0}, {2, 1, false, false, 0}, {3, 2, false, false, 1},
+        {5, 3, false, true, 1}, {4, 3, true, true, 1},   {6, 3, false, true, 1},
     };
     for (const Case& c : cases) {
         TutorialFixture t;
@@ -165,6 +166,8 @@ TEST(TutorialDisplay, ProgressIsSavedAndRestored) {
         EXPECT_EQ(t.volume.Enabled(), c.volumeEnabled) << c.index;
         EXPECT_EQ(t.guide.Position(), TutorialFixture::TargetAt(c.index));
         EXPECT_EQ(t.ShownStep(), c.index);
+        // Pickups are not saved: past target 0 the money was collected before the quit.
+        EXPECT_EQ(t.startingMoney.ActiveSelf(), c.index == 0) << c.index;
         t.f.s.Seconds(1.0);
         EXPECT_EQ(t.f.Patients().size(), c.patients) << c.index;
         // A purchase counted before the quit still counts towards the three.

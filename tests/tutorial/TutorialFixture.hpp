@@ -20,6 +20,7 @@ struct TutorialFixture {
     GameObject& playerObject = f.s.Object("Player").Tag("Player").At({0, 0, -20});
     PlayerDisplay& player = f.s.Add<PlayerDisplay>(playerObject);
     CharacterMover& mover = f.s.Add<CharacterMover>(playerObject);
+    GameObject& startingMoney = f.s.Object("StartingMoney");
     GameObject& tutorial = f.s.Object("Tutorial");
     GameObject& steps = f.s.Object("Steps", &tutorial);
     TutorialManager& manager = f.s.Add<TutorialManager>(
@@ -39,6 +40,7 @@ struct TutorialFixture {
 
     explicit TutorialFixture(int indexOfNext = 0) {
         f.lm->player = &player;
+        f.lm->startingMoney = &startingMoney;
         f.lm->canAutoSpawn = false;
         for (int i = 0; i < kTargets; ++i) {
             targets.push_back(&f.s.Object("Target" + std::to_string(i)).At(TargetAt(i)).Get());
