@@ -1,0 +1,14 @@
+// An animation controller file.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/anim/AnimatorController.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const cs::AnimatorController::LoadResult r = cs::AnimatorController::Parse(text, "fuzz.json");
+    // Exactly one of a controller or a message.
+    if (static_cast<bool>(r.controller) == !r.error.empty()) __builtin_trap();
+    return 0;
+}

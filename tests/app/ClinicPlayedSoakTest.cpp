@@ -1,0 +1,307 @@
+// The authored clinic played for hours by a simple driver that steers the player with a finger
+// (fetch the book a waiting patient needs, treat, take the payments, pick up the coins), with
+// the game's invariants checked every game second. CI runs ten game minutes; set
+// COUCHSIDE_SOAK_SECONDS for longer runs (28800 for eight hours).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+
+#include "buildout/BookShelfDisplay.hpp"
+#include "clinic/CouchDisplay.hpp"
+#include "clinic/LevelManager.hpp"
+#include "clinic/SaveKeys.hpp"
+#include "data/ContentLibrary.hpp"
+#include "patients/PatientDisplay.hpp"
+#include "patients/ShopDisplay.hpp"
+#include "platform/anim/AnimatorController.hpp"
+#include "platform/input/Input.hpp"
+#include "platform/nav/NavAgent.hpp"
+#include "platform/runtime/Runtime.hpp"
+#include "platform/scene/GameObject.hpp"
+#include "platform/services/Log.hpp"
+#include "therapists/PlayerDisplay.hpp"
+
+namespace cs::test {
+namespace {
+
+constexpr float kDt = 1.0f / 60.0f;
+const glm::vec2 kFingerHome{270.0f, 480.0f};
+
+long ResidentKilobytes() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Object ids as map keys.
+std::uint64_t Key(ObjectId id) {
+    return (std::uint64_t{id.index} << 32) | id.generation;
+}
+
+float Flat(glm::vec3 a, glm::vec3 b) {
+    return glm::length(glm::vec2(a.x - b.x, a.z - b.z));
+}
+
+// Steers the player towards the next useful place by holding a finger off-centre. The way
+// round walls and furniture comes from a guide: an invisible navigation agent sent to the
+// target from the player's feet, which the player follows a step behind.
+class Driver {
+public:
+    /// `guide`: an agent made before the world starts.
+    Driver(World& world, LevelManager& lm, NavAgent& guide)
+        : world_(world), lm_(lm), guide_(guide) {}
+
+    void Step() {
+        PlayerDisplay& player = *lm_.player;
+        const glm::vec3 at = player.Object().Position();
+        const std::optional<glm::vec3> target = Target(player);
+        Input& input = world_.Service<Input>();
+        if (!target || Flat(*target, at) < 0.3f) {
+            if (held_) input.FeedPointerUp();
+            held_ = false;
+            return;
+        }
+        // Follow the guide; it starts again from the player when the target moves, when it
+        // arrives or when it gets too far ahead.
+        const float distance = Flat(*target, at);
+        if (distance < best_ - 0.2f) {
+            best_ = distance;
+            sinceProgress_ = 0.0f;
+        }
+        sinceProgress_ += kDt;
+        const glm::vec3 guideAt = guide_.Object().Position();
+        if (Flat(*target, sentTo_) > 0.3f || Flat(guideAt, at) > 3.0f || !guide_.HasPath()) {
+            guide_.Warp(at);
+            guide_.SetDestination(*target);
+            sentTo_ = *target;
+        }
+        const glm::vec3 follow = Flat(guideAt, at) > 0.3f ? guideAt : *target;
+        glm::vec3 d = follow - at;
+        d.y = 0.0f;
+        if (glm::length(d) < 1e-3f) return;
+        d = glm::normalize(d);
+        if (sinceProgress_ > 10.0f) {
+            d = glm::vec3(-d.z, 0.0f, d.x) * (sidestep_ % 2 == 0 ? 1.0f : -1.0f);
+            if (sinceProgress_ > 11.5f) {
+                sinceProgress_ = 0.0f;
+                best_ = 1e9f;
+                ++sidestep_;
+            }
+        }
+        // The walk turns the screen delta by the camera's heading; undo that.
+        const GameObject* camera = world_.MainCamera();
+        const float yaw = glm::radians(camera ? camera->Euler().y : 0.0f);
+        const glm::vec2 screen{d.x * std::cos(yaw) - d.z * std::sin(yaw),
+                               d.x * std::sin(yaw) + d.z * std::cos(yaw)};
+        // The press point is where the finger lands; the walk follows the drag from it, so the
+        // finger lands in one frame and drags from the next.
+        if (!held_) {
+            input.FeedPointerDown(kFingerHome);
+            held_ = true;
+            return;
+        }
+        input.FeedPointerMove(kFingerHome + 120.0f * screen);
+    }
+
+private:
+    std::optional<glm::vec3> Target(PlayerDisplay& player) {
+        const glm::vec3 at = player.Object().Position();
+        std::optional<glm::vec3> best;
+        auto nearer = [&](glm::vec3 p) {
+            if (!best || Flat(p, at) < Flat(*best, at)) best = p;
+        };
+        for (GameObject* o : world_.AllObjects())
+            if (!o->IsTemplate() && o->ActiveInHierarchy() && o->Tag() == "Money")
+                nearer(o->Position());
+        if (best) return Retarget(*best);
+        // A couch whose patient waits for a book: bring it, or fetch it first.
+        for (GameObject* couchObject : lm_.CouchesList) {
+            const CouchDisplay* couch = couchObject->Get<CouchDisplay>();
+            const PatientDisplay* patient = couch ? couch->LyingPatient() : nullptr;
+            if (!patient || !couch->waitingBook || couch->isHaveTherapsyt) continue;
+            if (player.Stack().Carries(patient->SicknessObject))
+                return Retarget(couchObject->Position());
+            for (GameObject* o : world_.AllObjects()) {
+                const BookShelfDisplay* shelf =
+                    o->IsTemplate() ? nullptr : o->Get<BookShelfDisplay>();
+                if (shelf && o->ActiveInHierarchy() && shelf->sickType == patient->SicknessObject)
+                    return Retarget(o->Position());
+            }
+        }
+        if (lm_.shop) return Retarget(lm_.shop->Object().Position());
+        return std::nullopt;
+    }
+
+    std::optional<glm::vec3> Retarget(glm::vec3 p) {
+        if (Flat(p, lastTarget_) > 0.5f) {
+            best_ = 1e9f;
+            sinceProgress_ = 0.0f;
+        }
+        lastTarget_ = p;
+        return p;
+    }
+
+    World& world_;
+    LevelManager& lm_;
+    NavAgent& guide_;
+    glm::vec3 sentTo_{1e9f};
+    bool held_ = false;
+    glm::vec3 lastTarget_{1e9f};
+    float best_ = 1e9f;
+    float sinceProgress_ = 0.0f;
+    int sidestep_ = 0;
+};
+
+// One character's last move, to find one that stands still while it should walk.
+struct Motion {
+    glm::vec3 last{0.0f};
+    double stillSince = 0.0;
+};
+
+TEST(ClinicSoak, PlayedForHoursEveryInvariantHoldsEachSecond) {
+    const char* env = std::getenv("COUCHSIDE_SOAK_SECONDS");
+    const double seconds = env ? std::atof(env) : 600.0;
+    Log::SetQuiet(true);
+    Log::ClearRecent();
+    const std::filesystem::path content = COUCHSIDE_SOURCE_DIR "/content";
+    AnimatorController::SetContentRoot(content);
+    std::optional<ContentLibrary> library;
+    Runtime runtime(RuntimeOptions{.saveDir = {}, .seed = 11});
+    runtime.Prefs().SetInt(keys::TutorialCompleted, 1);
+    library.emplace(runtime.GetWorld(), content);
+    ASSERT_EQ(library->LoadScene(content / "clinic/clinic.scene.json").error, "");
+    World& world = runtime.GetWorld();
+    NavAgent& guide = world.CreateObject("SoakGuide").Add<NavAgent>();
+    guide.radius = 0.3f;
+    guide.speed = 2.5f;
+    guide.stoppingDistance = 0.1f;
+    world.Start();
+    LevelManager& lm = *LevelManager::instance;
+    ASSERT_NE(lm.player, nullptr);
+    Driver driver(world, lm, guide);
+
+    // The wallet's ledger: every rise is coins picked up, every fall is spending.
+    const int start = lm.money;
+    long long collected = 0, spent = 0;
+    int lastMoney = lm.money;
+    std::set<std::uint64_t> coins;
+    int picked = 0;
+    std::map<std::uint64_t, int> heals, pays;
+    std::map<std::uint64_t, bool> wasHealed, hadPaid;
+    std::map<std::uint64_t, Motion> motion;
+    std::size_t objectsAfterWarmUp = 0;
+    long memoryAfterWarmUp = 0;
+    const int frames = static_cast<int>(seconds / kDt);
+    for (int frame = 1; frame <= frames; ++frame) {
+        driver.Step();
+        world.Step(kDt);
+        // Coins that vanished were picked up; each pays the coin value once. Followed every
+        // frame: at the desk a coin can come and go within a second.
+        std::set<std::uint64_t> live;
+        for (GameObject* o : world.AllObjects())
+            if (!o->IsTemplate() && !o->IsDestroyed() && o->Tag() == "Money")
+                live.insert(Key(o->Id()));
+        for (std::uint64_t id : coins) picked += live.contains(id) ? 0 : 1;
+        coins = std::move(live);
+        if (frame % 60 != 0) continue;
+        const double now = world.GetTime().time;
+        SCOPED_TRACE("at " + std::to_string(now) + " s");
+
+        const int change = lm.money - lastMoney;
+        lastMoney = lm.money;
+        if (change >= 0) {
+            ASSERT_EQ(change, picked * lm.dollarAmount) << "money that no coin brought";
+            collected += change;
+        } else {
+            ASSERT_EQ(picked, 0) << "coins picked up in a second that only spent";
+            spent -= change;
+        }
+        picked = 0;
+        ASSERT_EQ(lm.money, start + collected - spent);
+        ASSERT_GE(lm.money, 0);
+
+        // No more patients than couches, no couch held by two.
+        ASSERT_LE(lm.patientList.size(), lm.CouchesList.size());
+        std::set<const CouchDisplay*> claimed;
+        for (GameObject* o : world.AllObjects()) {
+            PatientDisplay* p = o->IsTemplate() ? nullptr : o->Get<PatientDisplay>();
+            if (!p || !o->ActiveInHierarchy()) continue;
+            if (p->targetCouch && !p->isHealed) {
+                ASSERT_TRUE(claimed.insert(p->targetCouch).second)
+                    << o->Path() << " claims a couch another patient holds";
+            }
+            // Each visit pays once: healing counts a visit, the payment follows it.
+            const std::uint64_t id = Key(o->Id());
+            if (p->isHealed && !wasHealed[id]) ++heals[id];
+            if (p->isGaveMoney && !hadPaid[id]) ++pays[id];
+            wasHealed[id] = p->isHealed;
+            hadPaid[id] = p->isGaveMoney;
+            ASSERT_LE(pays[id], heals[id]) << o->Path() << " paid without a treatment";
+            ASSERT_GE(pays[id], heals[id] - 1) << o->Path() << " left a visit unpaid";
+        }
+
+        // Nobody who means to walk stands still for a minute.
+        for (GameObject* o : world.AllObjects()) {
+            if (o->IsTemplate() || !o->ActiveInHierarchy() || o == &guide.Object()) continue;
+            const NavAgent* agent = o->Get<NavAgent>();
+            // Standing at its spot (in the payment line, say) is waiting, not being stuck.
+            const bool walking =
+                agent && agent->HasPath() && Flat(o->Position(), agent->Destination()) > 1.0f;
+            const bool steered = o == &lm.player->Object() &&
+                                 world.Service<Input>().PointerHeld() && !lm.player->isStopping;
+            Motion& m = motion[Key(o->Id())];
+            if (!(walking || steered) || Flat(o->Position(), m.last) > 0.05f) {
+                m.last = o->Position();
+                m.stillSince = now;
+            }
+            if (now - m.stillSince >= 60.0) {
+                const PatientDisplay* p = o->Get<PatientDisplay>();
+                const glm::vec3 pos = o->Position();
+                const glm::vec3 dest = agent ? agent->Destination() : glm::vec3(0.0f);
+                FAIL() << o->Path() << " is stuck at " << pos.x << ", " << pos.z << " walking to "
+                       << dest.x << ", " << dest.z << (p && p->isHealed ? " (healed)" : "")
+                       << (p && p->isWaitingInLine ? " (in line)" : "")
+                       << (p && p->isWaitingForCouch ? " (waiting for a couch)" : "");
+            }
+        }
+
+        if (frame == 3600) {
+            objectsAfterWarmUp = world.AllObjects().size() - coins.size();
+            memoryAfterWarmUp = ResidentKilobytes();
+        }
+    }
+    std::size_t visits = 0;
+    for (const auto& [id, n] : heals) visits += static_cast<std::size_t>(n);
+    const std::size_t objects = world.AllObjects().size() - coins.size();
+    if (std::getenv("SOAK_TRACE")) {
+        std::map<std::string, int> byName;
+        for (GameObject* o : world.AllObjects())
+            if (!o->IsTemplate())
+                ++byName[o->Name() + (o->ActiveInHierarchy() ? "" : " (inactive)")];
+        for (const auto& [name, n] : byName)
+            if (n > 3) std::printf("  %4d %s\n", n, name.c_str());
+    }
+    std::printf(
+        "soak: %.0f game s, %zu treatments, %lld$ collected, %lld$ spent, %d$ held, "
+        "%zu coins lying; objects besides coins %zu -> %zu; resident memory %ld KiB -> "
+        "%ld KiB\n",
+        world.GetTime().time, visits, collected, spent, lm.money, coins.size(), objectsAfterWarmUp,
+        objects, memoryAfterWarmUp, ResidentKilobytes());
+    EXPECT_GT(visits, static_cast<std::size_t>(seconds / 120.0)) << "the driver treats patients";
+    // Nothing piles up but coins: the world holds no more objects than after the first minute,
+    // give or take the rooms bought since and the patients they bring.
+    EXPECT_LE(objects, objectsAfterWarmUp + 200);
+    EXPECT_EQ(Log::CountAtLeast(LogLevel::Error), 0u);
+    library.reset();
+}
+
+}  // namespace
+}  // namespace cs::test
