@@ -55,8 +55,8 @@ const TypeRegistration registration{IoCanvasManager::StaticType()};
 }  // namespace
 
 void IoCanvasManager::OnCreate() {
-    ClaimInstance(instance, *this);
-    GetWorld().KeepAcrossLoads(Object());
+    // A copy goes at once; keeping its tree would keep whatever else that tree holds.
+    if (ClaimInstance(instance, *this)) GetWorld().KeepAcrossLoads(Object());
 }
 
 IoCanvasManager::~IoCanvasManager() {

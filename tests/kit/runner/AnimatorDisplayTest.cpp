@@ -54,19 +54,19 @@ TEST_F(RunnerCharacter, ForwardMovementFiresRunSetsTheSpeedAndFlagsItsBand) {
 
 TEST_F(RunnerCharacter, EachActionSetsItsFlagTriggerAndVariant) {
     s.Start();
-    using Start = void (AnimatorDisplay::*)(float);
+    using Start = void (*)(AnimatorDisplay&, float);
     const struct {
         Start start;
         const char* name;
         const char* flag;
-    } actions[] = {{&AnimatorDisplay::StartJump, "Jump", "jump"},
-                   {&AnimatorDisplay::StartAttack, "Attack", "attack"},
-                   {&AnimatorDisplay::StartSlide, "Slide", "slide"},
-                   {&AnimatorDisplay::StartDodge, "Dodge", "dodge"},
-                   {&AnimatorDisplay::StartBlock, "Block", "block"},
-                   {&AnimatorDisplay::StartFly, "Fly", "fly"}};
+    } actions[] = {{+[](AnimatorDisplay& d, float i) { d.StartJump(i); }, "Jump", "jump"},
+                   {+[](AnimatorDisplay& d, float i) { d.StartAttack(i); }, "Attack", "attack"},
+                   {+[](AnimatorDisplay& d, float i) { d.StartSlide(i); }, "Slide", "slide"},
+                   {+[](AnimatorDisplay& d, float i) { d.StartDodge(i); }, "Dodge", "dodge"},
+                   {+[](AnimatorDisplay& d, float i) { d.StartBlock(i); }, "Block", "block"},
+                   {+[](AnimatorDisplay& d, float i) { d.StartFly(i); }, "Fly", "fly"}};
     for (const auto& a : actions) {
-        (display->*a.start)(0.25f);
+        a.start(*display, 0.25f);
         EXPECT_EQ(Flags(), std::vector<std::string>{a.flag});
         EXPECT_TRUE(animator->GetBool(a.name));
         EXPECT_FLOAT_EQ(animator->GetFloat(std::string(a.name) + "Float"), 0.25f);

@@ -51,7 +51,8 @@ TEST_F(RaceScreen, TheStartPanelShowsOnceAndTheScreenSurvivesLoads) {
     EXPECT_FALSE(start.ActiveSelf());
 
     // A later scene's copy removes itself at once; the first stays the instance.
-    GameObject& copyObject = s.Object("RaceCanvasCopy");
+    GameObject& levelRoot = s.Object("LevelUi");
+    GameObject& copyObject = s.Object("RaceCanvasCopy", &levelRoot);
     GameObject& copyStart = s.Object("CopyStart", &copyObject).Inactive();
     s.Add<IoCanvasManager>(copyObject, [&](IoCanvasManager& m) { m.startRect = &copyStart; });
     const ObjectId copyId = copyObject.Id();
@@ -60,6 +61,7 @@ TEST_F(RaceScreen, TheStartPanelShowsOnceAndTheScreenSurvivesLoads) {
     s.Frames(1);
     EXPECT_EQ(s.world().Get(copyId), nullptr);
     EXPECT_EQ(IoCanvasManager::instance, &screen);
+    EXPECT_FALSE(s.world().IsKeptAcrossLoads(levelRoot));  // the copy's scene goes on a load
 }
 
 TEST_F(RaceScreen, CountdownShowsThreeTwoOneThenGoWithAPulseEach) {
