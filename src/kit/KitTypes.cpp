@@ -1,0 +1,14 @@
+#include "kit/KitTypes.hpp"
+
+#include "platform/scene/ComponentType.hpp"
+
+namespace cs {
+
+// Every type of this folder, one line each. A new component adds its line here (and nowhere
+// else): types are registered by this explicit call, never by static initialisers, so a
+// folder's library links like any other and a missing line shows up as an unknown type.
+void RegisterKitTypes() {
+    // No types yet: a new component of this folder adds its line here.
+}
+
+}  // namespace cs
