@@ -10,6 +10,7 @@
 #include "platform/physics/Collider.hpp"
 #include "platform/scene/ComponentType.hpp"
 #include "platform/scene/Renderables.hpp"
+#include "platform/ui/ScreenAnchor.hpp"
 #include "platform/ui/UiElements.hpp"
 
 namespace cs {
@@ -43,6 +44,7 @@ void RegisterPlatformTypes() {
     TypeRegistry::Register(FadingGroup::StaticType());
     TypeRegistry::Register(Slider::StaticType());
     TypeRegistry::Register(Dropdown::StaticType());
+    TypeRegistry::Register(ScreenAnchor::StaticType());
 }
 
 }  // namespace cs
