@@ -1,6 +1,8 @@
 #include "buildout/BuildoutTypes.hpp"
 
 #include "buildout/BookShelfDisplay.hpp"
+#include "buildout/PurchasableItem.hpp"
+#include "buildout/RoomDisplay.hpp"
 #include "buildout/UpgradePointDisplay.hpp"
 #include "platform/scene/ComponentType.hpp"
 
@@ -12,6 +14,8 @@ namespace cs {
 void RegisterBuildoutTypes() {
     TypeRegistry::Register(BookShelfDisplay::StaticType());
     TypeRegistry::Register(UpgradePointDisplay::StaticType());
+    TypeRegistry::Register(PurchasableItem::StaticType());
+    TypeRegistry::Register(RoomDisplay::StaticType());
 }
 
 }  // namespace cs
