@@ -9,6 +9,7 @@
 #include "platform/physics/CharacterMover.hpp"
 #include "platform/physics/Collider.hpp"
 #include "platform/scene/ComponentType.hpp"
+#include "platform/scene/PlayerCharacter.hpp"
 #include "platform/scene/Renderables.hpp"
 #include "platform/ui/ScreenAnchor.hpp"
 #include "platform/ui/UiElements.hpp"
@@ -45,6 +46,7 @@ void RegisterPlatformTypes() {
     TypeRegistry::Register(Slider::StaticType());
     TypeRegistry::Register(Dropdown::StaticType());
     TypeRegistry::Register(ScreenAnchor::StaticType());
+    TypeRegistry::Register(PlayerCharacter::StaticType());
 }
 
 }  // namespace cs

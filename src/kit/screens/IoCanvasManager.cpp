@@ -50,10 +50,6 @@ const ComponentType& IoCanvasManager::StaticType() {
     return type;
 }
 
-namespace {
-const TypeRegistration registration{IoCanvasManager::StaticType()};
-}  // namespace
-
 void IoCanvasManager::OnCreate() {
     ClaimInstance(instance, *this);
     GetWorld().KeepAcrossLoads(Object());
