@@ -1,6 +1,9 @@
 #include "tutorial/TutorialTypes.hpp"
 
 #include "platform/scene/ComponentType.hpp"
+#include "tutorial/TapTutorail.hpp"
+#include "tutorial/TutorialDisplay.hpp"
+#include "tutorial/TutorialManager.hpp"
 
 namespace cs {
 
@@ -8,7 +11,9 @@ namespace cs {
 // else): types are registered by this explicit call, never by static initialisers, so a
 // folder's library links like any other and a missing line shows up as an unknown type.
 void RegisterTutorialTypes() {
-    // No types yet: a new component of this folder adds its line here.
+    TypeRegistry::Register(TapTutorail::StaticType());
+    TypeRegistry::Register(TutorialDisplay::StaticType());
+    TypeRegistry::Register(TutorialManager::StaticType());
 }
 
 }  // namespace cs
