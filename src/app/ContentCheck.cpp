@@ -5,9 +5,11 @@
 #include <string>
 #include <system_error>
 
+#include "app/GameTypes.hpp"
 #include "data/ContentChecker.hpp"
 
 int main(int argc, char** argv) {
+    cs::RegisterGameTypes();
     const std::string arg = argc == 2 ? argv[1] : "";
     if (argc > 2 || arg == "--help" || arg == "-h") {
         std::printf("usage: couchside-content-check [CONTENT_DIR]   (default: ./content)\n");

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/CommandLine.hpp"
+#include "app/GameTypes.hpp"
 #include "clinic/LevelManager.hpp"
 #include "data/ContentLibrary.hpp"
 #include "data/StateDump.hpp"
@@ -139,6 +140,7 @@ int RunHeadless(Runtime& runtime, const Args& args, double seconds,
 }  // namespace
 
 int main(int argc, char** argv) {
+    cs::RegisterGameTypes();
     std::string error;
     const std::optional<Args> parsed = ParseArgs(argc, argv, error);
     if (!parsed) {

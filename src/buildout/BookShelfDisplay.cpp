@@ -146,8 +146,4 @@ const ComponentType& BookShelfDisplay::StaticType() {
     return type;
 }
 
-namespace {
-const TypeRegistration registration{BookShelfDisplay::StaticType()};
-}  // namespace
-
 }  // namespace cs

@@ -235,8 +235,6 @@ const ComponentType& PurchasableItem::StaticType() {
 }
 
 namespace {
-const TypeRegistration registration{PurchasableItem::StaticType()};
-
 // A zone that costs nothing would sell itself on the first step; one outside a room would save
 // its progress under room 0's keys, silently shared with a zone of that room.
 void CheckZone(const PurchasableItem& zone, const RuleCheck& check) {

@@ -21,8 +21,4 @@ const ComponentType& RoomDisplay::StaticType() {
     return type;
 }
 
-namespace {
-const TypeRegistration registration{RoomDisplay::StaticType()};
-}  // namespace
-
 }  // namespace cs

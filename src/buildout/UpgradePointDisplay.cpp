@@ -241,8 +241,6 @@ const ComponentType& UpgradePointDisplay::StaticType() {
 }
 
 namespace {
-const TypeRegistration registration{UpgradePointDisplay::StaticType()};
-
 // A stored level L is charged P[L] and indexes V[L], so V needs a value for every price, and
 // V[0] is a new game's value even when the track has no prices.
 void CheckTrack(const std::vector<int>& prices, std::size_t values, std::string_view priceField,

@@ -33,10 +33,6 @@ const ComponentType& CanvasManager::StaticType() {
     return type;
 }
 
-namespace {
-const TypeRegistration registration{CanvasManager::StaticType()};
-}  // namespace
-
 void CanvasManager::OnCreate() {
     ClaimInstance(instance, *this);
     if (mainMenuRect) mainMenuRect->SetActive(true);

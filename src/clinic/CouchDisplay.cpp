@@ -40,8 +40,6 @@ void CouchDisplay::OnActivate() {
 }
 
 namespace {
-const TypeRegistration couchReg{CouchDisplay::StaticType()};
-
 // Each coin is a pickup in the world: a few per patient, never none.
 void CheckCouch(const CouchDisplay& c, const RuleCheck& check) {
     check.Require(c.moneyCount >= 1 && c.moneyCount <= 100, "moneyCount",

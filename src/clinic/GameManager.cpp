@@ -25,10 +25,6 @@ const ComponentType& GameManager::StaticType() {
     return type;
 }
 
-namespace {
-const TypeRegistration registration{GameManager::StaticType()};
-}  // namespace
-
 void GameManager::OnCreate() {
     if (ClaimInstance(instance, *this)) GameSession::current = this;
     // A duplicate applies these too: they are application-wide and idempotent.

@@ -64,7 +64,6 @@ const ComponentType& LevelManager::StaticType() {
 }
 
 namespace {
-const TypeRegistration registration{LevelManager::StaticType()};
 
 // The clinic cannot run without a player, patients and a desk to pay at, and a spawn timer of
 // zero would fill the clinic in one frame.

@@ -16,8 +16,4 @@ int RoomManager::RoomIndexOf(const GameObject& object) {
     return room ? room->roomIndex : 0;
 }
 
-namespace {
-const TypeRegistration registration{RoomManager::StaticType()};
-}  // namespace
-
 }  // namespace cs

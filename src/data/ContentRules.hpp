@@ -89,6 +89,10 @@ void Check(const Asset& asset, const RuleCheck& check);
 
 }  // namespace ContentRules
 
+/// Adds the rules of platform/'s types (once; RegisterDataTypes calls it, as platform/ cannot
+/// see data/).
+void AddRuntimeContentRules();
+
 /// Adds a rule from a static initialiser, beside the type's own registration.
 struct RuleRegistration {
     template <class T>

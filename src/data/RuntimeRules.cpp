@@ -100,13 +100,23 @@ void CheckAnimator(const Animator& a, const RuleCheck& check) {
     if (!r.controller) check.FailWith(r.error);
 }
 
-const RuleRegistration rules[] = {
-    RuleRegistration{&CheckAnimator}, RuleRegistration{&CheckNavSurface},
-    RuleRegistration{&CheckCamera},   RuleRegistration{&CheckMesh},
-    RuleRegistration{&CheckBox},      RuleRegistration{&CheckSphere},
-    RuleRegistration{&CheckCapsule},  RuleRegistration{&CheckMover},
-    RuleRegistration{&CheckAgent},    RuleRegistration{&CheckParticles},
-};
-
 }  // namespace
+
+void AddRuntimeContentRules() {
+    static const bool added = [] {
+        ContentRules::Add(&CheckAnimator);
+        ContentRules::Add(&CheckNavSurface);
+        ContentRules::Add(&CheckCamera);
+        ContentRules::Add(&CheckMesh);
+        ContentRules::Add(&CheckBox);
+        ContentRules::Add(&CheckSphere);
+        ContentRules::Add(&CheckCapsule);
+        ContentRules::Add(&CheckMover);
+        ContentRules::Add(&CheckAgent);
+        ContentRules::Add(&CheckParticles);
+        return true;
+    }();
+    (void)added;
+}
+
 }  // namespace cs

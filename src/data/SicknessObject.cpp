@@ -18,8 +18,6 @@ const AssetType& SicknessObject::StaticType() {
 }
 
 namespace {
-const TypeRegistration registration{SicknessObject::StaticType()};
-
 // A sickness is treated with its book: without one its patients could never be healed.
 void CheckSickness(const SicknessObject& s, const RuleCheck& check) {
     check.Require(static_cast<bool>(s.bookTemplate), "bookTemplate",

@@ -8,8 +8,4 @@ const ComponentType& ModelDisplay::StaticType() {
     return type;
 }
 
-namespace {
-const TypeRegistration registration{ModelDisplay::StaticType()};
-}  // namespace
-
 }  // namespace cs

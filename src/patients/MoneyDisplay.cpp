@@ -7,8 +7,4 @@ const ComponentType& MoneyDisplay::StaticType() {
     return type;
 }
 
-namespace {
-const TypeRegistration registration{MoneyDisplay::StaticType()};
-}  // namespace
-
 }  // namespace cs

@@ -198,8 +198,4 @@ void PatientDisplay::SitIfMyCouch(Collider& other) {
     StartRoutine(Sit());
 }
 
-namespace {
-const TypeRegistration registration{PatientDisplay::StaticType()};
-}  // namespace
-
 }  // namespace cs

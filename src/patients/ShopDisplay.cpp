@@ -140,8 +140,4 @@ Routine ShopDisplay::Payment(PatientDisplay& p) {
     if (collider) collider->SetEnabled(true);
 }
 
-namespace {
-const TypeRegistration registration{ShopDisplay::StaticType()};
-}  // namespace
-
 }  // namespace cs

@@ -194,8 +194,4 @@ void AssistanDisplay::SmoothAnimaitonChange() {
     BlendWalk(1.0f);  // the player's blend, with 1 as the walking value
 }
 
-namespace {
-const TypeRegistration registration{AssistanDisplay::StaticType()};
-}  // namespace
-
 }  // namespace cs

@@ -236,8 +236,4 @@ const ComponentType& PlayerDisplay::StaticType() {
     return type;
 }
 
-namespace {
-const TypeRegistration registration{PlayerDisplay::StaticType()};
-}  // namespace
-
 }  // namespace cs

@@ -61,8 +61,4 @@ void TapTutorail::OnFrame() {
     if (alwaysFollow) SetHands(Shortened(lastMousePos - firstMousePos, offset));
 }
 
-namespace {
-const TypeRegistration registration{TapTutorail::StaticType()};
-}  // namespace
-
 }  // namespace cs

@@ -142,8 +142,6 @@ Routine TutorialDisplay::SpawnFirstPatient(bool unlessPresent) {
 }
 
 namespace {
-const TypeRegistration registration{TutorialDisplay::StaticType()};
-
 // The marker needs a curve to bob on, the arrow somewhere to point and a volume to walk into.
 void CheckTutorial(const TutorialDisplay& t, const RuleCheck& check) {
     check.Require(!t.curve.Keys().empty(), "curve", "a curve with keys");

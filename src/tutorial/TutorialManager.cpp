@@ -53,8 +53,4 @@ void TutorialManager::ShowStep(int index) {
         if (GameObject* panel = tutorialStepList[i]) panel->SetActive(static_cast<int>(i) == index);
 }
 
-namespace {
-const TypeRegistration registration{TutorialManager::StaticType()};
-}  // namespace
-
 }  // namespace cs

@@ -42,11 +42,11 @@ const ComponentType& ProbeHolder::StaticType() {
     return type;
 }
 
-namespace {
-const TypeRegistration targetReg{ProbeTarget::StaticType()};
-const TypeRegistration hirerReg{ProbeHirer::StaticType()};
-const TypeRegistration loudReg{LoudTarget::StaticType()};
-const TypeRegistration holderReg{ProbeHolder::StaticType()};
-}  // namespace
+void RegisterProbeTypes() {
+    TypeRegistry::Register(ProbeTarget::StaticType());
+    TypeRegistry::Register(ProbeHirer::StaticType());
+    TypeRegistry::Register(LoudTarget::StaticType());
+    TypeRegistry::Register(ProbeHolder::StaticType());
+}
 
 }  // namespace cs::test

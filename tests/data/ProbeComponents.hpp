@@ -79,6 +79,9 @@ public:
     std::vector<ProbeMood> moods;
 };
 
+/// Registers the probe types with the TypeRegistry (data_tests does it before any test).
+void RegisterProbeTypes();
+
 }  // namespace cs::test
 
 template <>

@@ -18,10 +18,6 @@ const ComponentType& AnimationSystem::StaticType() {
     return type;
 }
 
-namespace {
-const TypeRegistration registration{AnimationSystem::StaticType()};
-}  // namespace
-
 void AnimationSystem::OnFirstFrame() {
     _animator = Object().Get<Animator>();
     // The controller asset is shared and cannot name a scene object, so its hooks are bound to

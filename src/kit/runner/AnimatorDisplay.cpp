@@ -18,10 +18,6 @@ const ComponentType& AnimatorDisplay::StaticType() {
     return type;
 }
 
-namespace {
-const TypeRegistration registration{AnimatorDisplay::StaticType()};
-}  // namespace
-
 void AnimatorDisplay::OnCreate() {
     animator_ = Object().Get<Animator>();
 }

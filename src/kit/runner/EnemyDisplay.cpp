@@ -7,8 +7,4 @@ const ComponentType& EnemyDisplay::StaticType() {
     return type;
 }
 
-namespace {
-const TypeRegistration registration{EnemyDisplay::StaticType()};
-}  // namespace
-
 }  // namespace cs

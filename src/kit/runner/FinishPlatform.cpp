@@ -17,10 +17,6 @@ const ComponentType& FinishPlatform::StaticType() {
     return type;
 }
 
-namespace {
-const TypeRegistration registration{FinishPlatform::StaticType()};
-}  // namespace
-
 void FinishPlatform::OnLateFrame() {
     GameSession* session = GameSession::current;
     if (!session) return;

@@ -20,10 +20,6 @@ const ComponentType& FinishSystem::StaticType() {
     return type;
 }
 
-namespace {
-const TypeRegistration registration{FinishSystem::StaticType()};
-}  // namespace
-
 void FinishSystem::OnActivate() {
     if (isSpawnOnActivation) StartRoutine(Create(spawnAmount));
 }

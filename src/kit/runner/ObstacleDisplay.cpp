@@ -24,10 +24,6 @@ const ComponentType& ObstacleDisplay::StaticType() {
     return type;
 }
 
-namespace {
-const TypeRegistration registration{ObstacleDisplay::StaticType()};
-}  // namespace
-
 void ObstacleDisplay::OnFirstFrame() {
     SpawnObject();
 }

@@ -13,10 +13,6 @@ const ComponentType& RunnerLobby::StaticType() {
     return type;
 }
 
-namespace {
-const TypeRegistration registration{RunnerLobby::StaticType()};
-}  // namespace
-
 void RunnerLobby::Race() {
     if (levelScene.empty() || !GetWorld().PendingScene().empty()) return;  // one load at a time
     if (IoCanvasManager* screen = IoCanvasManager::instance; screen && screen->startRect)

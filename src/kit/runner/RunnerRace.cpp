@@ -18,10 +18,6 @@ const ComponentType& RunnerRace::StaticType() {
     return type;
 }
 
-namespace {
-const TypeRegistration registration{RunnerRace::StaticType()};
-}  // namespace
-
 void RunnerRace::OnFirstFrame() {
     if (cameraRig) cameraRig->GoToRunnerCamPos();
     StartRoutine(Countdown());

@@ -10,10 +10,6 @@ const ComponentType& RunnerSetupManager::StaticType() {
     return type;
 }
 
-namespace {
-const TypeRegistration registration{RunnerSetupManager::StaticType()};
-}  // namespace
-
 Routine RunnerSetupManager::TranslationSpeedCalculation() {
     co_await WaitSeconds{1.0};
 }

@@ -29,10 +29,6 @@ const ComponentType& AimLineManager::StaticType() {
     return type;
 }
 
-namespace {
-const TypeRegistration registration{AimLineManager::StaticType()};
-}  // namespace
-
 void AimLineManager::OnCreate() {
     ClaimInstance(instance, *this);
 }

@@ -20,10 +20,6 @@ const ComponentType& CameraDisplay::StaticType() {
     return type;
 }
 
-namespace {
-const TypeRegistration registration{CameraDisplay::StaticType()};
-}  // namespace
-
 void CameraDisplay::GoToRunnerCamPos() {
     GoTo(runnerCamPos, true);
 }

@@ -24,10 +24,6 @@ const ComponentType& ConfettiManager::StaticType() {
     return type;
 }
 
-namespace {
-const TypeRegistration registration{ConfettiManager::StaticType()};
-}  // namespace
-
 void ConfettiManager::OnCreate() {
     ClaimInstance(instance, *this);
 }

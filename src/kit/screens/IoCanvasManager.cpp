@@ -50,10 +50,6 @@ const ComponentType& IoCanvasManager::StaticType() {
     return type;
 }
 
-namespace {
-const TypeRegistration registration{IoCanvasManager::StaticType()};
-}  // namespace
-
 void IoCanvasManager::OnCreate() {
     // A copy goes at once; keeping its tree would keep whatever else that tree holds.
     if (ClaimInstance(instance, *this)) GetWorld().KeepAcrossLoads(Object());

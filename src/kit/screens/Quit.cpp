@@ -10,10 +10,6 @@ const ComponentType& Quit::StaticType() {
     return type;
 }
 
-namespace {
-const TypeRegistration registration{Quit::StaticType()};
-}  // namespace
-
 void Quit::OnFrame() {
     if (GetWorld().Service<Input>().KeyDown(Key::Escape)) GetWorld().Service<AppControl>().Quit();
 }

@@ -14,10 +14,6 @@ const ComponentType& Timer::StaticType() {
     return type;
 }
 
-namespace {
-const TypeRegistration registration{Timer::StaticType()};
-}  // namespace
-
 void Timer::OnFirstFrame() {
     time = 0.0f;
 }

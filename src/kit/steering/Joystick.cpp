@@ -22,10 +22,6 @@ const ComponentType& Joystick::StaticType() {
     return type;
 }
 
-namespace {
-const TypeRegistration registration{Joystick::StaticType()};
-}  // namespace
-
 void Joystick::OnCreate() {
     _animatorDisplay = Object().Get<AnimatorDisplay>();
 }

@@ -13,10 +13,6 @@ const ComponentType& PlayerController::StaticType() {
     return type;
 }
 
-namespace {
-const TypeRegistration registration{PlayerController::StaticType()};
-}  // namespace
-
 void PlayerController::OnFrame() {
     const Input& input = GetWorld().Service<Input>();
     const float dt = GetWorld().GetTime().deltaTime;

@@ -22,10 +22,6 @@ const ComponentType& SplinePlayerController::StaticType() {
     return type;
 }
 
-namespace {
-const TypeRegistration registration{SplinePlayerController::StaticType()};
-}  // namespace
-
 void SplinePlayerController::OnFrame() {
     const Input& input = GetWorld().Service<Input>();
     if (input.PointerDown()) firstMousePosition = input.PointerPosition();

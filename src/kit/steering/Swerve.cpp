@@ -11,10 +11,6 @@ const ComponentType& Swerve::StaticType() {
     return type;
 }
 
-namespace {
-const TypeRegistration registration{Swerve::StaticType()};
-}  // namespace
-
 void Swerve::OnFrame() {
     slide.Frame(Object(), GetWorld().Service<Input>(), sensitivity, true);
 }

@@ -11,10 +11,6 @@ const ComponentType& Swipe::StaticType() {
     return type;
 }
 
-namespace {
-const TypeRegistration registration{Swipe::StaticType()};
-}  // namespace
-
 void Swipe::OnFrame() {
     slide.Frame(Object(), GetWorld().Service<Input>(), sensitivity, false);
 }

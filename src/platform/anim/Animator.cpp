@@ -297,8 +297,4 @@ float Animator::IKRotationWeight(AvatarIKGoal goal) const {
     return Goal(goal).rotationWeight;
 }
 
-namespace {
-const TypeRegistration animatorReg{Animator::StaticType()};
-}  // namespace
-
 }  // namespace cs

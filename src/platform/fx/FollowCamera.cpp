@@ -197,8 +197,4 @@ void FollowCamera::OnLateFrame() {
     Object().SetPosition(rig);
 }
 
-namespace {
-const TypeRegistration followCameraReg{FollowCamera::StaticType()};
-}  // namespace
-
 }  // namespace cs

@@ -136,8 +136,4 @@ void ParticleEffect::OnFrame() {
         GetWorld().Destroy(Object());
 }
 
-namespace {
-const TypeRegistration particleReg{ParticleEffect::StaticType()};
-}  // namespace
-
 }  // namespace cs

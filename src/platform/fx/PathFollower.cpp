@@ -82,8 +82,4 @@ void PathFollower::OnFrame() {
     if (level) o.LookAt(position + tangent, up);
 }
 
-namespace {
-const TypeRegistration pathFollowerReg{PathFollower::StaticType()};
-}  // namespace
-
 }  // namespace cs

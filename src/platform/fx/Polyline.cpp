@@ -9,8 +9,4 @@ const ComponentType& Polyline::StaticType() {
     return type;
 }
 
-namespace {
-const TypeRegistration polylineReg{Polyline::StaticType()};
-}  // namespace
-
 }  // namespace cs

@@ -59,8 +59,4 @@ void NavAgent::OnDeactivate() {
     if (NavSystem* nav = NavOf(*this)) nav->Unregister(*this);
 }
 
-namespace {
-const TypeRegistration agentReg{NavAgent::StaticType()};
-}  // namespace
-
 }  // namespace cs

@@ -19,8 +19,4 @@ void NavSurface::OnDeactivate() {
     if (NavSystem* nav = GetWorld().TryService<NavSystem>()) nav->SurfaceChanged(*this);
 }
 
-namespace {
-const TypeRegistration surfaceReg{NavSurface::StaticType()};
-}  // namespace
-
 }  // namespace cs

@@ -36,8 +36,4 @@ void CharacterMover::OnDeactivate() {
     Collider::OnDeactivate();
 }
 
-namespace {
-const TypeRegistration moverReg{CharacterMover::StaticType()};
-}  // namespace
-
 }  // namespace cs

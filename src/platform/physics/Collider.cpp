@@ -53,11 +53,4 @@ const ComponentType& CapsuleCollider::StaticType() {
     return type;
 }
 
-namespace {
-const TypeRegistration colliderReg{Collider::StaticType()};
-const TypeRegistration boxReg{BoxCollider::StaticType()};
-const TypeRegistration sphereReg{SphereCollider::StaticType()};
-const TypeRegistration capsuleReg{CapsuleCollider::StaticType()};
-}  // namespace
-
 }  // namespace cs

@@ -31,8 +31,4 @@ void RigidBody::OnDeactivate() {
         physics->impl_->RemoveBody(*this);
 }
 
-namespace {
-const TypeRegistration rigidBodyReg{RigidBody::StaticType()};
-}  // namespace
-
 }  // namespace cs

@@ -42,7 +42,9 @@ struct AssetType {
     const FieldInfo* FindField(std::string_view fieldName) const;
 };
 
-/// Every component and asset type known to the program, by name.
+/// Every component and asset type known to the program, by name. Each source folder fills it
+/// by one explicit call listing its types (RegisterPlatformTypes, RegisterClinicTypes, ...,
+/// in <folder>/<Folder>Types.cpp); programs make those calls at start-up.
 class TypeRegistry {
 public:
     static void Register(const ComponentType& type);
@@ -51,12 +53,6 @@ public:
     static const AssetType* FindAsset(std::string_view name);
     static const std::vector<const ComponentType*>& Components();
     static const std::vector<const AssetType*>& Assets();
-};
-
-/// Registers a type from a static initialiser in the type's source file.
-struct TypeRegistration {
-    explicit TypeRegistration(const ComponentType& type) { TypeRegistry::Register(type); }
-    explicit TypeRegistration(const AssetType& type) { TypeRegistry::Register(type); }
 };
 
 namespace detail {

@@ -7,8 +7,4 @@ const ComponentType& PlayerCharacter::StaticType() {
     return type;
 }
 
-namespace {
-const TypeRegistration registration{PlayerCharacter::StaticType()};
-}  // namespace
-
 }  // namespace cs

@@ -47,11 +47,4 @@ const ComponentType& CharacterBody::StaticType() {
     return type;
 }
 
-namespace {
-const TypeRegistration meshReg{MeshRenderer::StaticType()};
-const TypeRegistration cameraReg{Camera::StaticType()};
-const TypeRegistration lightReg{Light::StaticType()};
-const TypeRegistration bodyReg{CharacterBody::StaticType()};
-}  // namespace
-
 }  // namespace cs

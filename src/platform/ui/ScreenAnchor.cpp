@@ -29,8 +29,4 @@ std::optional<glm::vec2> ScreenAnchor::ScreenPoint(const CameraView& view, float
     return pixel;
 }
 
-namespace {
-const TypeRegistration anchorReg{ScreenAnchor::StaticType()};
-}  // namespace
-
 }  // namespace cs

@@ -183,15 +183,4 @@ std::string MoneyText(int amount) {
     return std::to_string(amount) + "$";
 }
 
-namespace {
-const TypeRegistration canvasReg{Canvas::StaticType()};
-const TypeRegistration rectReg{RectTransform::StaticType()};
-const TypeRegistration textReg{TextLabel::StaticType()};
-const TypeRegistration imageReg{Image::StaticType()};
-const TypeRegistration buttonReg{Button::StaticType()};
-const TypeRegistration groupReg{FadingGroup::StaticType()};
-const TypeRegistration sliderReg{Slider::StaticType()};
-const TypeRegistration dropdownReg{Dropdown::StaticType()};
-}  // namespace
-
 }  // namespace cs

@@ -1,0 +1,4 @@
+#include "platform/PlatformTypes.hpp"
+#include "support/TypesEnvironment.hpp"
+
+CS_TEST_REGISTERS_TYPES(cs::RegisterPlatformTypes();)
