@@ -1,4 +1,5 @@
 #include "patients/PatientDisplay.hpp"
+#include "data/ContentRules.hpp"
 
 #include <algorithm>
 
@@ -200,6 +201,13 @@ void PatientDisplay::SitIfMyCouch(Collider& other) {
 
 namespace {
 const TypeRegistration registration{PatientDisplay::StaticType()};
+
+// A patient on a couch calls for an assistant every callAgainDuration: zero would call every
+// frame.
+void CheckPatient(const PatientDisplay& p, const RuleCheck& check) {
+    check.Require(p.callAgainDuration > 0.0f, "callAgainDuration", "a duration above 0 seconds");
+}
+const RuleRegistration patientRules{&CheckPatient};
 }  // namespace
 
 }  // namespace cs
