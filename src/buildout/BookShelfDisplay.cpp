@@ -5,6 +5,7 @@
 #include <glm/geometric.hpp>
 
 #include "clinic/LevelManager.hpp"
+#include "data/ContentRules.hpp"
 #include "data/SicknessObject.hpp"
 #include "platform/physics/Collider.hpp"
 #include "platform/physics/PhysicsWorld.hpp"
@@ -145,5 +146,16 @@ const ComponentType& BookShelfDisplay::StaticType() {
                              Field<&BookShelfDisplay::isinside>("isinside")});
     return type;
 }
+
+namespace {
+// A shelf hands out books of its sickness, one per pickupDuration: without either it would
+// hand out nothing, or a book every frame.
+void CheckShelf(const BookShelfDisplay& b, const RuleCheck& check) {
+    check.Require(b.sickType != nullptr, "sickType",
+                  "the sickness of its books (\"sickness:<Name>\")");
+    check.Require(b.pickupDuration > 0.0f, "pickupDuration", "a duration above 0 seconds");
+}
+const RuleRegistration shelfRules{&CheckShelf};
+}  // namespace
 
 }  // namespace cs

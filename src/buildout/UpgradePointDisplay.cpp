@@ -270,6 +270,19 @@ void CheckUpgrades(const UpgradePointDisplay& u, const RuleCheck& check) {
                "pickupCountLevel", check);
     CheckTrack(u.AiStackUpgradePrice, u.AiStackByLevel.size(), "AiStackUpgradePrice",
                "AiStackByLevel", check);
+    // The values are a walking speed and two stack sizes: a level may not stop the player or
+    // take every book away.
+    for (std::size_t i = 0; i < u.SpeedByLevel.size(); ++i)
+        if (!(u.SpeedByLevel[i] > 0.0f))
+            check.Fail("SpeedByLevel/" + std::to_string(i), "a speed above 0",
+                       check.Found("SpeedByLevel/" + std::to_string(i)));
+    const std::pair<const std::vector<int>*, const char*> counts[] = {
+        {&u.pickupCountLevel, "pickupCountLevel"}, {&u.AiStackByLevel, "AiStackByLevel"}};
+    for (const auto& [list, field] : counts)
+        for (std::size_t i = 0; i < list->size(); ++i)
+            if ((*list)[i] < 1)
+                check.Fail(std::string(field) + "/" + std::to_string(i),
+                           "a book count of at least 1", std::to_string((*list)[i]));
 }
 const RuleRegistration upgradeRules{&CheckUpgrades};
 }  // namespace

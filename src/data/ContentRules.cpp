@@ -47,9 +47,25 @@ void RuleCheck::Fail(std::string_view field, std::string_view expected,
 }
 
 const ContentJson* RuleCheck::Authored(std::string_view field) const {
-    if (!authored_.is_object()) return nullptr;
-    const auto it = authored_.find(std::string(field));
-    return it == authored_.end() ? nullptr : &*it;
+    // "prices/2": a field, then steps into its lists.
+    const ContentJson* at = &authored_;
+    while (at) {
+        const std::size_t slash = field.find('/');
+        const std::string step(field.substr(0, slash));
+        if (at->is_object()) {
+            const auto it = at->find(step);
+            at = it == at->end() ? nullptr : &*it;
+        } else if (at->is_array() && !step.empty() &&
+                   step.find_first_not_of("0123456789") == std::string::npos && step.size() < 10 &&
+                   std::stoul(step) < at->size()) {
+            at = &(*at)[std::stoul(step)];
+        } else {
+            at = nullptr;
+        }
+        if (slash == std::string_view::npos) break;
+        field.remove_prefix(slash + 1);
+    }
+    return at;
 }
 
 std::string RuleCheck::Found(std::string_view field) const {

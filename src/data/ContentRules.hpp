@@ -40,7 +40,8 @@ public:
     void Require(bool ok, std::string_view field, std::string_view expected) const;
     /// What `field` holds, as Require shows it.
     std::string Found(std::string_view field) const;
-    /// The authored value of a field of this component or asset, or null when not written.
+    /// The authored value at `field` (a field, or a pointer below one such as "prices/2"), or
+    /// null when not written.
     const ContentJson* Authored(std::string_view field) const;
     /// Stops the load with a message about another file this one names (its own format).
     [[noreturn]] void FailWith(std::string message) const { throw ContentError(message); }

@@ -1,4 +1,5 @@
 #include "patients/PatientDisplay.hpp"
+#include "data/ContentRules.hpp"
 
 #include <algorithm>
 
@@ -197,5 +198,14 @@ void PatientDisplay::SitIfMyCouch(Collider& other) {
     if (targetCouch->patient == this) return;
     StartRoutine(Sit());
 }
+
+namespace {
+// A patient on a couch calls for an assistant every callAgainDuration: zero would call every
+// frame.
+void CheckPatient(const PatientDisplay& p, const RuleCheck& check) {
+    check.Require(p.callAgainDuration > 0.0f, "callAgainDuration", "a duration above 0 seconds");
+}
+const RuleRegistration patientRules{&CheckPatient};
+}  // namespace
 
 }  // namespace cs

@@ -8,6 +8,7 @@
 #include "clinic/GameManager.hpp"
 #include "clinic/LevelManager.hpp"
 #include "clinic/SaveKeys.hpp"
+#include "data/ContentRules.hpp"
 #include "data/SicknessObject.hpp"
 #include "patients/PatientDisplay.hpp"
 #include "platform/anim/Animator.hpp"
@@ -193,5 +194,16 @@ void AssistanDisplay::CheckMovement() {
 void AssistanDisplay::SmoothAnimaitonChange() {
     BlendWalk(1.0f);  // the player's blend, with 1 as the walking value
 }
+
+namespace {
+// Durations and blend rates that run backwards would never end a treatment or a walk blend.
+void CheckTherapist(const AssistanDisplay& t, const RuleCheck& check) {
+    check.Require(t.talkingDuration >= 0.0f, "talkingDuration", "a duration of at least 0 seconds");
+    check.Require(t.delay >= 0.0f, "delay", "a duration of at least 0 seconds");
+    check.Require(t.decrease >= 0.0f, "decrease", "a rate of at least 0 per second");
+    check.Require(t.increase >= 0.0f, "increase", "a rate of at least 0 per second");
+}
+const RuleRegistration therapistRules{&CheckTherapist};
+}  // namespace
 
 }  // namespace cs

@@ -73,6 +73,7 @@ TEST(ContentRulesTest, TheAuthoredClinicWithEachFaultIsRefused) {
         std::string object, type, field;
         ContentJson value;    // null: the field is removed
         std::string message;  // after "<file>: <component>/"
+        std::string file = kScene;
     };
     const Case cases[] = {
         {"couchA", "CouchDisplay", "moneyCount", 0,
@@ -119,6 +120,25 @@ TEST(ContentRulesTest, TheAuthoredClinicWithEachFaultIsRefused) {
          "fieldOfView: expected an angle above 0 and below 180 degrees, found 0"},
         {"shelf1", "CapsuleCollider", "radius", -1, "radius: expected a radius above 0, found -1"},
         {"player", "CharacterMover", "radius", 0, "radius: expected a radius above 0, found 0"},
+        {"player", "PlayerDisplay", "delay", -1,
+         "delay: expected a duration of at least 0 seconds, found -1"},
+        {"shelf1", "BookShelfDisplay", "pickupDuration", 0,
+         "pickupDuration: expected a duration above 0 seconds, found 0"},
+        {"shelf1", "BookShelfDisplay", "sickType", nullptr,
+         R"(sickType: expected the sickness of its books ("sickness:<Name>"), found none)"},
+        {"upgradeStation",
+         "UpgradePointDisplay",
+         "SpeedByLevel",
+         {4.0, 0, 5.2, 5.8, 6.4},
+         "SpeedByLevel/1: expected a speed above 0, found 0"},
+        {"upgradeStation",
+         "UpgradePointDisplay",
+         "AiStackByLevel",
+         {1, 2, -3, 4},
+         "AiStackByLevel/2: expected a book count of at least 1, found -3"},
+        {"Patient", "PatientDisplay", "callAgainDuration", 0,
+         "callAgainDuration: expected a duration above 0 seconds, found 0",
+         "templates/patient.json"},
         {"zoneCouchA", "PurchasableItem", "price", 0,
          "price: expected a price of at least 1, found 0"},
         {"zoneCouchA", "PurchasableItem", "purchaseObject", nullptr,
@@ -142,7 +162,7 @@ TEST(ContentRulesTest, TheAuthoredClinicWithEachFaultIsRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.object + " " + c.field);
         ContentCopy copy;
-        ContentJson scene = copy.Read(kScene);
+        ContentJson scene = copy.Read(c.file);
         const std::string at = Locate(scene, "", c.object, c.type);
         ASSERT_FALSE(at.empty());
         ContentJson& component = scene[ContentJson::json_pointer(at)];
@@ -150,9 +170,9 @@ TEST(ContentRulesTest, TheAuthoredClinicWithEachFaultIsRefused) {
             component.erase(c.field);
         else
             component[c.field] = c.value;
-        copy.Write(kScene, scene);
-        EXPECT_EQ(ContentChecker::CheckFile(copy.Dir(), copy.Dir() / kScene),
-                  "content/" + kScene + ": " + at + "/" + c.message);
+        copy.Write(c.file, scene);
+        EXPECT_EQ(ContentChecker::CheckFile(copy.Dir(), copy.Dir() / c.file),
+                  "content/" + c.file + ": " + at + "/" + c.message);
     }
 }
 

@@ -13,7 +13,8 @@ public:
     static const StateHookType& StaticType();
     const StateHookType& Type() const override { return StaticType(); }
 
-    AnimationSystem* _AnimationSystem = nullptr;  // bound by that system before its first frame
+    // The game's own name for it, kept as written; bound by that system before its first frame.
+    AnimationSystem* _AnimationSystem = nullptr;  // NOLINT(bugprone-reserved-identifier)
 
     void OnStateEnter(Animator& animator) override;
     void OnStateExit(Animator& animator) override;
