@@ -24,10 +24,11 @@ TEST(TutorialManager, TakesTheStoredStepAndItsPanelsOnCreation) {
     p.Prefs().SetInt(keys::TutorialStep, 1);
     GameObject& second = p.s.Object("Second");
     p.s.Add<TutorialManager>(second);
+    const ObjectId secondId = second.Id();
     p.s.Start();
     p.s.Frames(1);
     EXPECT_EQ(TutorialManager::instance, &p.manager);
-    EXPECT_TRUE(second.IsDestroyed() || p.s.world().Get(second.Id()) == nullptr);
+    EXPECT_EQ(p.s.world().Get(secondId), nullptr);  // the copy destroyed its own object
     EXPECT_EQ(p.manager.CurrentStep(), 1);
     EXPECT_EQ(p.manager.Steps(), (std::vector<GameObject*>{&p.a, &p.b}));
     p.manager.OpenTutorialAction();

@@ -5,6 +5,7 @@
 #include "platform/scene/CameraView.hpp"
 #include "platform/scene/ComponentType.hpp"
 #include "platform/scene/GameObject.hpp"
+#include "platform/scene/World.hpp"
 
 namespace cs {
 
@@ -17,9 +18,20 @@ const ComponentType& ScreenAnchor::StaticType() {
     return type;
 }
 
-std::optional<glm::vec2> ScreenAnchor::ScreenPoint(const CameraView& view, float unit) const {
-    if (!target || target->IsDestroyed()) return std::nullopt;
-    const glm::vec3 p = view.WorldToScreen(target->Position() + worldOffset);
+void ScreenAnchor::SetTarget(GameObject* object) {
+    target = object;
+    targetId_ = object ? object->Id() : ObjectId{};
+}
+
+void ScreenAnchor::OnActivate() {
+    SetTarget(target);
+}
+
+std::optional<glm::vec2> ScreenAnchor::ScreenPoint(const World& world, const CameraView& view,
+                                                   float unit) const {
+    const GameObject* live = world.Get(targetId_);
+    if (!live || live->IsDestroyed()) return std::nullopt;
+    const glm::vec3 p = view.WorldToScreen(live->Position() + worldOffset);
     if (p.z < 0.0f) return std::nullopt;  // behind the camera: no sensible place on the screen
     glm::vec2 pixel{p.x, p.y};
     if (clampToScreen) {

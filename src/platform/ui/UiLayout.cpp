@@ -19,6 +19,7 @@ struct Frame {
 };
 
 struct Walk {
+    const World* world = nullptr;
     const Canvas* canvas = nullptr;
     float unit = 1.0f;  // output units per canvas unit
     std::vector<UiRect>* out = nullptr;
@@ -68,7 +69,7 @@ void LayoutObject(const Walk& walk, GameObject& o, glm::vec2 pMin, glm::vec2 pMa
     glm::vec2 pivotAt = a0 + (a1 - a0) * rt->pivot + rt->anchoredPosition * walk.unit;
     if (const ScreenAnchor* anchor = o.Get<ScreenAnchor>();
         anchor && anchor->Enabled() && walk.view) {
-        const auto pixel = anchor->ScreenPoint(*walk.view, walk.unit);
+        const auto pixel = anchor->ScreenPoint(*walk.world, *walk.view, walk.unit);
         if (!pixel) return;  // its target is gone or behind the camera: nothing to show
         // The pixel in the parent's layout space, where pivotAt is measured.
         pivotAt =
@@ -123,7 +124,7 @@ std::vector<UiRect> UiLayout::Compute(const World& world, glm::vec2 screenSize) 
     std::vector<UiRect> out;
     const CameraView view = CameraView::FromWorld(world, screenSize);
     for (const Tree& t : trees) {
-        Walk walk{t.canvas, 1.0f, &out, t.canvas->worldSpace ? nullptr : &view};
+        Walk walk{&world, t.canvas, 1.0f, &out, t.canvas->worldSpace ? nullptr : &view};
         glm::vec2 min{0.0f}, max{0.0f};
         if (t.canvas->worldSpace) {
             // A world-space canvas is sized by its own rect, centred on its pivot.
