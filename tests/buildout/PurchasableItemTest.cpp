@@ -78,9 +78,10 @@ struct ZoneRig : PlayerRig {
     int Unlocked() const { return prefs.GetInt(keys::UnlockedCount); }
 };
 
-/// Copies every key of `from` into `to`: the next run of the game on the same save.
-void CarryOver(const PrefsStore& from, PrefsStore& to) {
-    for (const PrefsStore::Entry& e : from.All()) {
+/// Writes the keys a finished run left into `to`: the next run of the game on the same save.
+/// (One run at a time: the manager is a single instance.)
+void CarryOver(const std::vector<PrefsStore::Entry>& saved, PrefsStore& to) {
+    for (const PrefsStore::Entry& e : saved) {
         if (const auto* i = std::get_if<std::int32_t>(&e.value))
             to.SetInt(e.key, *i);
         else
@@ -152,15 +153,19 @@ TEST(PurchasableItem, TakesOneUnitPerDelayPausesOnAnEmptyWalletAndStopsWhenLeft)
 }
 
 TEST(PurchasableItem, TheRemainingPriceSurvivesARestartAndTheBasePriceIsWrittenOnce) {
-    ZoneRig first;
-    first.MakeZone(first.room0, "Couch", {4, 0, 4}, 10);
-    first.s.Start();
-    first.PlayerTo({4, 0, 4});
-    first.s.Seconds(0.45);  // four units
-    ASSERT_EQ(first.prefs.GetInt("0.roomCouch0/price"), 6);
-
+    std::vector<PrefsStore::Entry> saved;
+    {
+        ZoneRig first;
+        first.MakeZone(first.room0, "Couch", {4, 0, 4}, 10);
+        first.s.Start();
+        first.PlayerTo({4, 0, 4});
+        first.s.Seconds(0.45);  // four units
+        ASSERT_EQ(first.prefs.GetInt("0.roomCouch0/price"), 6);
+        ASSERT_EQ(first.lm->money, 16);
+        saved = first.prefs.All();
+    }
     ZoneRig second;
-    CarryOver(first.prefs, second.prefs);
+    CarryOver(saved, second.prefs);
     const auto zone = second.MakeZone(second.room0, "Couch", {4, 0, 4}, 40);  // re-priced
     second.s.Start();
     EXPECT_EQ(zone.item->price, 6);
@@ -172,6 +177,7 @@ TEST(PurchasableItem, TheRemainingPriceSurvivesARestartAndTheBasePriceIsWrittenO
     second.s.Seconds(0.15);
     EXPECT_EQ(zone.item->price, 5);
     EXPECT_FLOAT_EQ(zone.fill->fillAmount, 0.5f) << "measured against the stored base price";
+    EXPECT_EQ(second.lm->money, 15);
 }
 
 TEST(PurchasableItem, PayingOffBringsTheCouchInAndOpensTheNextZonesOnTheSameNotification) {
@@ -304,6 +310,43 @@ TEST(PurchasableItem, RoomAndStationZonesFlyTheCameraOncePerRun) {
     EXPECT_EQ(log.back().status, ProgressionStatus::Complete);
     EXPECT_EQ(log.back().name, "Complete The Game");
     EXPECT_EQ(r.prefs.GetInt("Room21/isPurchased"), 1);
+}
+
+}  // namespace
+}  // namespace cs
+
+namespace cs {
+namespace {
+
+// The fly-over flag is not saved: a new run flies to a room zone shown in an earlier one.
+TEST(PurchasableItem, AfterARestartTheFirstPurchaseFliesTheCameraAgain) {
+    std::vector<PrefsStore::Entry> saved;
+    {
+        ZoneRig first;
+        first.MakeZone(first.room0, "Couch", {4, 0, 4}, 1);
+        first.MakeZone(first.room0, "Room2", {7, 0, 0}, 50, 1).item->RoomDisplay =
+            &first.s.Add<RoomDisplay>(first.s.Object("Room1"));
+        first.s.Start();
+        first.PlayerTo({4, 0, 4});
+        first.s.Seconds(0.3);
+        ASSERT_EQ(first.Unlocked(), 1);
+        saved = first.prefs.All();
+    }
+    ZoneRig second;
+    CarryOver(saved, second.prefs);
+    second.MakeZone(second.room0, "Couch", {4, 0, 4}, 1);
+    const auto room = second.MakeZone(second.room0, "Room2", {7, 0, 0}, 50, 1);
+    room.item->RoomDisplay = &second.s.Add<RoomDisplay>(second.s.Object("Room1"));
+    second.MakeZone(second.room0, "Shelf", {-4, 0, 4}, 1);
+    second.lm->cameraStayDuration = 1.0f;
+    second.s.Start();
+    EXPECT_TRUE(room.pad->ActiveSelf());
+    EXPECT_FALSE(room.item->cameraEffectDone) << "shown on activation, without a fly-over";
+    second.PlayerTo({-4, 0, 4});
+    second.s.Seconds(0.3);
+    ASSERT_EQ(second.Unlocked(), 2);
+    EXPECT_TRUE(room.item->cameraEffectDone);
+    EXPECT_EQ(second.follow.target, room.pad);
 }
 
 }  // namespace
