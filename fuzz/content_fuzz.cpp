@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "app/GameTypes.hpp"
 #include "data/ContentLibrary.hpp"
 #include "platform/anim/AnimatorController.hpp"
 #include "platform/scene/World.hpp"
@@ -25,6 +26,7 @@ const fs::path& ContentCopy() {
         fs::create_directories(root);
         fs::copy(COUCHSIDE_SOURCE_DIR "/content", root / "content", fs::copy_options::recursive);
         cs::AnimatorController::SetContentRoot(root / "content");
+        cs::RegisterGameTypes();
         return root / "content";
     }();
     return dir;
