@@ -9,6 +9,7 @@
 #include "kit/runner/RunnerLobby.hpp"
 #include "kit/runner/RunnerRace.hpp"
 #include "kit/runner/RunnerSetupManager.hpp"
+#include "kit/runner/TriggerCleaner.hpp"
 #include "kit/screens/AimLineManager.hpp"
 #include "kit/screens/CameraDisplay.hpp"
 #include "kit/screens/ConfettiManager.hpp"
@@ -20,6 +21,7 @@
 #include "kit/steering/SplinePlayerController.hpp"
 #include "kit/steering/Swerve.hpp"
 #include "kit/steering/Swipe.hpp"
+#include "platform/anim/StateHook.hpp"
 #include "platform/scene/ComponentType.hpp"
 
 namespace cs {
@@ -48,6 +50,8 @@ void RegisterKitTypes() {
     TypeRegistry::Register(CameraDisplay::StaticType());
     TypeRegistry::Register(ConfettiManager::StaticType());
     TypeRegistry::Register(Quit::StaticType());
+    // Controller files name their state hooks, so the hooks register here too.
+    StateHookRegistry::Register(TriggerCleaner::StaticType());
 }
 
 }  // namespace cs

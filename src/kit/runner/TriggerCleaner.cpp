@@ -12,10 +12,6 @@ const StateHookType& TriggerCleaner::StaticType() {
     return type;
 }
 
-namespace {
-const StateHookRegistration registration{TriggerCleaner::StaticType()};
-}  // namespace
-
 void TriggerCleaner::OnStateEnter(Animator& animator) {
     if (!_AnimationSystem) return;
     _AnimationSystem->canDoAction = true;
