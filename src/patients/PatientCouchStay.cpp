@@ -19,6 +19,11 @@
 
 namespace cs {
 
+namespace {
+// How far beside the couch's entry point a patient gets up: two bodies' radii and a little air.
+constexpr float kBesideEntry = 0.9f;
+}  // namespace
+
 Routine PatientDisplay::Sit() {
     CouchDisplay* couch = targetCouch;
     if (!couch) co_return;
@@ -101,8 +106,12 @@ Routine PatientDisplay::GetUp() {
         tweens.LocalRotate(*model, glm::quat(1, 0, 0, 0), 0.3f);
         tweens.LocalMove(*model, glm::vec3(0.0f), 0.3f);
     }
+    // The therapist stands up onto the couch's entry point: the patient lands a body's width
+    // beside it, away from the therapist's stool, instead of inside the therapist.
     if (couch->seatEnterPosition)
-        tweens.Jump(Object(), couch->seatEnterPosition->Position(), 0.05f, 1, 0.3f);
+        tweens.Jump(Object(),
+                    couch->seatEnterPosition->Position() - couch->Object().Right() * kBesideEntry,
+                    0.05f, 1, 0.3f);
     couch->isEmpty = true;
     targetCouch = nullptr;
 

@@ -49,6 +49,11 @@ void FrameTarget::BindDraw() const {
     glViewport(0, 0, size_.x, size_.y);
 }
 
+void FrameTarget::BindResolved() const {
+    glBindFramebuffer(GL_FRAMEBUFFER, readFbo_);
+    glViewport(0, 0, size_.x, size_.y);
+}
+
 void FrameTarget::Resolve() const {
     if (!drawFbo_) return;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, drawFbo_);

@@ -21,6 +21,9 @@ public:
     void BindDraw() const;
     /// Resolves the multisampled picture into the readable one.
     void Resolve() const;
+    /// Binds the resolved picture to draw on (after Resolve): full-screen passes cost a quarter
+    /// of what they would on the multisampled one.
+    void BindResolved() const;
     /// Copies the resolved picture to the window's framebuffer, scaled to `windowSize`.
     void Present(glm::ivec2 windowSize) const;
     /// RGBA8, rows bottom-up, of the resolved picture.

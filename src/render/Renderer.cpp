@@ -35,6 +35,29 @@ void main() {
 }
 )";
 
+// A soft vignette over the world (not the HUD): the edges fall off gently towards a warm
+// shade, which keeps the eye on the middle of the room and the pastel palette from looking flat.
+constexpr const char* kVignetteVertex = R"(
+out vec2 vUv;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    vUv = p;
+    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+constexpr const char* kVignetteFragment = R"(
+in vec2 vUv;
+uniform float uStrength;
+uniform float uAspect;
+layout(location = 0) out vec4 fragColor;
+void main() {
+    vec2 d = (vUv - 0.5) * vec2(uAspect, 1.0) / max(uAspect, 1.0) * 2.0;
+    float a = uStrength * smoothstep(0.55, 1.45, length(d));
+    if (a < 0.004) discard;  // the middle is left alone
+    fragColor = vec4(vec3(0.18, 0.12, 0.10) * a, a);
+}
+)";
+
 }  // namespace
 
 Renderer::Renderer() = default;
@@ -48,6 +71,7 @@ std::unique_ptr<Renderer> Renderer::Create(const GlWindow& window, std::string* 
     if (!r->scene_.Init(header, error)) return nullptr;
     if (!r->background_.Build(header, kBackgroundVertex, kBackgroundFragment, error))
         return nullptr;
+    if (!r->vignette_.Build(header, kVignetteVertex, kVignetteFragment, error)) return nullptr;
     r->quads_ = std::make_unique<QuadBatch>();
     if (!r->quads_->Init(header, error)) return nullptr;
     r->sprites_ = std::make_unique<SpriteCache>();
@@ -73,6 +97,21 @@ void Renderer::DrawBackground(glm::vec4 color) {
     glBindVertexArray(0);
 }
 
+void Renderer::DrawVignette(glm::vec2 size) {
+    if (vignetteStrength_ <= 0.0f) return;
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    vignette_.Use();
+    vignette_.Set("uStrength", vignetteStrength_);
+    vignette_.Set("uAspect", size.x / std::max(size.y, 1.0f));
+    glBindVertexArray(emptyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    glDisable(GL_BLEND);
+}
+
 void Renderer::Render(const World& world, glm::ivec2 size, float dt) {
     if (!target_.Ensure(size, samples_)) target_.Ensure(size, samples_ = 0);
     const CameraView view = CameraView::FromWorld(world, glm::vec2(size));
@@ -91,8 +130,13 @@ void Renderer::Render(const World& world, glm::ivec2 size, float dt) {
     effects_->Draw(view);
     scene_.DrawTransparent(view);
     ui_->DrawWorldSpace(world, view);
-    ui_->DrawScreenSpace(world, glm::vec2(size));
+    // The vignette and the HUD go onto the resolved picture: a full-screen blend there touches
+    // each pixel once instead of each sample, and the HUD's straight edges need no multisampling.
     target_.Resolve();
+    target_.BindResolved();
+    DrawVignette(glm::vec2(size));
+    ui_->DrawScreenSpace(world, glm::vec2(size));
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
     stats_.items = scene_.ItemCount();
     stats_.characters = scene_.CharacterCount();

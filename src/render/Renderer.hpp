@@ -47,12 +47,15 @@ public:
         std::size_t particles = 0;
     };
     const Stats& LastStats() const { return stats_; }
+    /// How dark the vignette's edge gets (0 turns it off).
+    void SetVignette(float strength) { vignetteStrength_ = strength; }
     /// The texts drawn on world-space canvases in the last frame, where they landed.
     const std::vector<UiRenderer::WorldText>& WorldTexts() const;
 
 private:
     Renderer();
     void DrawBackground(glm::vec4 color);
+    void DrawVignette(glm::vec2 size);
 
     SceneRenderer scene_;
     std::unique_ptr<QuadBatch> quads_;
@@ -60,7 +63,8 @@ private:
     std::unique_ptr<TextRenderer> text_;
     std::unique_ptr<EffectsRenderer> effects_;
     std::unique_ptr<UiRenderer> ui_;
-    ShaderProgram background_;
+    ShaderProgram background_, vignette_;
+    float vignetteStrength_ = 0.32f;
     unsigned emptyVao_ = 0;
     FrameTarget target_, idTarget_;
     int samples_ = 4;

@@ -130,7 +130,10 @@ TEST_F(TreatmentFixture, RunsSeatTalkJumpBackGetUpAndCoolDown) {
     EXPECT_FALSE(couch.isHaveTherapsyt);
     EXPECT_FALSE(player->canSit);
 
-    f.s.Seconds(1.0);  // cool-down
+    f.s.Seconds(0.4);  // the patient's own hop off the couch is over: it stands beside, not inside
+    EXPECT_GE(glm::distance(patient->Object().Position(), playerObject.Position()), 0.8f);
+
+    f.s.Seconds(0.6);  // cool-down
     EXPECT_TRUE(player->canSit);
 }
 

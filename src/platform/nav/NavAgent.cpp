@@ -18,8 +18,9 @@ const ComponentType& NavAgent::StaticType() {
         {Field<&NavAgent::speed>("speed"), Field<&NavAgent::acceleration>("acceleration"),
          Field<&NavAgent::angularSpeed>("angularSpeed"),
          Field<&NavAgent::stoppingDistance>("stoppingDistance"), Field<&NavAgent::radius>("radius"),
-         Field<&NavAgent::height>("height"), Field<&NavAgent::hasPath_>("hasPath"),
-         Field<&NavAgent::destination_>("destination"), Field<&NavAgent::velocity_>("velocity")});
+         Field<&NavAgent::height>("height"), Field<&NavAgent::driven>("driven"),
+         Field<&NavAgent::hasPath_>("hasPath"), Field<&NavAgent::destination_>("destination"),
+         Field<&NavAgent::velocity_>("velocity")});
     return type;
 }
 
@@ -30,7 +31,8 @@ NavAgent::NavAgent(const NavAgent& other)
       angularSpeed(other.angularSpeed),
       stoppingDistance(other.stoppingDistance),
       radius(other.radius),
-      height(other.height) {}
+      height(other.height),
+      driven(other.driven) {}
 
 bool NavAgent::IsOnMesh() const {
     NavSystem* nav = NavOf(*this);

@@ -24,6 +24,9 @@ public:
     float stoppingDistance = 0.1f;
     float radius = 0.35f;
     float height = 1.8f;
+    /// Moved by something else (a character mover): the crowd never moves it, it only takes
+    /// where it is each frame, so the walkers steer round it.
+    bool driven = false;
 
     bool IsOnMesh() const;
     /// Places the agent at the nearest point of the mesh to `position`, dropping its path.

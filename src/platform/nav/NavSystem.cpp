@@ -174,6 +174,10 @@ struct NavSystem::Impl {
 
     void WriteObject(NavAgent& a, glm::vec3 p) {
         GameObject& o = a.Object();
+        if (a.driven) {  // its own mover places it; the crowd only knows where it is
+            a.lastPosition_ = o.Position();
+            return;
+        }
         o.SetPosition(p);
         a.lastPosition_ = o.Parent() ? o.Position() : p;
     }
@@ -257,11 +261,22 @@ struct NavSystem::Impl {
     }
 
     // Before the crowd step: objects moved by something else, and parameters changed since.
-    void Prepare() {
+    void Prepare(float dt) {
         for (NavAgent* a : agents) {
             const glm::vec3 now = a->Object().Position();
             const glm::vec3 d = now - a->lastPosition_;
             const bool moved = glm::dot(d, d) > kMovedEpsilon * kMovedEpsilon;
+            if (a->driven) {
+                // Moved by someone else: put where its object is, with the speed it went at,
+                // so the walkers' avoidance sees it coming.
+                if (moved || a->crowdIndex_ < 0)
+                    Place(*a, now, dt > 0.0f && moved ? d / dt : glm::vec3(0.0f));
+                else if (a->crowdIndex_ >= 0) {
+                    dtCrowdAgent& ag = EditAgent(*a);
+                    for (int i = 0; i < 3; ++i) ag.vel[i] = ag.nvel[i] = ag.dvel[i] = 0.0f;
+                }
+                continue;
+            }
             if (a->crowdIndex_ < 0) {
                 if (moved) Place(*a, now);
                 continue;
@@ -287,6 +302,7 @@ struct NavSystem::Impl {
                 Drop(*a);
                 continue;
             }
+            if (a->driven) continue;  // the crowd's idea of where it went is dropped
             if (a->hasPath_) CheckArrival(*a, ag, dt);
             const glm::vec3 vel = ToVec(ag.vel);
             WriteObject(*a, ToVec(ag.npos));
@@ -345,7 +361,7 @@ void NavSystem::OnFrame(float dt) {
     // Rebuild the tiles that changed; place agents waiting for the mesh.
     m.Sync();
     // Objects moved by something else, and parameters changed since the last frame.
-    m.Prepare();
+    m.Prepare(dt);
     // Step the crowd.
     if (m.inCrowd > 0) m.crowd->update(dt, nullptr);
     // Arrivals, positions and headings.

@@ -123,6 +123,34 @@ TEST(NavAgent, TwoAgentsCrossingHeadOnKeepApartAndBothArrive) {
     EXPECT_LT(FlatDistance(b.Object().Position(), {-5, 0, 0}), 0.15f);
 }
 
+// A body moved by its own mover (the therapist) stands in a walker's way, then walks across
+// it: the walker goes round it, never through, and the crowd never moves the body.
+TEST(NavAgent, WalkersSteerRoundADrivenBodyThatTheCrowdNeverMoves) {
+    NavScene n;
+    n.Floor("Floor", {0, 0, 0}, {20, 20});
+    NavAgent& body = n.Walker("Body", {0, 0, 0}, [](NavAgent& a) {
+        a.driven = true;
+        a.radius = 0.4f;
+    });
+    NavAgent& walker = n.Walker("Walker", {-5, 0, 0.05f});
+    n.s.Start();
+    ASSERT_TRUE(walker.SetDestination({5, 0, 0}));
+    float closest = 100.0f;
+    int frame = 0;
+    const bool done = n.RunUntil(
+        [&] { return !walker.HasPath(); }, 15.0,
+        [&] {
+            // Half-way, the body steps a little towards the walker, as a player would.
+            if (++frame == 60) body.Object().SetPosition({-0.3f, 0, 0});
+            closest = std::min(closest,
+                               FlatDistance(walker.Object().Position(), body.Object().Position()));
+            EXPECT_EQ(body.Object().Position(), frame < 60 ? glm::vec3(0) : glm::vec3(-0.3f, 0, 0));
+        });
+    ASSERT_TRUE(done);
+    EXPECT_GE(closest, body.radius + walker.radius - 0.1f);
+    EXPECT_LT(FlatDistance(walker.Object().Position(), {5, 0, 0}), 0.3f);
+}
+
 TEST(NavAgent, PathEndsWhenTheCrowdKeepsItShortOfTheDestination) {
     NavScene n;
     n.Floor("Floor", {0, 0, 0}, {20, 20});
