@@ -6,6 +6,7 @@
 #include "platform/scene/ComponentType.hpp"
 #include "platform/scene/Field.hpp"
 #include "platform/services/Spelling.hpp"
+#include "platform/services/StrictJson.hpp"
 
 namespace cs::ContentWords {
 namespace {
@@ -121,11 +122,7 @@ std::string KindPhrase(const FieldInfo& field, bool asListItem) {
 }
 
 std::string Describe(const ContentJson& value) {
-    if (value.is_object()) return value.empty() ? "an empty object" : "an object";
-    std::string text = value.dump();
-    constexpr std::size_t kMax = 60;
-    if (text.size() > kMax) text = text.substr(0, kMax - 3) + "...";
-    return text;
+    return JsonWords::Shown(value);
 }
 
 std::string Suggestion(std::string_view word, const std::vector<std::string_view>& candidates) {

@@ -196,12 +196,8 @@ void AssistanDisplay::SmoothAnimaitonChange() {
 }
 
 namespace {
-// Durations and blend rates that run backwards would never end a treatment or a walk blend.
 void CheckTherapist(const AssistanDisplay& t, const RuleCheck& check) {
-    check.Require(t.talkingDuration >= 0.0f, "talkingDuration", "a duration of at least 0 seconds");
-    check.Require(t.delay >= 0.0f, "delay", "a duration of at least 0 seconds");
-    check.Require(t.decrease >= 0.0f, "decrease", "a rate of at least 0 per second");
-    check.Require(t.increase >= 0.0f, "increase", "a rate of at least 0 per second");
+    CheckTherapistContent(t, check);
 }
 const RuleRegistration therapistRules{&CheckTherapist};
 }  // namespace

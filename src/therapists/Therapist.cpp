@@ -5,6 +5,7 @@
 #include "clinic/CouchDisplay.hpp"
 #include "clinic/GameManager.hpp"
 #include "clinic/LevelManager.hpp"
+#include "data/ContentRules.hpp"
 #include "data/SicknessObject.hpp"
 #include "patients/PatientDisplay.hpp"
 #include "platform/anim/Animator.hpp"
@@ -127,6 +128,13 @@ Routine Therapist::SitAndTalkWithPatient(CouchDisplay& couch) {
     co_await WaitSeconds{delay};
     canSit = true;
     OnTreatment(TreatmentStage::CooledDown, nullptr);
+}
+
+void CheckTherapistContent(const Therapist& t, const RuleCheck& check) {
+    check.Require(t.talkingDuration >= 0.0f, "talkingDuration", "a duration of at least 0 seconds");
+    check.Require(t.delay >= 0.0f, "delay", "a duration of at least 0 seconds");
+    check.Require(t.decrease >= 0.0f, "decrease", "a rate of at least 0 per second");
+    check.Require(t.increase >= 0.0f, "increase", "a rate of at least 0 per second");
 }
 
 }  // namespace cs

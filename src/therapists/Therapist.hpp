@@ -14,6 +14,7 @@ class CharacterMover;
 class CouchDisplay;
 class PatientDisplay;
 class SicknessObject;
+class RuleCheck;
 
 /// What the player therapist and the assistants share: the carried stack, the walk blend, the
 /// hand pass and the treatment. Each component lists these fields in its own field table, in its
@@ -26,8 +27,8 @@ public:
     int pickupLimit = 0;
     Animator* anmtr = nullptr;
     CharacterMover* _characterController = nullptr;
-    float decrease = 0.0f;  // per second
-    float increase = 0.0f;  // per second
+    float decrease = 0.0f;         // per second
+    float increase = 0.0f;         // per second
     float talkingDuration = 0.0f;  // seconds on the seat
     float delay = 0.0f;            // seconds of cool-down after a treatment
     bool canSit = false;
@@ -74,5 +75,9 @@ protected:
     /// This therapist's own part of a treatment at each stage.
     virtual void OnTreatment(TreatmentStage stage, PatientDisplay* patient) = 0;
 };
+
+/// The content rules both therapists share: durations and blend rates that run backwards would
+/// never end a treatment or a walk blend.
+void CheckTherapistContent(const Therapist& t, const RuleCheck& check);
 
 }  // namespace cs

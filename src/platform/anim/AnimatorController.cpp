@@ -32,7 +32,6 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/anim/StateHook.hpp"
-#include "platform/services/Spelling.hpp"
 #include "platform/services/StrictJson.hpp"
 
 namespace cs {
@@ -50,13 +49,8 @@ Cache& GetCache() {
     return cache;
 }
 
-// A value as the file has it, shortened, in the words every content message uses.
 std::string Describe(const Json& j) {
-    if (j.is_object()) return j.empty() ? "an empty object" : "an object";
-    std::string text = j.dump();
-    constexpr std::size_t kMax = 60;
-    if (text.size() > kMax) text = text.substr(0, kMax - 3) + "...";
-    return text;
+    return JsonWords::Shown(j);
 }
 
 std::string Quoted(const std::string& s) {
@@ -100,15 +94,10 @@ public:
 
     /// Refuses keys outside `known`, as the scene loader does: a misspelt key would be ignored.
     void Keys(const Json& object, const std::string& path, const std::string& what,
-              std::vector<std::string_view> known) {
-        for (const auto& [key, value] : object.items()) {
-            if (Failed() || std::find(known.begin(), known.end(), key) != known.end()) continue;
-            std::string list;
-            for (std::size_t i = 0; i < known.size(); ++i)
-                list.append(i == 0 ? "" : i + 1 == known.size() ? " and " : ", ").append(known[i]);
-            Fail(path + "/" + key, "a key of " + what + " (" + list + ")",
-                 "an unknown key " + Quoted(key) + DidYouMean(key, known));
-        }
+              const std::vector<std::string_view>& known) {
+        if (Failed()) return;
+        if (const JsonTextError e = JsonWords::UnknownKey(object, path, what, known))
+            Fail(e.path, e.expected, e.found);
     }
 
 private:

@@ -6,7 +6,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/services/Spelling.hpp"
 #include "platform/services/StrictJson.hpp"
 
 namespace cs {
@@ -16,10 +15,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 std::string Shown(const Json& v) {
-    if (v.is_object()) return v.empty() ? "an empty object" : "an object";
-    std::string text = v.dump();
-    if (text.size() > 60) text = text.substr(0, 57) + "...";
-    return text;
+    return JsonWords::Shown(v);
 }
 
 std::string Quoted(const std::string& s) {
@@ -37,15 +33,8 @@ struct ScriptReader {
     }
     bool Keys(const Json& object, const std::string& path, const std::string& what,
               const std::vector<std::string_view>& known) {
-        for (const auto& [key, value] : object.items()) {
-            if (std::find(known.begin(), known.end(), key) != known.end()) continue;
-            std::string list;
-            for (std::size_t i = 0; i < known.size(); ++i)
-                list.append(i == 0 ? "" : i + 1 == known.size() ? " and " : ", ").append(known[i]);
-            return Fail(path + "/" + key, "a key of " + what + " (" + list + ")",
-                        "an unknown key " + Quoted(key) + DidYouMean(key, known));
-        }
-        return true;
+        const JsonTextError e = JsonWords::UnknownKey(object, path, what, known);
+        return !e || Fail(e.path, e.expected, e.found);
     }
     // A number from `low` to `high`, into `out`.
     bool Number(const Json& object, const std::string& path, const char* key, double low,

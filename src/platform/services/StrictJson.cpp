@@ -1,8 +1,11 @@
 #include "platform/services/StrictJson.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
+
+#include "platform/services/Spelling.hpp"
 
 namespace cs {
 namespace {
@@ -152,5 +155,30 @@ nlohmann::ordered_json StrictJson::Parse(std::string_view text, JsonTextError& e
     }
     return root;
 }
+
+namespace JsonWords {
+
+std::string Shown(const Json& value) {
+    if (value.is_object()) return value.empty() ? "an empty object" : "an object";
+    std::string text = value.dump();
+    constexpr std::size_t kMax = 60;
+    if (text.size() > kMax) text = text.substr(0, kMax - 3) + "...";
+    return text;
+}
+
+JsonTextError UnknownKey(const Json& object, const std::string& path, std::string_view what,
+                         const std::vector<std::string_view>& known) {
+    for (const auto& [key, value] : object.items()) {
+        if (std::find(known.begin(), known.end(), key) != known.end()) continue;
+        std::string list;
+        for (std::size_t i = 0; i < known.size(); ++i)
+            list.append(i == 0 ? "" : i + 1 == known.size() ? " and " : ", ").append(known[i]);
+        return {path + Step(key), "a key of " + std::string(what) + " (" + list + ")",
+                "an unknown key " + Json(key).dump() + DidYouMean(key, known)};
+    }
+    return {};
+}
+
+}  // namespace JsonWords
 
 }  // namespace cs

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -31,5 +32,16 @@ public:
     static nlohmann::ordered_json Parse(std::string_view text, JsonTextError& error,
                                         std::size_t maxDepth = kMaxDepth);
 };
+
+/// The words of messages about JSON from outside, shared by every reader of it.
+namespace JsonWords {
+/// A value as the file has it, shortened when long ("an object" for objects): the "found" part.
+std::string Shown(const nlohmann::ordered_json& value);
+/// The first key of `object` outside `known`, refused as the scene loader refuses one:
+/// "<path>/<key>: expected a key of <what> (a, b and c), found an unknown key "k" (did you mean
+/// ...)". Empty when every key is known.
+JsonTextError UnknownKey(const nlohmann::ordered_json& object, const std::string& path,
+                         std::string_view what, const std::vector<std::string_view>& known);
+}  // namespace JsonWords
 
 }  // namespace cs
