@@ -208,6 +208,7 @@ TEST(ClinicSoak, PlayedForHoursEveryInvariantHoldsEachSecond) {
     long long collected = 0, spent = 0;
     int lastMoney = lm.money;
     std::set<std::uint64_t> coins;
+    std::vector<const GameObject*> coinPlaces;
     int picked = 0;
     std::map<std::uint64_t, int> heals, pays;
     std::map<std::uint64_t, bool> wasHealed, hadPaid;
@@ -220,10 +221,25 @@ TEST(ClinicSoak, PlayedForHoursEveryInvariantHoldsEachSecond) {
         world.Step(kDt);
         // Coins that vanished were picked up; each pays the coin value once. Followed every
         // frame: at the desk a coin can come and go within a second.
+        // Coins lie under the desks' money slots and the starting pile: only those subtrees
+        // are walked each frame (the whole world, which only grows, once a second).
         std::set<std::uint64_t> live;
-        for (GameObject* o : world.AllObjects())
-            if (!o->IsTemplate() && !o->IsDestroyed() && o->Tag() == "Money")
-                live.insert(Key(o->Id()));
+        const auto gather = [&](const auto& self, const GameObject& o) -> void {
+            if (!o.IsDestroyed() && o.Tag() == "Money") live.insert(Key(o.Id()));
+            for (const GameObject* child : o.Children()) self(self, *child);
+        };
+        if (frame % 60 == 0) {
+            coinPlaces.clear();
+            if (lm.startingMoney) coinPlaces.push_back(lm.startingMoney);
+            for (GameObject* o : world.AllObjects()) {
+                if (o->IsTemplate()) continue;
+                if (const ShopDisplay* shop = o->Get<ShopDisplay>())
+                    coinPlaces.insert(coinPlaces.end(), shop->MoneyPositions.begin(),
+                                      shop->MoneyPositions.end());
+                if (!o->IsDestroyed() && o->Tag() == "Money") live.insert(Key(o->Id()));
+            }
+        }
+        for (const GameObject* place : coinPlaces) gather(gather, *place);
         for (std::uint64_t id : coins) picked += live.contains(id) ? 0 : 1;
         coins = std::move(live);
         if (frame % 60 != 0) continue;
@@ -288,6 +304,14 @@ TEST(ClinicSoak, PlayedForHoursEveryInvariantHoldsEachSecond) {
             }
         }
 
+        if (frame % (3600 * 60) == 0) {
+            const Census c = Count(world, coins.size());
+            std::printf(
+                "soak: hour %d: %lld$ collected, %lld$ spent, live objects %zu, kept %zu, "
+                "resident memory %ld KiB\n",
+                frame / (3600 * 60), collected, spent, c.live, c.kept, ResidentKilobytes());
+            std::fflush(stdout);
+        }
         if (frame == 3600) {
             objectsAfterWarmUp = Count(world, coins.size()).live;
             memoryAfterWarmUp = ResidentKilobytes();
