@@ -9,8 +9,10 @@
 #include "patients/ShopDisplay.hpp"
 #include "platform/fx/Effects.hpp"
 #include "platform/input/Input.hpp"
+#include "platform/nav/NavSystem.hpp"
 #include "platform/prefs/PrefsStore.hpp"
 #include "platform/scene/SingleInstance.hpp"
+#include "platform/services/Log.hpp"
 #include "platform/tween/TweenSystem.hpp"
 #include "platform/ui/UiElements.hpp"
 #include "therapists/AssistanDisplay.hpp"
@@ -22,6 +24,9 @@ LevelManager* LevelManager::instance = nullptr;
 
 namespace {
 constexpr glm::vec3 kDefaultPlayerPosition{0.0f, 0.0f, -5.0f};
+// A restored position this far from the walkable mesh, or farther, is off the floor.
+constexpr float kOnFloorTolerance = 0.5f;
+constexpr float kFloorSearch = 2.0f;
 // The fly-over always hands the rig back at this speed, not at the one it had before.
 constexpr float kCameraRestSpeed = 6.0f;
 }  // namespace
@@ -143,7 +148,12 @@ void LevelManager::OnActivate() {
         if (prefs.HasKey(keys::PlayerX)) {
             const glm::vec3 stored{prefs.GetFloat(keys::PlayerX), 0.0f,
                                    prefs.GetFloat(keys::PlayerZ)};
-            if (std::isfinite(stored.x) && std::isfinite(stored.z)) position = stored;
+            if (std::isfinite(stored.x) && std::isfinite(stored.z)) {
+                position = stored;
+                checkRestoredPosition_ = true;  // once every floor is in: OnFirstFrame
+            } else {
+                Log::Warning("stored player position is not a number; starting at the start");
+            }
         }
         player->Object().SetPosition(position);
     }
@@ -157,6 +167,20 @@ void LevelManager::OnActivate() {
         if (tutorialObject) tutorialObject->SetActive(false);
         if (startingMoney) startingMoney->SetActive(false);
     }
+}
+
+void LevelManager::OnFirstFrame() {
+    // A position saved off the floor (through a gate, say) would start the player falling on
+    // every start; the floors have all registered by now.
+    if (!checkRestoredPosition_ || !player) return;
+    checkRestoredPosition_ = false;
+    const NavSystem* nav = GetWorld().TryService<NavSystem>();
+    if (!nav || !nav->HasFloor()) return;
+    const glm::vec3 p = player->Object().Position();
+    if (nav->FloorDistance(p, kFloorSearch) <= kOnFloorTolerance) return;
+    Log::Warning("stored player position (" + std::to_string(p.x) + ", " + std::to_string(p.z) +
+                 ") is off the floor; starting at the start");
+    player->Object().SetPosition(kDefaultPlayerPosition);
 }
 
 void LevelManager::OnFrame() {

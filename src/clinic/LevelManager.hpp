@@ -80,6 +80,7 @@ public:
 
     void OnCreate() override;
     void OnActivate() override;
+    void OnFirstFrame() override;
     void OnFrame() override;
     void OnApplicationPause(bool paused) override;
     void OnApplicationQuit() override;
@@ -88,6 +89,7 @@ public:
 private:
     RoutineHandle shakeRoutine_;
     RoutineHandle spawnerRoutine_;
+    bool checkRestoredPosition_ = false;  // a stored position to check against the floor
 };
 
 }  // namespace cs

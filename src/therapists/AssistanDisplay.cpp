@@ -97,19 +97,19 @@ void AssistanDisplay::GiveUp() {
 
 void AssistanDisplay::OnTreatment(TreatmentStage stage, PatientDisplay* /*patient*/) {
     switch (stage) {
-    case TreatmentStage::TakingSeat:
-        if (agent) agent->SetEnabled(false);
-        if (anmtr) anmtr->applyRootMotion = false;  // stays off for good
-        break;
-    case TreatmentStage::Standing:
-        if (agent) agent->SetEnabled(true);
-        break;
-    case TreatmentStage::CooledDown:
-        isBusy = false;
-        break;
-    case TreatmentStage::Talking:
-    case TreatmentStage::StandingUp:
-        break;  // assistants treat silently
+        case TreatmentStage::TakingSeat:
+            if (agent) agent->SetEnabled(false);
+            if (anmtr) anmtr->applyRootMotion = false;  // stays off for good
+            break;
+        case TreatmentStage::Standing:
+            if (agent) agent->SetEnabled(true);
+            break;
+        case TreatmentStage::CooledDown:
+            isBusy = false;
+            break;
+        case TreatmentStage::Talking:
+        case TreatmentStage::StandingUp:
+            break;  // assistants treat silently
     }
 }
 

@@ -15,12 +15,13 @@
 #include "patients/ShopDisplay.hpp"
 #include "platform/anim/Animator.hpp"
 #include "platform/input/Input.hpp"
+#include "platform/nav/NavSystem.hpp"
 #include "platform/physics/CharacterMover.hpp"
 #include "platform/prefs/PrefsStore.hpp"
 #include "platform/scene/GameObject.hpp"
 #include "platform/scene/World.hpp"
-#include "platform/tween/TweenSystem.hpp"
 #include "platform/services/Random.hpp"
+#include "platform/tween/TweenSystem.hpp"
 #include "platform/ui/UiElements.hpp"
 
 namespace cs {
@@ -29,6 +30,10 @@ namespace {
 // Below this the press-point offset counts as zero and gives no direction.
 constexpr float kNormaliseEpsilon = 1e-5f;
 constexpr float kOnPressPoint = 0.05f;
+// How far past the walkable mesh's edge the therapist may stand: the mesh is eroded by the
+// agents' radius, which a wall's collider keeps the therapist from anyway.
+constexpr float kOnFloorTolerance = 0.3f;
+constexpr float kFloorSearch = 2.0f;
 
 // The line the player types: by the patient's index, or at random. An index the list does not
 // hold falls back to a random line, and an empty list to an empty line.
@@ -103,7 +108,18 @@ void PlayerDisplay::FingerDrag() {
     state = RootMotionAmount;
     GameObject& self = Object();
     self.LookAt(self.Position() + look, glm::vec3(0.0f, 1.0f, 0.0f));
-    if (_characterController) _characterController->SimpleMove(self.Forward() * walkSpeed);
+    const glm::vec3 velocity = self.Forward() * walkSpeed;
+    if (!KeepsToTheFloor(self.Position(), self.Position() + velocity * dt)) return;
+    if (_characterController) _characterController->SimpleMove(velocity);
+}
+
+bool PlayerDisplay::KeepsToTheFloor(glm::vec3 from, glm::vec3 to) const {
+    // The gates are gaps in the walls for the patients; the floor's edge is the therapist's.
+    const NavSystem* nav = GetWorld().TryService<NavSystem>();
+    if (!nav || !nav->HasFloor()) return true;  // nothing to keep to
+    const float next = nav->FloorDistance(to, kFloorSearch);
+    // A step that comes nearer never traps a therapist that a tween left off the floor.
+    return next <= kOnFloorTolerance || next < nav->FloorDistance(from, kFloorSearch);
 }
 
 void PlayerDisplay::SmoothAnimaitonChange() {
@@ -164,30 +180,30 @@ void PlayerDisplay::OnTriggerEnter(Collider& other) {
 void PlayerDisplay::OnTreatment(TreatmentStage stage, PatientDisplay* patient) {
     World& world = GetWorld();
     switch (stage) {
-    case TreatmentStage::TakingSeat:
-        isStopping = true;
-        break;
-    case TreatmentStage::Talking: {
-        if (!BallonEntity) break;
-        if (patient && patient->TextBallonObject) patient->TextBallonObject->SetActive(false);
-        BallonEntity->SetActive(true);
-        if (GameObject* cam = world.MainCamera()) BallonEntity->SetRotation(cam->Rotation());
-        LevelManager* lm = LevelManager::instance;
-        if (lm && dialogText && patient)
-            StartRoutine(lm->TypeWriterEffect(
-                *dialogText, TreatmentLine(patient->SicknessObject, patient->dialogIndex,
-                                           RandomDialog, world.Service<Random>())));
-        break;
-    }
-    case TreatmentStage::StandingUp:
-        if (BallonEntity) BallonEntity->SetActive(false);
-        break;
-    case TreatmentStage::Standing:
-        isStopping = false;
-        ResetSteering();
-        break;
-    case TreatmentStage::CooledDown:
-        break;
+        case TreatmentStage::TakingSeat:
+            isStopping = true;
+            break;
+        case TreatmentStage::Talking: {
+            if (!BallonEntity) break;
+            if (patient && patient->TextBallonObject) patient->TextBallonObject->SetActive(false);
+            BallonEntity->SetActive(true);
+            if (GameObject* cam = world.MainCamera()) BallonEntity->SetRotation(cam->Rotation());
+            LevelManager* lm = LevelManager::instance;
+            if (lm && dialogText && patient)
+                StartRoutine(lm->TypeWriterEffect(
+                    *dialogText, TreatmentLine(patient->SicknessObject, patient->dialogIndex,
+                                               RandomDialog, world.Service<Random>())));
+            break;
+        }
+        case TreatmentStage::StandingUp:
+            if (BallonEntity) BallonEntity->SetActive(false);
+            break;
+        case TreatmentStage::Standing:
+            isStopping = false;
+            ResetSteering();
+            break;
+        case TreatmentStage::CooledDown:
+            break;
     }
 }
 

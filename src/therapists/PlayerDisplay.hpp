@@ -2,6 +2,7 @@
 #include <vector>
 
 #include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
 
 #include "therapists/Therapist.hpp"
 
@@ -18,7 +19,7 @@ public:
     const ComponentType& Type() const override { return StaticType(); }
 
     // Own fields; the shared ones are Therapist's. The field table keeps the authored order.
-    float walkSpeed = 0.0f;  // metres per second, from the speed track on activation
+    float walkSpeed = 0.0f;         // metres per second, from the speed track on activation
     float RootMotionAmount = 0.0f;  // the walk blend's walking value
     float sensivity = 0.01f;
     glm::vec2 firstMousePosition{0.0f};  // the press point, screen pixels
@@ -59,6 +60,8 @@ private:
     // treatment never reached FingerDown, so the old press point must not steer.
     bool pressed_ = false;
     void ResetSteering();
+    /// A step from `from` to `to` stays on the walkable floor or comes back towards it.
+    bool KeepsToTheFloor(glm::vec3 from, glm::vec3 to) const;
     void FingerDown();
     void FingerDrag();
     void FingerUp();

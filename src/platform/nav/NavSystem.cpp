@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <glm/common.hpp>
 #include <glm/geometric.hpp>
@@ -348,6 +349,22 @@ std::optional<glm::vec3> NavSystem::NearestPoint(glm::vec3 p, float searchRadius
     const std::optional<NavPoint> at = impl_->mesh.Nearest(p, glm::vec3(searchRadius));
     if (!at || glm::distance(at->position, p) > searchRadius) return std::nullopt;
     return at->position;
+}
+
+bool NavSystem::HasFloor() const {
+    return std::any_of(impl_->surfaces.begin(), impl_->surfaces.end(),
+                       [](const Impl::Surface& s) { return !s.surface->obstacle; });
+}
+
+float NavSystem::FloorDistance(glm::vec3 p, float searchRadius) const {
+    constexpr float kStorey = 1.0f;  // metres above or below that still count as this floor
+    impl_->Sync();
+    const std::optional<NavPoint> at =
+        impl_->mesh.Nearest(p, glm::vec3(searchRadius, kStorey, searchRadius));
+    if (!at || std::abs(at->position.y - p.y) > kStorey)
+        return std::numeric_limits<float>::infinity();
+    const float d = glm::length(glm::vec2(at->position.x - p.x, at->position.z - p.z));
+    return d <= searchRadius ? d : std::numeric_limits<float>::infinity();
 }
 
 void NavSystem::RebuildNow() {

@@ -22,6 +22,11 @@ public:
 
     /// Nearest point on the mesh within `searchRadius` metres.
     std::optional<glm::vec3> NearestPoint(glm::vec3 p, float searchRadius = 2.0f) const;
+    /// Some walkable floor is in the world (an active surface that is not an obstacle).
+    bool HasFloor() const;
+    /// Horizontal distance in metres from `p` to the nearest point of the mesh within
+    /// `searchRadius` (and a storey's height of it), or infinity when there is none.
+    float FloorDistance(glm::vec3 p, float searchRadius = 2.0f) const;
     /// Rebuilds what changed now instead of at the next frame.
     void RebuildNow();
 

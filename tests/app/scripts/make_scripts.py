@@ -100,3 +100,9 @@ r.walk_to((-5.8, 2.2)); r.release(); r.until(r.t + LOOK)        # a book takes 0
 r.walk_to((0.0, 5.0)); r.release(); r.until(r.t + 4.5 + LOOK)   # the treatment's lines
 r.walk_to((5.0, -1.8)); r.release()
 r.write("tutorial.json")
+
+# A new player drags the finger south for three seconds from the start: at the walking speed
+# that would carry the therapist 12 m, through the entrance gap and past the floor's edge.
+r = Route((0.0, -5.0), SPEED)
+r.walk_to((0.0, -17.0)); r.release()
+r.write("south_drag.json")

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 
 #include "NavTestScene.hpp"
@@ -150,6 +152,28 @@ TEST(NavMesh, SurfaceMovedAndHeldStillIsCarvedAgain) {
     n.s.Frames(3);
     EXPECT_FALSE(n.Nav().NearestPoint({5, 0, 0}, 0.5f));
     EXPECT_TRUE(n.Nav().NearestPoint({-5, 0, 0}, 0.05f));
+}
+
+// How far a point stands from the walkable floor, flat: 0 on it, the gap past its (eroded)
+// edge beside it, infinity out of reach or a storey away; only walkable surfaces count as floor.
+TEST(NavMesh, FloorDistanceMeasuresTheFlatGapToTheFloor) {
+    NavScene n;
+    n.Wall("Wall", {0, 1, 20}, {4, 2, 1});
+    GameObject& floor = n.Floor("Floor", {0, 0, 0}, {10, 10});  // x and z from -5 to 5
+    floor.SetActive(false);
+    n.s.Start();
+    EXPECT_FALSE(n.Nav().HasFloor()) << "an obstacle alone is no floor";
+    EXPECT_EQ(n.Nav().FloorDistance({0, 0, 0}), std::numeric_limits<float>::infinity());
+
+    floor.SetActive(true);
+    EXPECT_TRUE(n.Nav().HasFloor());
+    EXPECT_LT(n.Nav().FloorDistance({1, 0, 2}), 0.01f);
+    EXPECT_LT(n.Nav().FloorDistance({1, 0.4f, 2}), 0.01f) << "height does not count";
+    const float beside = n.Nav().FloorDistance({0, 0, -6});
+    EXPECT_GT(beside, 1.0f);
+    EXPECT_LT(beside, 1.5f);  // 1 m past the edge, plus the erosion
+    EXPECT_EQ(n.Nav().FloorDistance({0, 0, -9}), std::numeric_limits<float>::infinity());
+    EXPECT_EQ(n.Nav().FloorDistance({0, -5, 0}), std::numeric_limits<float>::infinity());
 }
 
 }  // namespace
