@@ -20,6 +20,12 @@ inline constexpr std::string_view UpgradeSpeed = "UpgradeSpeed";
 inline constexpr std::string_view UpgradePickupCount = "UpgradePickupCount";
 inline constexpr std::string_view UpgradeAiStackCount = "UpgradeAiStackCount";
 
+/// "StartingMoneyCollected" followed by the pickup's sibling index under the starting money:
+/// 1 once that starting pickup has paid, so it pays once ever.
+inline std::string StartingMoneyCollected(int index) {
+    return "StartingMoneyCollected" + std::to_string(index);
+}
+
 /// "AssistantUnlocked" followed by the assistant's index.
 inline std::string AssistantUnlocked(int index) {
     return "AssistantUnlocked" + std::to_string(index);

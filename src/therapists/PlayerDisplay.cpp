@@ -11,6 +11,7 @@
 #include "clinic/SaveKeys.hpp"
 #include "data/ContentRules.hpp"
 #include "data/SicknessObject.hpp"
+#include "patients/MoneyDisplay.hpp"
 #include "patients/PatientDisplay.hpp"
 #include "patients/ShopDisplay.hpp"
 #include "platform/anim/Animator.hpp"
@@ -165,6 +166,7 @@ void PlayerDisplay::OnTriggerEnter(Collider& other) {
         GameObject& pickup = other.Object();
         // An enter reported twice before the deferred destroy must not pay twice.
         if (pickup.IsDestroyed() || !LevelManager::instance) return;
+        if (MoneyDisplay* money = pickup.Get<MoneyDisplay>()) money->Collected();
         LevelManager::instance->ChangeMoney(LevelManager::instance->dollarAmount);
         GetWorld().Destroy(pickup);
         return;

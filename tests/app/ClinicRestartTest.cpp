@@ -112,5 +112,35 @@ TEST(ClinicRestart, AStoredPositionOffTheFloorIsReplacedByTheStartPosition) {
     }
 }
 
+// Three starts of one save, each walking up the trail of starting money: the bills pay on the
+// first start only and are not shown again, so the wallet holds nine bills' worth after all
+// three.
+TEST(ClinicRestart, EachStartingBillPaysOnceOverThreeStarts) {
+    const fs::path save = FreshSave("couchside_starting_money");
+    int firstMoney = 0;
+    for (int start = 1; start <= 3; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        const GameRun run = Play(save, 2.5, "starting_money.json");
+        ASSERT_FALSE(run.dump.is_discarded()) << run.log;
+        int dollarAmount = 0, shownBills = 0;
+        for (const json& o : run.dump["objects"]) {
+            for (const json& c : o["components"])
+                if (c["type"] == "LevelManager") dollarAmount = c["dollarAmount"];
+            if (o["tag"] == "Money" &&
+                o["path"].get<std::string>().rfind("StartingMoney/", 0) == 0 && o["active"] == true)
+                ++shownBills;
+        }
+        ASSERT_GT(dollarAmount, 0);
+        EXPECT_EQ(shownBills, 0);  // collected on this start, or hidden since an earlier one
+        if (start == 1) firstMoney = run.dump["money"];
+        EXPECT_EQ(firstMoney, 9 * dollarAmount);
+        EXPECT_EQ(run.dump["money"], firstMoney);
+        EXPECT_EQ(run.dump["prefs"]["Money"], firstMoney);
+        for (int i = 0; i < 9; ++i)
+            EXPECT_EQ(run.dump["prefs"][keys::StartingMoneyCollected(i)], 1) << i;
+    }
+    fs::remove_all(save);
+}
+
 }  // namespace
 }  // namespace cs::test

@@ -106,3 +106,9 @@ r.write("tutorial.json")
 r = Route((0.0, -5.0), SPEED)
 r.walk_to((0.0, -17.0)); r.release()
 r.write("south_drag.json")
+
+# A new player walks up the trail of starting money, over every bill, and stops before the
+# tutorial's first marker (reaching it would hide the bills for a reason of its own).
+r = Route((0.0, -5.0), SPEED)
+r.walk_to((0.0, -2.5)); r.release()
+r.write("starting_money.json")
