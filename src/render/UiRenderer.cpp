@@ -239,8 +239,9 @@ void UiRenderer::DrawWorldSpace(const World& /*world*/, const CameraView& view) 
         nudge[3][0] = 2.0f * p.shift.x / view.viewport.x;
         nudge[3][1] = 2.0f * p.shift.y / view.viewport.y;
         const glm::mat4 onScreen = nudge * view.viewProjection * p.toWorld;
-        // Moved off what it labels, a canvas is drawn over the scene rather than into it.
-        if (p.shift.y != 0.0f) glDisable(GL_DEPTH_TEST);
+        // Balloons and signs are read, not seen into: drawn over the scene, so a counter or a
+        // wall never hides half a word. Pictures on things still sit in the scene.
+        if (p.written || p.shift != glm::vec2(0.0f)) glDisable(GL_DEPTH_TEST);
         quads_.Begin(onScreen);
         for (const UiRect& r : rects_) {
             if (r.canvas != p.canvas) continue;
