@@ -72,8 +72,8 @@ void RunWrites(benchmark::State& state, std::chrono::microseconds gap, const cha
     state.counters["p99_us"] = worstBatch.p99;
     state.counters["worst_us"] = worstBatch.worst;
     state.counters["over_1ms"] = worstBatch.overOneMs;
-    if (auto* sqlite = dynamic_cast<SqlitePrefs*>(store.get()))
-        state.counters["checkpoints"] = static_cast<double>(sqlite->CheckpointCount());
+    if (auto* sqlite = dynamic_cast<SqlitePrefs*>(store.get()); sqlite && sqlite->Writer())
+        state.counters["checkpoints"] = static_cast<double>(sqlite->Writer()->Checkpoints());
     std::error_code ec;
     state.counters["log_kib"] =
         static_cast<double>(fs::file_size(dir / "progress.db-wal", ec)) / 1024.0;

@@ -90,7 +90,7 @@ bool WriteDump(const std::string& target, const nlohmann::json& dump) {
     return true;
 }
 
-void PrintSummary(std::FILE* to, Runtime& runtime, const HeadlessRunner::Result& result) {
+void PrintSummary(std::FILE* to, Runtime&, const HeadlessRunner::Result& result) {
     const LevelManager* lm = LevelManager::instance;
     std::fprintf(to, "couchside: %.2f s of game time in %llu frames%s\n", result.time,
                  static_cast<unsigned long long>(result.frames),
@@ -103,8 +103,14 @@ void PrintSummary(std::FILE* to, Runtime& runtime, const HeadlessRunner::Result&
     }
     std::fprintf(to, "  errors logged %zu, warnings %zu\n", Log::CountAtLeast(LogLevel::Error),
                  Log::CountAtLeast(LogLevel::Warning) - Log::CountAtLeast(LogLevel::Error));
-    if (!runtime.PrefsMessage().empty())
-        std::fprintf(to, "  save store: %s\n", runtime.PrefsMessage().c_str());
+}
+
+/// After quitting: 0, or 3 with a message when progress was not saved.
+int SaveStatus(Runtime& runtime) {
+    const std::string problem = runtime.Prefs().SaveProblem();
+    if (problem.empty()) return 0;
+    std::fprintf(stderr, "couchside: progress was not saved (%s)\n", problem.c_str());
+    return 3;
 }
 
 /// The script named by --input; false (with the message printed) when it cannot be read.
@@ -134,7 +140,8 @@ int RunHeadless(Runtime& runtime, const Args& args, double seconds,
     }
     // Keep standard output clean for a dump written there.
     PrintSummary(args.dumpState && *args.dumpState == "-" ? stderr : stdout, runtime, result);
-    return ok ? 0 : 1;
+    const int saved = SaveStatus(runtime);
+    return !ok ? 1 : saved;
 }
 
 }  // namespace
@@ -176,9 +183,9 @@ int main(int argc, char** argv) {
 
     // Declared first so it goes last: components point at the assets it owns.
     std::optional<ContentLibrary> content;
+    // The runtime logs its store's message itself, once.
     Runtime runtime(RuntimeOptions{.saveDir = saveDir, .seed = args.seed});
-    if (!runtime.PrefsMessage().empty())
-        std::fprintf(stderr, "couchside: %s\n", runtime.PrefsMessage().c_str());
+    if (runtime.SaveFolderInUse()) return 1;
     content.emplace(runtime.GetWorld(), *contentDir);
     content->ServeSceneLoads();  // a lobby loads its level while the game runs
     if (const LoadResult loaded = content->LoadScene(scene); !loaded) {
@@ -196,7 +203,8 @@ int main(int argc, char** argv) {
         if (script) options.script = &*script;
         const int code = RunWindowed(runtime, options);
         runtime.Quit();  // idempotent: makes sure the position is saved and the store flushed
-        return code;
+        const int saved = SaveStatus(runtime);
+        return code != 0 ? code : saved;
     }
     std::fprintf(stderr, "couchside: no display; running headless for %.0f s instead\n",
                  kFallbackSeconds);

@@ -8,9 +8,7 @@ bool MemoryPrefs::HasKey(std::string_view key) const {
 
 std::int32_t MemoryPrefs::GetInt(std::string_view key) const {
     auto it = values_.find(key);
-    if (it == values_.end()) return 0;
-    const auto* v = std::get_if<std::int32_t>(&it->second);
-    return v ? *v : 0;
+    return it == values_.end() ? 0 : AsInt(key, it->second, kindWarned_);
 }
 
 void MemoryPrefs::SetInt(std::string_view key, std::int32_t value) {
@@ -20,9 +18,7 @@ void MemoryPrefs::SetInt(std::string_view key, std::int32_t value) {
 
 float MemoryPrefs::GetFloat(std::string_view key) const {
     auto it = values_.find(key);
-    if (it == values_.end()) return 0.0f;
-    const auto* v = std::get_if<float>(&it->second);
-    return v ? *v : 0.0f;
+    return it == values_.end() ? 0.0f : AsFloat(key, it->second, kindWarned_);
 }
 
 void MemoryPrefs::SetFloat(std::string_view key, float value) {

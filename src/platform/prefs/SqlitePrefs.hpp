@@ -3,27 +3,48 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "platform/prefs/Checkpointer.hpp"
 #include "platform/prefs/PrefsStore.hpp"
+#include "platform/prefs/PrefsWriter.hpp"
 
 struct sqlite3;
-struct sqlite3_stmt;
 
 namespace cs {
 
-/// The store on disk: progress.db (SQLite, write-ahead log) in the save directory. Each write is
-/// committed before it returns, so killing the process loses nothing; a background checkpoint
-/// syncs the files within about a second of a write (at most what a power cut costs) and on
-/// Flush. Reads come from a copy in memory and never touch the file.
+/// The store on disk: progress.db (SQLite, write-ahead log) in the save directory. Reads come
+/// from a copy in memory; writes are handed to a writer thread (PrefsWriter), which commits
+/// each at once, so a kill loses only what was handed over in the last moments (well within a
+/// frame), and syncs within a second (what a power cut costs). Flush asks for a sync without
+/// waiting; WaitSaved waits for it, for quitting.
 class SqlitePrefs final : public PrefsStore {
 public:
     static constexpr const char* kFileName = "progress.db";
+    /// Held by the game that uses the folder, so a second one is refused.
+    static constexpr const char* kLockName = "progress.lock";
 
-    /// The store in `dir` (created if missing). A file that cannot be read is moved aside and a
-    /// fresh store started; if no file can be written at all, a store in memory. `message` then
-    /// says what happened and names the files; it is left empty when all went well.
-    static std::unique_ptr<PrefsStore> Open(const std::filesystem::path& dir, std::string& message);
+    struct Options {
+        bool thread = true;          // false: tests call Writer().Step() themselves
+        const char* vfs = nullptr;   // an SQLite file layer by name (tests inject faults)
+        int openAttempts = 3;        // a failing open is tried again this often, briefly
+    };
+    struct Opened {
+        std::unique_ptr<PrefsStore> store;  // never null
+        std::string message;                // what went wrong, naming the files; empty if nothing
+        bool inUse = false;                 // another game holds the folder: do not play
+    };
+
+    /// The store in `dir` (created if missing). Only real damage moves a file aside (never
+    /// deletes it); a file that cannot be opened for other reasons (permissions, a full disk,
+    /// an I/O error) stays where it is: the game plays on from what could be read, in memory,
+    /// and the writer keeps trying to save.
+    static Opened Open(const std::filesystem::path& dir, const Options& options);
+    static std::unique_ptr<PrefsStore> Open(const std::filesystem::path& dir,
+                                            std::string& message);
+    /// The store reader: every entry of a store file, read-only, nothing moved or changed.
+    /// False (with `error`) if it cannot be read.
+    static bool ReadFile(const std::filesystem::path& file, std::vector<Entry>& entries,
+                         std::string& error, const char* vfs = nullptr);
 
     ~SqlitePrefs() override;
     SqlitePrefs(const SqlitePrefs&) = delete;
@@ -35,29 +56,26 @@ public:
     float GetFloat(std::string_view key) const override;
     void SetFloat(std::string_view key, float value) override;
     void Flush() override;
+    bool WaitSaved() override;
+    std::string SaveProblem() const override;
     std::vector<Entry> All() const override;
 
     const std::filesystem::path& File() const { return file_; }
-    /// Background checkpoints completed so far (flushes included).
-    std::uint64_t CheckpointCount() const { return checkpointer_ ? checkpointer_->Completed() : 0; }
+    /// Null when nothing is written at all (the file could not even be read).
+    PrefsWriter* Writer() { return writer_.get(); }
 
 private:
-    using Value = std::variant<std::int32_t, float>;
-
-    explicit SqlitePrefs(std::filesystem::path file) : file_(std::move(file)) {}
-    /// Opens, checks and loads the file; on failure says why and leaves the connection for
-    /// Close (after the files are moved aside).
-    bool Connect(std::string& error, bool& busy);
-    void Close();
+    SqlitePrefs(std::filesystem::path file, int lockFd) : file_(std::move(file)), lockFd_(lockFd) {}
     void Write(std::string_view key, Value value);
-    static int OnCommit(void* self, sqlite3* db, const char* name, int logPages);
+    void ReportWriterMessages();
 
     std::filesystem::path file_;
-    sqlite3* db_ = nullptr;
-    sqlite3_stmt* upsert_ = nullptr;
+    int lockFd_ = -1;
     std::map<std::string, Value, std::less<>> values_;
-    std::unique_ptr<Checkpointer> checkpointer_;  // stopped before the connection closes
-    bool warned_ = false;  // a failed write is reported once, not every frame
+    std::unique_ptr<PrefsWriter> writer_;
+    std::string problem_;       // why nothing is saved, when there is no writer
+    bool inlineSteps_ = false;  // no thread could be started: the writer works inside each call
+    mutable std::set<std::string, std::less<>> kindWarned_;
 };
 
 }  // namespace cs

@@ -21,7 +21,10 @@ Runtime::Runtime(RuntimeOptions options)
     if (options_.saveDir.empty()) {
         prefs_ = std::make_unique<MemoryPrefs>();
     } else {
-        prefs_ = SqlitePrefs::Open(options_.saveDir, prefsMessage_);
+        SqlitePrefs::Opened opened = SqlitePrefs::Open(options_.saveDir, {});
+        prefs_ = std::move(opened.store);
+        prefsMessage_ = std::move(opened.message);
+        saveFolderInUse_ = opened.inUse;
         if (!prefsMessage_.empty()) Log::Warning(prefsMessage_);
     }
     analytics_ = std::make_unique<Analytics>(
@@ -55,6 +58,7 @@ Runtime::~Runtime() {
 void Runtime::Quit() {
     world_->Quit();
     prefs_->Flush();
+    prefs_->WaitSaved();
 }
 
 }  // namespace cs

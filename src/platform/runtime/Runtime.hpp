@@ -44,10 +44,13 @@ public:
     Haptics& GetHaptics() { return haptics_; }
     /// A message about the store (for example a damaged file moved aside); empty when none.
     const std::string& PrefsMessage() const { return prefsMessage_; }
+    /// Another game holds the save folder: this one must not play on it.
+    bool SaveFolderInUse() const { return saveFolderInUse_; }
 
     /// Pauses or resumes the application (saves happen on pause).
     void SetPaused(bool paused) { world_->SetPaused(paused); }
-    /// Quits: components save, then the store is flushed.
+    /// Quits: components save, then waits until the store has saved everything (it never waits
+    /// on another program's readers). Afterwards Prefs().SaveProblem() says if saving failed.
     void Quit();
 
 private:
@@ -56,6 +59,7 @@ private:
     std::unique_ptr<Input> input_;
     std::unique_ptr<PrefsStore> prefs_;
     std::string prefsMessage_;
+    bool saveFolderInUse_ = false;
     Random random_;
     AppControl app_;
     std::unique_ptr<Analytics> analytics_;

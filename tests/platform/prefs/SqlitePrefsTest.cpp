@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 
 #include "platform/prefs/MemoryPrefs.hpp"
+#include "platform/prefs/PrefsWriter.hpp"
 #include "platform/prefs/SqlitePrefs.hpp"
 #include "platform/runtime/Runtime.hpp"
 #include "platform/services/Log.hpp"
@@ -107,22 +108,59 @@ TEST_F(SqlitePrefsTest, ValuesRoundTripThroughTheFileAndMissingKeysReadZero) {
                                [](const auto& a, const auto& b) { return a.key < b.key; }));
 }
 
-TEST_F(SqlitePrefsTest, ReadingTheOtherKindGivesZeroAndWritingChangesTheKind) {
+TEST_F(SqlitePrefsTest, AKeyReadAsTheOtherKindIsConvertedAndLoggedOnceAndWritingChangesTheKind) {
     {
         auto store = Open();
         store->SetInt("a", 5);
         store->SetFloat("b", 2.5f);
-        EXPECT_EQ(store->GetFloat("a"), 0.0f);
-        EXPECT_EQ(store->GetInt("b"), 0);
-        store->SetFloat("a", 1.5f);
-        store->SetInt("b", 9);
+        store->SetFloat("c", 1.0f);
+        store->SetFloat("Money", 120.6f);  // as an older or damaged build might have stored it
+        store->SetFloat("huge", 1e12f);
+        store->SetFloat("low", -1e12f);
+        store->SetFloat("minus", -2.5f);
     }
     auto store = Open();
+    Log::ClearRecent();
+    EXPECT_EQ(store->GetFloat("a"), 5.0f);
+    EXPECT_EQ(store->GetInt("b"), 3);  // to the nearest, halves away from zero
+    EXPECT_EQ(store->GetInt("minus"), -3);
+    EXPECT_EQ(store->GetInt("Money"), 121);
+    EXPECT_EQ(store->GetInt("Money"), 121);
+    EXPECT_EQ(store->GetInt("huge"), std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(store->GetInt("low"), std::numeric_limits<std::int32_t>::min());
+    EXPECT_TRUE(store->HasKey("Money"));
+    // One line per key, naming it, however often it is read.
+    ASSERT_EQ(Log::CountAtLeast(LogLevel::Warning), 6u);
+    EXPECT_EQ(std::count_if(Log::Recent().begin(), Log::Recent().end(),
+                            [](const Log::Entry& e) {
+                                return e.message.find("\"Money\"") != std::string::npos;
+                            }),
+              1);
+    // Reading the right kind logs nothing.
+    EXPECT_EQ(store->GetFloat("c"), 1.0f);
+    EXPECT_EQ(Log::CountAtLeast(LogLevel::Warning), 6u);
+
+    store->SetFloat("a", 1.5f);
+    store->SetInt("b", 9);
+    store.reset();
+    store = Open();
     EXPECT_EQ(store->GetFloat("a"), 1.5f);
-    EXPECT_EQ(store->GetInt("a"), 0);
     EXPECT_EQ(store->GetInt("b"), 9);
-    EXPECT_EQ(store->GetFloat("b"), 0.0f);
-    EXPECT_TRUE(std::holds_alternative<float>(store->All()[0].value));
+    const auto all = store->All();
+    const auto kindOf = [&](const std::string& key) {
+        return std::find_if(all.begin(), all.end(), [&](const auto& e) { return e.key == key; })
+            ->value.index();
+    };
+    EXPECT_EQ(kindOf("a"), 1u);  // float
+    EXPECT_EQ(kindOf("b"), 0u);  // int
+}
+
+TEST(MemoryPrefsTest, AKeyReadAsTheOtherKindIsConverted) {
+    MemoryPrefs store;
+    store.SetFloat("Money", 40.0f);
+    store.SetInt("playerX", -7);
+    EXPECT_EQ(store.GetInt("Money"), 40);
+    EXPECT_EQ(store.GetFloat("playerX"), -7.0f);
 }
 
 TEST_F(SqlitePrefsTest, KeysWithQuotesAndSqlAreStoredVerbatim) {
@@ -141,16 +179,20 @@ TEST_F(SqlitePrefsTest, KeysWithQuotesAndSqlAreStoredVerbatim) {
     EXPECT_FALSE(store->HasKey("nul"));
 }
 
-TEST_F(SqlitePrefsTest, WriteSurvivesTheProcessBeingKilledRightAfterIt) {
+TEST_F(SqlitePrefsTest, ACommittedWriteSurvivesTheProcessBeingKilledRightAfterIt) {
     const pid_t child = fork();
     ASSERT_NE(child, -1);
     if (child == 0) {
         std::string message;
         auto store = SqlitePrefs::Open(dir, message);
-        if (!dynamic_cast<SqlitePrefs*>(store.get())) _exit(3);
+        auto* sqlite = dynamic_cast<SqlitePrefs*>(store.get());
+        if (!sqlite || !sqlite->Writer()) _exit(3);
         for (int i = 0; i < 200; ++i) store->SetInt("coins", i);
         store->SetFloat("volume", 0.25f);
         store->SetInt("coins", 4242);
+        // Committed, not synced: the kill must not undo it. (The wait is for an event, the
+        // writer's commit, and has no deadline.)
+        while (sqlite->Writer()->Committed() < sqlite->Writer()->Handed()) sched_yield();
         raise(SIGKILL);
         _exit(4);
     }
@@ -229,44 +271,87 @@ TEST_F(SqlitePrefsTest, UnwritablePlaceFallsBackToMemoryWithAMessage) {
     EXPECT_EQ(store->GetInt("coins"), 1);
 }
 
-TEST_F(SqlitePrefsTest, FlushMovesEveryWriteIntoTheFileAndEmptiesTheLog) {
+TEST_F(SqlitePrefsTest, WaitSavedMovesEveryWriteIntoTheDatabaseFile) {
     auto store = Open();
     for (int i = 0; i < 50; ++i) store->SetInt("coins", i);
     store->SetFloat("fill", 0.75f);
-    store->Flush();
-    EXPECT_EQ(fs::file_size(fs::path(db.string() + "-wal")), 0u);
+    store->Flush();  // hands over only: what WaitSaved then waits for
+    EXPECT_TRUE(store->WaitSaved());
+    EXPECT_EQ(store->SaveProblem(), "");
     EXPECT_EQ(ValueInMainFile(db, "coins"), 49.0);
     EXPECT_EQ(ValueInMainFile(db, "fill"), 0.75);
 }
 
-TEST_F(SqlitePrefsTest, BackgroundCheckpointReachesTheFileWithoutFlush) {
-    auto store = Open();
-    auto& sqlite = dynamic_cast<SqlitePrefs&>(*store);
+/// A store whose writer the test drives, with its own clock.
+struct DrivenStoreTest : SqlitePrefsTest {
+    using Clock = PrefsWriter::Clock;
+    Clock::time_point t = Clock::now();
+    std::unique_ptr<PrefsStore> store;
+    PrefsWriter* writer = nullptr;
+
+    void SetUp() override {
+        SqlitePrefsTest::SetUp();
+        auto opened = SqlitePrefs::Open(dir, {.thread = false});
+        ASSERT_EQ(opened.message, "");
+        store = std::move(opened.store);
+        writer = dynamic_cast<SqlitePrefs&>(*store).Writer();
+        ASSERT_NE(writer, nullptr);
+    }
+    void TearDown() override {
+        store.reset();
+        SqlitePrefsTest::TearDown();
+    }
+    void Step(std::chrono::milliseconds later = {}) {
+        t += later;
+        writer->Step(t);
+    }
+};
+
+TEST_F(DrivenStoreTest, AWriteIsCommittedAtOnceSyncedWithinTheIntervalAndCheckpointedAfterIt) {
     store->SetInt("coins", 77);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (sqlite.CheckpointCount() == 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_GT(sqlite.CheckpointCount(), 0u);
+    EXPECT_EQ(writer->Committed(), 0u);  // handed over only
+    Step();
+    EXPECT_EQ(writer->Committed(), 1u);
+    EXPECT_EQ(writer->Synced(), 0u);
+    Step(PrefsWriter::kSyncInterval - std::chrono::milliseconds(1));
+    EXPECT_EQ(writer->Synced(), 0u);
+    EXPECT_EQ(ValueInMainFile(db, "coins"), std::nullopt);  // still only in the log
+    Step(std::chrono::milliseconds(1));
+    EXPECT_EQ(writer->Synced(), 1u);
+    EXPECT_GE(writer->Checkpoints(), 1u);
     EXPECT_EQ(ValueInMainFile(db, "coins"), 77.0);
 }
 
-TEST_F(SqlitePrefsTest, LogStaysBoundedWhileWritesKeepComing) {
+TEST_F(DrivenStoreTest, WritesOfOneRoundAreOneCommitAndTheLastValueOfAKeyWins) {
+    for (int i = 0; i < 10; ++i) store->SetInt("coins", i);
+    store->SetFloat("x", 2.0f);
+    Step();
+    EXPECT_EQ(writer->Committed(), 11u);
+    store->Flush();
+    Step();
+    EXPECT_EQ(writer->Synced(), 11u);
+    EXPECT_EQ(ValueInMainFile(db, "coins"), 9.0);
+    EXPECT_EQ(ValueInMainFile(db, "x"), 2.0);
+}
+
+TEST_F(DrivenStoreTest, LogStaysBoundedWhileWritesKeepComing) {
     const fs::path wal = db.string() + "-wal";
-    auto store = Open();
-    // A burst first: far more log than the size limit.
-    for (int i = 0; i < 3000; ++i)
+    // A burst first, one commit each and no time passing: far more log than the size limit.
+    for (int i = 0; i < 3000; ++i) {
         store->SetInt(std::string("k").append(std::to_string(i % 50)), i);
+        Step();
+    }
     const auto burst = fs::file_size(wal);
     EXPECT_GT(burst, 1u << 20);
     // Then a write every few milliseconds, as a game saves: checkpoints catch up, the log
     // restarts and is cut back to the limit.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     int i = 0;
-    while (fs::file_size(wal) > (1u << 20) && std::chrono::steady_clock::now() < deadline) {
+    while (fs::file_size(wal) > (1u << 20) && i < 1000) {
         store->SetInt("coins", ++i);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        Step(std::chrono::milliseconds(5));
     }
     EXPECT_LE(fs::file_size(wal), 1u << 20) << "burst " << burst << ", " << i << " paced writes";
+    EXPECT_LT(i, 100);
     EXPECT_EQ(store->GetInt("coins"), i);
 }
 

@@ -1,0 +1,343 @@
+#include "platform/prefs/PrefsWriter.hpp"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <system_error>
+#include <utility>
+
+namespace cs {
+
+namespace {
+
+bool IsBusy(int code) {
+    const int primary = code & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+int Exec(sqlite3* db, const char* sql) {
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+}
+
+}  // namespace
+
+PrefsWriter::PrefsWriter(std::string file, sqlite3* db, Connector connect, std::string problem)
+    : file_(std::move(file)), connect_(std::move(connect)), db_(db) {
+    std::string error;
+    int code = SQLITE_OK;
+    if (db_ && !Prepare(error, code)) {
+        sqlite3_close(db_);
+        db_ = nullptr;
+        if (problem.empty()) problem = error;
+    }
+    if (!db_) {
+        failing_ = true;
+        announced_ = true;  // the opener has said so already
+        failingSince_ = Clock::now();
+        retryAt_ = failingSince_ + kRetryInterval;
+        problem_ = problem.empty() ? "the store could not be opened" : std::move(problem);
+    }
+}
+
+bool PrefsWriter::Prepare(std::string& error, int& code) {
+    static constexpr const char* kUpsert =
+        "INSERT INTO prefs(key, kind, value) VALUES(?1, ?2, ?3) "
+        "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value;";
+    code = sqlite3_prepare_v3(db_, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr);
+    if (code != SQLITE_OK) {
+        error = sqlite3_errmsg(db_);
+        return false;
+    }
+    sqlite3_wal_hook(db_, &PrefsWriter::OnCommit, this);
+    return true;
+}
+
+PrefsWriter::~PrefsWriter() {
+    if (worker_.joinable()) {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_one();
+        worker_.join();  // the worker ends with a last round and closes the connection
+    } else {
+        stopping_ = true;
+        Step(Clock::now());
+        CloseConnection();
+    }
+}
+
+bool PrefsWriter::StartThread() {
+    try {
+        worker_ = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
+}
+
+void PrefsWriter::Put(std::string_view key, const Value& value) {
+    bool wake = false;
+    {
+        std::lock_guard lock(mutex_);
+        wake = pending_.empty();
+        const auto it = pending_.find(key);
+        if (it == pending_.end())
+            pending_.emplace(std::string(key), value);
+        else
+            it->second = value;
+        pendingThrough_ = handed_.fetch_add(1) + 1;
+    }
+    // Only the first write of a batch needs to wake the worker; it takes the rest with it.
+    if (wake) wake_.notify_one();
+}
+
+void PrefsWriter::RequestSync() {
+    {
+        std::lock_guard lock(mutex_);
+        ++syncRequested_;
+    }
+    wake_.notify_one();
+}
+
+bool PrefsWriter::WaitSaved() {
+    std::unique_lock lock(mutex_);
+    const std::uint64_t request = ++syncRequested_;
+    if (!worker_.joinable()) {
+        lock.unlock();
+        Step(Clock::now());
+        lock.lock();
+    } else {
+        wake_.notify_one();
+        saved_.wait(lock, [&] { return syncDone_ >= request; });
+    }
+    return syncOk_;
+}
+
+std::vector<std::string> PrefsWriter::TakeMessages() {
+    std::lock_guard lock(mutex_);
+    hasMessages_ = false;
+    return std::exchange(messages_, {});
+}
+
+std::string PrefsWriter::Problem() const {
+    std::lock_guard lock(mutex_);
+    return problem_;
+}
+
+void PrefsWriter::Run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        // While failing, new writes wait for the retry: no spinning on a full disk.
+        const auto ready = [&] {
+            return stop_ || syncRequested_ != syncTaken_ || (!pending_.empty() && !failing_);
+        };
+        const Clock::time_point deadline = NextDeadline();
+        if (deadline == Clock::time_point::max())
+            wake_.wait(lock, ready);
+        else
+            wake_.wait_until(lock, deadline, ready);
+        stopping_ = stop_;
+        lock.unlock();
+        Step(Clock::now());
+        if (stopping_) break;
+        lock.lock();
+    }
+    CloseConnection();
+}
+
+PrefsWriter::Clock::time_point PrefsWriter::NextDeadline() const {
+    Clock::time_point next = Clock::time_point::max();
+    if (failing_) next = std::min(next, retryAt_);
+    if (unsyncedSince_) next = std::min(next, *unsyncedSince_ + kSyncInterval);
+    if (uncheckpointedSince_) {
+        next = std::min(next, std::max(*uncheckpointedSince_, lastCheckpoint_) + kCheckpointInterval);
+        if (logPages_ >= kLongLogPages) next = std::min(next, lastCheckpoint_ + kLongLogSpacing);
+    }
+    return next;
+}
+
+bool PrefsWriter::CheckpointDue(Clock::time_point now) const {
+    if (!uncheckpointedSince_) return false;
+    // Under a stream of writes the log cannot restart anyway, and each checkpoint costs syncs:
+    // a long log goes sooner, but never back to back.
+    if (logPages_ >= kLongLogPages && now - lastCheckpoint_ >= kLongLogSpacing) return true;
+    return now - *uncheckpointedSince_ >= kCheckpointInterval &&
+           now - lastCheckpoint_ >= kCheckpointInterval;
+}
+
+void PrefsWriter::Step(Clock::time_point now) {
+    Batch batch;
+    std::uint64_t through = 0, request = 0;
+    bool sync = false;
+    {
+        std::lock_guard lock(mutex_);
+        batch.swap(pending_);
+        through = pendingThrough_;
+        request = syncRequested_;
+        sync = request != syncTaken_ || stopping_;
+        syncTaken_ = request;
+    }
+    // Whatever failed goes back under the newer writes handed over meanwhile.
+    auto giveBack = [&] {
+        std::lock_guard lock(mutex_);
+        for (auto& [key, value] : batch) pending_.try_emplace(key, value);
+        batch.clear();
+    };
+    auto finish = [&](bool ok) {
+        std::lock_guard lock(mutex_);
+        if (!sync) return;
+        syncDone_ = request;
+        syncOk_ = ok;
+        saved_.notify_all();
+    };
+
+    if (failing_ && !sync && now < retryAt_) {
+        giveBack();
+        return;
+    }
+    std::string error;
+    int code = SQLITE_OK;
+    if (!db_) {
+        if (!connect_ || !connect_(db_, error, code) || !Prepare(error, code)) {
+            CloseConnection();
+            Failed(code, error, now);
+            giveBack();
+            return finish(false);
+        }
+    }
+    if (!batch.empty()) {
+        if (!Commit(batch, error, code)) {
+            Failed(code, error, now);
+            giveBack();
+            return finish(false);
+        }
+        committed_ = through;
+        if (!unsyncedSince_) unsyncedSince_ = now;
+        if (!uncheckpointedSince_) uncheckpointedSince_ = now;
+    }
+    if (unsyncedSince_ && (sync || now - *unsyncedSince_ >= kSyncInterval)) {
+        const std::uint64_t committed = committed_.load();
+        if (!SyncLog(error, code)) {
+            Failed(code, error, now);
+            return finish(false);
+        }
+        synced_ = committed;
+        ++syncs_;
+        unsyncedSince_.reset();
+    }
+    if (uncheckpointedSince_ && (sync || CheckpointDue(now))) Checkpoint(now);
+    Recovered();
+    finish(true);
+}
+
+bool PrefsWriter::Commit(const Batch& batch, std::string& error, int& code) {
+    code = Exec(db_, "BEGIN IMMEDIATE");
+    if (code != SQLITE_OK) {
+        error = sqlite3_errmsg(db_);
+        return false;
+    }
+    for (const auto& [key, value] : batch) {
+        // An empty key's data() may be null, which SQLite would bind as NULL.
+        sqlite3_bind_text(upsert_, 1, key.empty() ? "" : key.data(), static_cast<int>(key.size()),
+                          SQLITE_STATIC);
+        if (const auto* i = std::get_if<std::int32_t>(&value)) {
+            sqlite3_bind_text(upsert_, 2, "int", 3, SQLITE_STATIC);
+            sqlite3_bind_int(upsert_, 3, *i);
+        } else {
+            sqlite3_bind_text(upsert_, 2, "float", 5, SQLITE_STATIC);
+            sqlite3_bind_double(upsert_, 3, std::get<float>(value));
+        }
+        code = sqlite3_step(upsert_);
+        sqlite3_reset(upsert_);
+        if (code != SQLITE_DONE) {
+            error = sqlite3_errmsg(db_);
+            Exec(db_, "ROLLBACK");
+            return false;
+        }
+    }
+    code = Exec(db_, "COMMIT");
+    if (code != SQLITE_OK) {
+        error = sqlite3_errmsg(db_);
+        if (!sqlite3_get_autocommit(db_)) Exec(db_, "ROLLBACK");
+        return false;
+    }
+    code = SQLITE_OK;
+    return true;
+}
+
+bool PrefsWriter::SyncLog(std::string& error, int& code) {
+    // Commits run with synchronous=NORMAL, which leaves the log unsynced until a checkpoint;
+    // syncing it here is what bounds a power cut's loss to kSyncInterval.
+    sqlite3_file* log = nullptr;
+    code = sqlite3_file_control(db_, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log);
+    if (code != SQLITE_OK || !log || !log->pMethods) {
+        code = SQLITE_OK;  // no log open: nothing unsynced
+        return true;
+    }
+    code = log->pMethods->xSync(log, SQLITE_SYNC_NORMAL);
+    if (code != SQLITE_OK) error = sqlite3_errstr(code);
+    return code == SQLITE_OK;
+}
+
+void PrefsWriter::Checkpoint(Clock::time_point now) {
+    int logFrames = 0, copied = 0;
+    // Passive: never takes a lock another connection holds, so a reader cannot stall it; what
+    // a reader still needs is copied by a later checkpoint.
+    const int rc =
+        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copied);
+    lastCheckpoint_ = now;
+    ++checkpoints_;
+    if (rc == SQLITE_OK && copied >= logFrames) uncheckpointedSince_.reset();
+}
+
+void PrefsWriter::Failed(int code, const std::string& error, Clock::time_point now) {
+    retryAt_ = now + kRetryInterval;
+    if (!failing_) {
+        failing_ = true;
+        announced_ = false;
+        failingSince_ = now;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        problem_ = error.empty() ? std::string(sqlite3_errstr(code)) : error;
+    }
+    if (!announced_ && (!IsBusy(code) || now - failingSince_ >= kBusyGrace)) {
+        announced_ = true;
+        Say("Saving progress to " + file_ + " has stopped working (" + Problem() +
+            "); the game goes on and tries again every second.");
+    }
+}
+
+void PrefsWriter::Recovered() {
+    if (!failing_) return;
+    failing_ = false;
+    {
+        std::lock_guard lock(mutex_);
+        problem_.clear();
+    }
+    if (announced_) Say("Saving progress to " + file_ + " works again.");
+    announced_ = false;
+}
+
+void PrefsWriter::Say(std::string message) {
+    std::lock_guard lock(mutex_);
+    messages_.push_back(std::move(message));
+    hasMessages_ = true;
+}
+
+void PrefsWriter::CloseConnection() {
+    if (upsert_) sqlite3_finalize(upsert_);
+    upsert_ = nullptr;
+    // Closing the last connection checkpoints and removes the log, unless another process is
+    // reading: then it leaves both, without waiting.
+    if (db_) sqlite3_close(db_);
+    db_ = nullptr;
+}
+
+int PrefsWriter::OnCommit(void* self, sqlite3*, const char*, int logPages) {
+    static_cast<PrefsWriter*>(self)->logPages_ = logPages;
+    return SQLITE_OK;
+}
+
+}  // namespace cs
