@@ -17,6 +17,7 @@
 #include "platform/prefs/SqlitePrefs.hpp"
 #include "platform/runtime/Runtime.hpp"
 #include "platform/services/Log.hpp"
+#include "ShimVfs.hpp"
 
 namespace cs::test {
 namespace {
@@ -258,6 +259,159 @@ INSTANTIATE_TEST_SUITE_P(Damage, DamagedStoreTest,
                          ::testing::Values(Damage{"GarbageBytes", true},
                                            Damage{"OverwrittenPage", false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SqlitePrefsTest, DamageTheQuickCheckMissesIsFoundAtOpen) {
+    {
+        auto store = Open();
+        for (const char* key : {"keyA", "keyB", "keyC"}) store->SetInt(key, 1);
+    }
+    // keyB renamed keyA on disk: the keys are out of order, which only the full check sees.
+    std::string bytes = ReadBytes(db);
+    const auto at = bytes.find("keyB");
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 3] = 'A';
+    WriteBytes(db, bytes);
+
+    std::string message;
+    auto store = SqlitePrefs::Open(dir, message);
+    EXPECT_NE(message.find("is damaged (integrity check"), std::string::npos) << message;
+    EXPECT_NE(message.find("moved to"), std::string::npos) << message;
+    EXPECT_TRUE(store->All().empty());
+}
+
+/// Lists the files in the save folder whose names start with `prefix`.
+std::vector<std::string> FilesStartingWith(const fs::path& dir, const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().starts_with(prefix)) out.push_back(e.path().string());
+    return out;
+}
+
+struct OpenFailure {
+    const char* name;
+    int code;
+    const char* says;  // the reason as SQLite words it
+};
+
+class UnopenableStoreTest : public SqlitePrefsTest,
+                            public ::testing::WithParamInterface<OpenFailure> {};
+
+TEST_P(UnopenableStoreTest, StaysInPlacePlaysFromWhatItHoldsAndIsSavedOnceItOpens) {
+    {
+        auto store = Open();
+        store->SetInt("coins", 5);
+        store->SetFloat("playerX", 2.5f);
+    }
+    const std::string before = ReadBytes(db);
+    ShimVfs& shim = ShimVfs::Install();
+    shim.failReadWriteOpen = GetParam().code;
+    Log::ClearRecent();
+    auto opened = SqlitePrefs::Open(dir, {.thread = false, .vfs = ShimVfs::kName});
+    auto& store = *opened.store;
+    // One message naming the file, saying what happened and what the game does about it.
+    EXPECT_NE(opened.message.find(db.string() + " cannot be written (" + GetParam().says),
+              std::string::npos)
+        << opened.message;
+    EXPECT_NE(opened.message.find("left as it is"), std::string::npos) << opened.message;
+    EXPECT_EQ(opened.message.find("moved"), std::string::npos) << opened.message;
+    EXPECT_TRUE(FilesStartingWith(dir, "progress.db.corrupt").empty());
+    EXPECT_EQ(store.GetInt("coins"), 5);
+    EXPECT_EQ(store.GetFloat("playerX"), 2.5f);
+    EXPECT_NE(store.SaveProblem(), "");
+
+    PrefsWriter& writer = *dynamic_cast<SqlitePrefs&>(store).Writer();
+    const auto t = PrefsWriter::Clock::now();
+    store.SetInt("coins", 6);
+    writer.Step(t + PrefsWriter::kRetryInterval);  // still failing: tried, kept
+    EXPECT_EQ(ReadBytes(db), before);
+    EXPECT_EQ(Log::CountAtLeast(LogLevel::Warning), 0u);  // the open's message said it already
+
+    shim.failReadWriteOpen = 0;
+    writer.Step(t + 2 * PrefsWriter::kRetryInterval);
+    EXPECT_EQ(store.SaveProblem(), "");
+    store.Flush();
+    ASSERT_EQ(Log::CountAtLeast(LogLevel::Warning), 1u);
+    EXPECT_NE(Log::Recent().back().message.find("works again"), std::string::npos);
+    opened.store.reset();
+    auto reopened = Open();
+    EXPECT_EQ(reopened->GetInt("coins"), 6);
+    EXPECT_EQ(reopened->GetFloat("playerX"), 2.5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failure, UnopenableStoreTest,
+    ::testing::Values(OpenFailure{"PermissionDenied", SQLITE_CANTOPEN, "unable to open"},
+                      OpenFailure{"ReadError", SQLITE_IOERR_READ, "disk I/O error"},
+                      OpenFailure{"DiskFull", SQLITE_FULL, "database or disk is full"},
+                      OpenFailure{"ReadOnly", SQLITE_READONLY, "attempt to write a readonly"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SqlitePrefsTest, AStoreThatCannotBeReadAtAllIsLeftUntouchedAndNeverWrittenOver) {
+    {
+        auto store = Open();
+        store->SetInt("coins", 5);
+    }
+    const std::string before = ReadBytes(db);
+    ShimVfs& shim = ShimVfs::Install();
+    shim.failReadWriteOpen = SQLITE_CANTOPEN;
+    shim.failReadOnlyOpen = SQLITE_CANTOPEN;
+    {
+        auto opened = SqlitePrefs::Open(dir, {.thread = false, .vfs = ShimVfs::kName});
+        EXPECT_NE(opened.message.find(db.string() + " cannot be read ("), std::string::npos)
+            << opened.message;
+        EXPECT_NE(opened.message.find("tried again at the next start"), std::string::npos);
+        EXPECT_NE(opened.message.find("will not be saved"), std::string::npos);
+        EXPECT_TRUE(opened.store->All().empty());
+        EXPECT_NE(opened.store->SaveProblem(), "");
+        shim.failReadWriteOpen = 0;  // even once it could be: nothing of a fresh game lands on it
+        opened.store->SetInt("coins", 0);
+        opened.store->Flush();
+        EXPECT_FALSE(opened.store->WaitSaved());
+    }
+    EXPECT_EQ(ReadBytes(db), before);
+    EXPECT_TRUE(FilesStartingWith(dir, "progress.db.corrupt").empty());
+    EXPECT_EQ(Open()->GetInt("coins"), 5);
+}
+
+TEST_F(SqlitePrefsTest, AFreshFolderOnAFullDiskSaysSoLeavesNothingBehindAndSavesLater) {
+    fs::create_directories(dir);
+    ShimVfs& shim = ShimVfs::Install();
+    shim.failWrites = SQLITE_FULL;
+    auto opened = SqlitePrefs::Open(dir, {.thread = false, .vfs = ShimVfs::kName});
+    EXPECT_NE(opened.message.find("could not be created at " + db.string() +
+                                  " (database or disk is full)"),
+              std::string::npos)
+        << opened.message;
+    EXPECT_EQ(opened.message.find("read"), std::string::npos) << opened.message;
+    EXPECT_FALSE(fs::exists(db));
+    EXPECT_TRUE(FilesStartingWith(dir, "progress.db").empty());
+
+    opened.store->SetInt("coins", 9);
+    shim.failWrites = 0;
+    auto& writer = *dynamic_cast<SqlitePrefs&>(*opened.store).Writer();
+    writer.Step(PrefsWriter::Clock::now() + PrefsWriter::kRetryInterval);
+    EXPECT_EQ(opened.store->SaveProblem(), "");
+    opened.store.reset();
+    EXPECT_EQ(Open()->GetInt("coins"), 9);
+}
+
+TEST_F(SqlitePrefsTest, ASecondGameOnTheSameFolderIsRefused) {
+    auto first = Open();
+    first->SetInt("coins", 1);
+    auto second = SqlitePrefs::Open(dir, {});
+    EXPECT_TRUE(second.inUse);
+    EXPECT_NE(second.message.find("Another game is already running on the save folder " +
+                                  dir.string()),
+              std::string::npos)
+        << second.message;
+    second.store->SetInt("coins", 2);  // goes nowhere
+    second.store.reset();
+    EXPECT_EQ(first->GetInt("coins"), 1);
+    first.reset();
+    auto third = SqlitePrefs::Open(dir, {});
+    EXPECT_FALSE(third.inUse);
+    EXPECT_EQ(third.store->GetInt("coins"), 1);
+}
 
 TEST_F(SqlitePrefsTest, UnwritablePlaceFallsBackToMemoryWithAMessage) {
     fs::create_directories(dir);
