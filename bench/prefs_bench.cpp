@@ -1,5 +1,7 @@
-// The cost of one store write while the background checkpoints run: median and worst of each
-// batch of 10,000 writes.
+// The cost of one store write on the frame's thread while the writer commits, syncs and
+// checkpoints beside it (median and worst of each batch of 10,000 writes); how long a write
+// takes to be committed (from then on a kill cannot lose it); and what a pause or a quit costs
+// the frame's thread while another program holds a read transaction on the store.
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include "platform/prefs/SqlitePrefs.hpp"
 
@@ -27,6 +30,7 @@ fs::path BenchDir(const char* name) {
 struct Figures {
     double median = 0, p99 = 0, worst = 0;
     int overOneMs = 0;
+    int overFiftyUs = 0;
 };
 
 /// Times `writes` writes to a handful of keys, ints and floats alternating, sleeping `gap`
@@ -50,8 +54,10 @@ Figures TimeWrites(PrefsStore& store, int writes, std::chrono::microseconds gap)
     std::sort(micros.begin(), micros.end());
     const auto slow =
         std::count_if(micros.begin(), micros.end(), [](double us) { return us > 1000.0; });
+    const auto over50 =
+        std::count_if(micros.begin(), micros.end(), [](double us) { return us > 50.0; });
     return {micros[micros.size() / 2], micros[micros.size() * 99 / 100], micros.back(),
-            static_cast<int>(slow)};
+            static_cast<int>(slow), static_cast<int>(over50)};
 }
 
 void RunWrites(benchmark::State& state, std::chrono::microseconds gap, const char* name) {
@@ -67,20 +73,23 @@ void RunWrites(benchmark::State& state, std::chrono::microseconds gap, const cha
         worstBatch.p99 = std::max(worstBatch.p99, f.p99);
         worstBatch.worst = std::max(worstBatch.worst, f.worst);
         worstBatch.overOneMs += f.overOneMs;
+        worstBatch.overFiftyUs += f.overFiftyUs;
     }
     state.counters["median_us"] = worstBatch.median;
     state.counters["p99_us"] = worstBatch.p99;
     state.counters["worst_us"] = worstBatch.worst;
     state.counters["over_1ms"] = worstBatch.overOneMs;
+    state.counters["over_50us"] = worstBatch.overFiftyUs;
     if (auto* sqlite = dynamic_cast<SqlitePrefs*>(store.get()); sqlite && sqlite->Writer())
         state.counters["checkpoints"] = static_cast<double>(sqlite->Writer()->Checkpoints());
     std::error_code ec;
     state.counters["log_kib"] =
         static_cast<double>(fs::file_size(dir / "progress.db-wal", ec)) / 1024.0;
     std::printf(
-        "%s: median %.1f us, p99 %.1f us, worst %.1f us per write, %d over 1 ms (aim: "
-        "median <= 20 us, worst <= 1000 us)\n",
-        name, worstBatch.median, worstBatch.p99, worstBatch.worst, worstBatch.overOneMs);
+        "%s: median %.1f us, p99 %.1f us, worst %.1f us per write, %d over 50 us, %d over 1 ms "
+        "(aim: none over 50 us)\n",
+        name, worstBatch.median, worstBatch.p99, worstBatch.worst, worstBatch.overFiftyUs,
+        worstBatch.overOneMs);
     store.reset();
     fs::remove_all(dir);
 }
@@ -96,6 +105,72 @@ void BM_PrefsWrite_Paced(benchmark::State& state) {
     RunWrites(state, std::chrono::microseconds(state.range(0)), name.c_str());
 }
 
+// From a write's hand-over until the writer has committed it, one write a frame.
+void BM_PrefsWrite_UntilCommitted(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    const fs::path dir = BenchDir("until-committed");
+    fs::remove_all(dir);
+    std::string message;
+    auto store = SqlitePrefs::Open(dir, message);
+    auto* writer = dynamic_cast<SqlitePrefs&>(*store).Writer();
+    std::vector<double> micros;
+    for (auto _ : state) {
+        for (int i = 0; i < 2000; ++i) {
+            const auto start = Clock::now();
+            store->SetInt("money", i);
+            while (writer->Committed() < writer->Handed()) std::this_thread::yield();
+            micros.push_back(
+                std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+            std::this_thread::sleep_for(std::chrono::microseconds(2000));
+        }
+    }
+    std::sort(micros.begin(), micros.end());
+    state.counters["median_us"] = micros[micros.size() / 2];
+    state.counters["p99_us"] = micros[micros.size() * 99 / 100];
+    state.counters["worst_us"] = micros.back();
+    std::printf("until committed: median %.1f us, p99 %.1f us, worst %.1f us (a frame: 16667 us)\n",
+                micros[micros.size() / 2], micros[micros.size() * 99 / 100], micros.back());
+    store.reset();
+    fs::remove_all(dir);
+}
+
+// Ten pauses (a write and a flush each) and a quit while another program reads the store.
+void BM_PrefsPauseAndQuit_WithAReader(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    const fs::path dir = BenchDir("pause-with-reader");
+    fs::remove_all(dir);
+    std::string message;
+    auto store = SqlitePrefs::Open(dir, message);
+    store->SetInt("money", 1);
+    store->WaitSaved();
+    sqlite3* reader = nullptr;
+    sqlite3_open_v2((dir / SqlitePrefs::kFileName).c_str(), &reader, SQLITE_OPEN_READONLY,
+                    nullptr);
+    sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM prefs;", nullptr, nullptr, nullptr);
+    double pauses = 0, quit = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        for (int i = 0; i < 10; ++i) {
+            store->SetFloat("playerX", static_cast<float>(i));
+            store->Flush();
+        }
+        pauses = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+        start = Clock::now();
+        store->WaitSaved();
+        quit = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+    }
+    sqlite3_exec(reader, "COMMIT;", nullptr, nullptr, nullptr);
+    sqlite3_close(reader);
+    state.counters["ten_pauses_us"] = pauses;
+    state.counters["quit_us"] = quit;
+    std::printf("with a reader: ten pauses %.1f us on the frame's thread, quit %.1f us\n", pauses,
+                quit);
+    store.reset();
+    fs::remove_all(dir);
+}
+
+BENCHMARK(BM_PrefsWrite_UntilCommitted)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrefsPauseAndQuit_WithAReader)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrefsWrite_BackToBack)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrefsWrite_Paced)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
