@@ -111,10 +111,11 @@ TEST(StoreKill, EveryKillLeavesAWholeStoreThatTheNextStartRestoresExactly) {
 
     std::mt19937_64 random(20261225);
     int killed = 0, ended = 0;
-    for (int round = 0; round < Kills(); ++round) {
+    // Sessions run faster or slower than the first: rounds go on until enough kills landed.
+    for (int round = 0; killed < Kills() && round < 3 * Kills(); ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         const auto delay = std::chrono::duration_cast<std::chrono::microseconds>(span) *
-                           static_cast<double>(random() % 1000) / 1000.0;
+                           static_cast<double>(random() % 900) / 1000.0;
         pid = Spawn(Session(save, 2 + static_cast<std::uint64_t>(round)), out);
         ASSERT_GT(pid, 0);
         std::this_thread::sleep_for(delay);
@@ -146,8 +147,9 @@ TEST(StoreKill, EveryKillLeavesAWholeStoreThatTheNextStartRestoresExactly) {
                 EXPECT_EQ(dump["prefs"][key].get<double>(), value) << key;
         }
     }
+    EXPECT_EQ(killed, Kills());
     std::printf("kills: %d landed, %d sessions ended first; all %d stores whole and restored\n",
-                killed, ended, Kills());
+                killed, ended, killed + ended);
     fs::remove_all(save);
     fs::remove(out);
 }

@@ -80,7 +80,7 @@ void PrefsWriter::Put(std::string_view key, const Value& value) {
     bool wake = false;
     {
         std::lock_guard lock(mutex_);
-        wake = pending_.empty();
+        wake = pending_.empty() && sleeping_;
         const auto it = pending_.find(key);
         if (it == pending_.end())
             pending_.emplace(std::string(key), value);
@@ -88,7 +88,7 @@ void PrefsWriter::Put(std::string_view key, const Value& value) {
             it->second = value;
         pendingThrough_ = handed_.fetch_add(1) + 1;
     }
-    // Only the first write of a batch needs to wake the worker; it takes the rest with it.
+    // Only a sleeping worker is woken; one that polls comes by itself.
     if (wake) wake_.notify_one();
 }
 
@@ -126,17 +126,28 @@ std::string PrefsWriter::Problem() const {
 }
 
 void PrefsWriter::Run() {
+    Clock::time_point lastWrite = Clock::now();
+    std::uint64_t seen = 0;
     std::unique_lock lock(mutex_);
     for (;;) {
+        const Clock::time_point now = Clock::now();
+        if (handed_.load() != seen) {
+            seen = handed_.load();
+            lastWrite = now;
+        }
+        sleeping_ = pending_.empty() && now - lastWrite >= kIdleBeforeSleep;
         // While failing, new writes wait for the retry: no spinning on a full disk.
         const auto ready = [&] {
-            return stop_ || syncRequested_ != syncTaken_ || (!pending_.empty() && !failing_);
+            return stop_ || syncRequested_ != syncTaken_ ||
+                   (sleeping_ && !pending_.empty() && !failing_);
         };
-        const Clock::time_point deadline = NextDeadline();
+        Clock::time_point deadline = NextDeadline();
+        if (!sleeping_) deadline = std::min(deadline, now + kPoll);
         if (deadline == Clock::time_point::max())
             wake_.wait(lock, ready);
         else
             wake_.wait_until(lock, deadline, ready);
+        sleeping_ = false;
         stopping_ = stop_;
         lock.unlock();
         Step(Clock::now());

@@ -38,6 +38,12 @@ public:
     static constexpr std::chrono::milliseconds kLongLogSpacing{100};
     /// After a failed commit, when it is tried again.
     static constexpr std::chrono::milliseconds kRetryInterval{1000};
+    /// While writes come in the worker looks for them this often instead of being woken: a wake
+    /// is a system call on the frame's thread, and the woken worker may take its processor.
+    /// A kill can lose at most this (plus a commit) of writes: well within a frame.
+    static constexpr std::chrono::milliseconds kPoll{4};
+    /// After this long without writes the worker sleeps until one comes (and wakes it).
+    static constexpr std::chrono::milliseconds kIdleBeforeSleep{1000};
     /// Another program holding the write lock is reported once it has lasted this long.
     static constexpr std::chrono::milliseconds kBusyGrace{2000};
 
@@ -118,6 +124,7 @@ private:
     std::uint64_t syncRequested_ = 0, syncTaken_ = 0, syncDone_ = 0;
     bool syncOk_ = true;
     bool stop_ = false;
+    bool sleeping_ = false;  // the worker waits for a wake, not for its next poll
     std::string problem_;
     std::vector<std::string> messages_;
 
