@@ -107,21 +107,27 @@ TEST(StoreKill, EveryKillLeavesAWholeStoreThatTheNextStartRestoresExactly) {
     int status = 0;
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-    const auto span = std::chrono::steady_clock::now() - start;
+    auto span = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - start);
 
     std::mt19937_64 random(20261225);
     int killed = 0, ended = 0;
     // Sessions run faster or slower than the first: rounds go on until enough kills landed.
-    for (int round = 0; killed < Kills() && round < 3 * Kills(); ++round) {
+    for (int round = 0; killed < Kills() && round < 10 * Kills(); ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        const auto delay = std::chrono::duration_cast<std::chrono::microseconds>(span) *
-                           static_cast<double>(random() % 900) / 1000.0;
+        const auto delay = std::chrono::duration_cast<std::chrono::microseconds>(
+            span * (static_cast<double>(random() % 900) / 1000.0));
         pid = Spawn(Session(save, 2 + static_cast<std::uint64_t>(round)), out);
         ASSERT_GT(pid, 0);
         std::this_thread::sleep_for(delay);
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
-        (WIFSIGNALED(status) ? killed : ended)++;
+        if (WIFSIGNALED(status)) {
+            ++killed;
+        } else {
+            ++ended;
+            span = delay;  // this machine runs sessions faster now: aim inside them
+        }
 
         const Held held = ReadStore(db);
         if (!fs::exists(db)) continue;  // killed before the store was made
