@@ -2,10 +2,13 @@
 
 #include <algorithm>
 
+#include <glm/geometric.hpp>
+
 #include "clinic/LevelManager.hpp"
 #include "clinic/SaveKeys.hpp"
 #include "data/SicknessObject.hpp"
 #include "patients/PatientDisplay.hpp"
+#include "platform/nav/NavSystem.hpp"
 #include "platform/physics/Collider.hpp"
 #include "platform/physics/PhysicsWorld.hpp"
 #include "platform/prefs/PrefsStore.hpp"
@@ -22,6 +25,12 @@ constexpr float kPassInterval = 0.2f;
 constexpr float kDeskReach = 1.0f;       // sphere around the desk that finds who is there
 constexpr float kPayingDistance = 2.0f;  // the front patient pays from this close
 constexpr float kMoneyStackHeight = 0.12f;
+constexpr float kLineSpacing = 1.2f;  // metres between places when the line has a single slot
+constexpr int kMaxOverflowRows = 8;
+// A place this close to the walkable mesh is on the floor; the mesh stops an agent's radius
+// short of walls and furniture.
+constexpr float kOnFloorTolerance = 0.3f;
+constexpr float kFloorSearch = 2.0f;
 }  // namespace
 
 const ComponentType& ShopDisplay::StaticType() {
@@ -51,18 +60,62 @@ void ShopDisplay::NextPatientFromLine() {
                   [](PatientDisplay* p) { return !p || !p->Object().ActiveInHierarchy(); });
     if (positions.empty()) return;
     const std::size_t slots = positions.size();
+    std::vector<glm::vec3> overflow;  // made once, for the first patient past the slots
     for (std::size_t i = 0; i < WaitingPatientsList.size(); ++i) {
         PatientDisplay* p = WaitingPatientsList[i];
         if (i < slots) {
             p->Walk(*positions[i]);
             continue;
         }
-        // More patients than slots: queue on behind the last slot, one slot spacing each.
-        const glm::vec3 last = positions[slots - 1]->Position();
-        const glm::vec3 step =
-            slots >= 2 ? last - positions[slots - 2]->Position() : glm::vec3(0.0f, 0.0f, -1.2f);
-        p->WalkTo(last + step * static_cast<float>(i - slots + 1));
+        if (overflow.empty()) overflow = OverflowPlaces(WaitingPatientsList.size() - slots);
+        p->WalkTo(overflow[i - slots]);
     }
+}
+
+std::vector<glm::vec3> ShopDisplay::OverflowPlaces(std::size_t count) const {
+    std::vector<glm::vec3> places;
+    const std::size_t slots = positions.size();
+    if (slots == 0 || count == 0) return places;
+    const glm::vec3 last = positions[slots - 1]->Position();
+    glm::vec3 step = slots >= 2 ? last - positions[slots - 2]->Position() : glm::vec3(0.0f);
+    step.y = 0.0f;
+    if (glm::length(step) < 0.1f) step = {0.0f, 0.0f, -kLineSpacing};
+    const glm::vec3 across =
+        glm::normalize(glm::cross(glm::vec3(0.0f, 1.0f, 0.0f), step)) * glm::length(step);
+
+    const NavSystem* nav = GetWorld().TryService<NavSystem>();
+    const bool checkFloor = nav && nav->HasFloor();
+    auto onFloor = [&](glm::vec3 p) {
+        return !checkFloor || nav->FloorDistance(p, kFloorSearch) <= kOnFloorTolerance;
+    };
+    // Rows grow away from the exit gate first, so paid patients need not cross the line.
+    float away = 1.0f;
+    if (const LevelManager* lm = LevelManager::instance; lm && lm->exitGate) {
+        const glm::vec3 gate = lm->exitGate->Position();
+        if (glm::distance(last - across, gate) > glm::distance(last + across, gate)) away = -1.0f;
+    }
+    // Each row stands two spacings out, leaving a walkway beside the line that newcomers take
+    // to the row's free end; a bend place in the walkway joins the row to the line's end.
+    for (const float side : {away, -away}) {
+        for (int row = 1; row <= kMaxOverflowRows && places.size() < count; ++row) {
+            const bool fromLast = row % 2 == 1;  // odd rows start at the line's far end
+            const glm::vec3 end = positions[fromLast ? slots - 1 : 0]->Position();
+            const glm::vec3 bend = end + across * (side * static_cast<float>(2 * row - 1));
+            if (!onFloor(bend)) break;  // past the floor on this side
+            places.push_back(bend);
+            for (std::size_t col = 0; col < slots && places.size() < count; ++col) {
+                const std::size_t slot = fromLast ? slots - 1 - col : col;
+                const glm::vec3 p =
+                    positions[slot]->Position() + across * (side * static_cast<float>(2 * row));
+                if (!onFloor(p)) break;  // a wall, a couch, the floor's edge
+                places.push_back(p);
+            }
+        }
+        if (places.size() >= count) break;
+    }
+    // A floor too small for the line: the rest wait at the farthest place found.
+    while (places.size() < count) places.push_back(places.empty() ? last : places.back());
+    return places;
 }
 
 Routine ShopDisplay::TakeMoney() {

@@ -1,6 +1,8 @@
 #pragma once
 #include <vector>
 
+#include <glm/vec3.hpp>
+
 #include "platform/routine/Routine.hpp"
 #include "platform/scene/Component.hpp"
 #include "platform/scene/Template.hpp"
@@ -36,6 +38,9 @@ public:
 
 private:
     Routine Payment(PatientDisplay& patient);
+    /// Where the patients past the last slot wait: a bend at the line's end into rows beside
+    /// it that snake back along it, each place on the walkable floor; `count` places.
+    std::vector<glm::vec3> OverflowPlaces(std::size_t count) const;
     RoutineHandle ownRun_;  // the desk's own payment loop, one however often it is enabled
     GameObject* FreeMoneySlot() const;
 };

@@ -4,6 +4,7 @@
 #include "patients/ClinicFixture.hpp"
 #include "patients/MoneyDisplay.hpp"
 #include "platform/nav/NavAgent.hpp"
+#include "platform/nav/NavSystem.hpp"
 #include "platform/physics/Collider.hpp"
 #include "platform/prefs/PrefsStore.hpp"
 #include "support/CountingComponent.hpp"
@@ -168,17 +169,32 @@ TEST_F(DeskFixture, ALineOfThreeMovesUpWhenTheFrontPatientLeaves) {
     EXPECT_NEAR(glm::distance(c.agent->Destination(), desk.Find("Line1")->Position()), 0.0f, 0.3f);
 }
 
-TEST_F(DeskFixture, ALineLongerThanTheSlotsQueuesBehindTheLastSlot) {
+// Past the last slot the line bends away from the exit gate into a row two spacings out (a
+// walkway between), which runs back towards the desk; the next row bends at the desk's end.
+// A row that would leave the floor goes to the other side.
+TEST_F(DeskFixture, ALineLongerThanTheSlotsQueuesInARowBesideIt) {
     f.s.Start();
     std::vector<PatientDisplay*> line;
-    for (int i = 0; i < 5; ++i) line.push_back(&Queue({8, 0, -4.0f - i}));
+    for (int i = 0; i < 9; ++i) line.push_back(&Queue({8, 0, -4.0f - 0.5f * i}));
     shop->NextPatientFromLine();
-    const glm::vec3 last = desk.Find("Line2")->Position();
-    EXPECT_NEAR(glm::distance(line[3]->agent->Destination(), last + glm::vec3(0, 0, -1.2f)), 0.0f,
-                0.3f);
-    EXPECT_NEAR(glm::distance(line[4]->agent->Destination(), last + glm::vec3(0, 0, -2.4f)), 0.0f,
-                0.3f);
-    EXPECT_EQ(shop->WaitingPatientsList.size(), 5u);
+    const glm::vec3 across{1.2f, 0.0f, 0.0f};  // the gate is at x = 0: rows grow towards +x
+    auto slot = [&](const char* name) { return desk.Find(name)->Position(); };
+    const glm::vec3 expected[] = {
+        slot("Line2") + across,        slot("Line2") + 2.0f * across, slot("Line1") + 2.0f * across,
+        slot("Line0") + 2.0f * across, slot("Line0") + 3.0f * across, slot("Line0") + 4.0f * across,
+    };
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(glm::distance(line[3 + i]->agent->Destination(), expected[i]), 0.0f, 0.3f) << i;
+    EXPECT_EQ(shop->WaitingPatientsList.size(), 9u);
+
+    // Near the floor's east edge (x = 15) the rows beside the line fit on the west side only.
+    desk.SetPosition({14, 0, -3});
+    shop->NextPatientFromLine();
+    for (int i = 3; i < 9; ++i) {
+        const glm::vec3 d = line[i]->agent->Destination();
+        EXPECT_LT(d.x, 14.0f - 1.0f) << i;
+        EXPECT_LE(f.s.world().Service<NavSystem>().FloorDistance(d), 0.3f) << i;
+    }
 }
 
 TEST_F(DeskFixture, AnInactivePatientIsDroppedFromTheLine) {
