@@ -73,13 +73,19 @@ public:
     Driver(World& world, LevelManager& lm, NavAgent& guide)
         : world_(world), lm_(lm), guide_(guide) {}
 
+    std::optional<glm::vec3> LastTarget() const { return lastTarget_; }
+    std::size_t Unreachable() const { return unreachable_.size(); }
+
     void Step() {
         PlayerDisplay& player = *lm_.player;
         const glm::vec3 at = player.Object().Position();
         const std::optional<glm::vec3> target = Target(player);
         Input& input = world_.Service<Input>();
         // Sitting for a treatment: lift the finger, as a player would, and press afresh after.
-        if (!target || Flat(*target, at) < 0.3f || player.isStopping) {
+        // Close to a target that furniture keeps it from reaching (a couch, a shelf): stand and
+        // let the trigger do its work, as a player would.
+        const bool blockedClose = target && Flat(*target, at) < 1.6f && sinceProgress_ > 1.0f;
+        if (!target || Flat(*target, at) < 0.3f || player.isStopping || blockedClose) {
             if (held_) input.FeedPointerUp();
             held_ = false;
             return;
@@ -130,13 +136,21 @@ private:
     std::optional<glm::vec3> Target(PlayerDisplay& player) {
         const glm::vec3 at = player.Object().Position();
         std::optional<glm::vec3> best;
-        auto nearer = [&](glm::vec3 p) {
-            if (!best || Flat(p, at) < Flat(*best, at)) best = p;
-        };
+        // A coin the player has chased for half a minute lies out of reach: leave it.
+        const GameObject* coin = nullptr;
         for (GameObject* o : world_.AllObjects())
-            if (!o->IsTemplate() && o->ActiveInHierarchy() && o->Tag() == "Money")
-                nearer(o->Position());
-        if (best) return Retarget(*best);
+            if (!o->IsTemplate() && o->ActiveInHierarchy() && o->Tag() == "Money" &&
+                !unreachable_.contains(Key(o->Id())) &&
+                (!best || Flat(o->Position(), at) < Flat(*best, at))) {
+                best = o->Position();
+                coin = o;
+            }
+        if (coin) {
+            chase_ = Key(coin->Id()) == chased_ ? chase_ + kDt : 0.0f;
+            chased_ = Key(coin->Id());
+            if (chase_ > 30.0f) unreachable_.insert(chased_);
+            return Retarget(*best);
+        }
         // A couch whose patient waits for a book: bring it, or fetch it first.
         for (GameObject* couchObject : lm_.CouchesList) {
             const CouchDisplay* couch = couchObject->Get<CouchDisplay>();
@@ -167,6 +181,9 @@ private:
     World& world_;
     LevelManager& lm_;
     NavAgent& guide_;
+    std::set<std::uint64_t> unreachable_;
+    std::uint64_t chased_ = 0;
+    float chase_ = 0.0f;
     glm::vec3 sentTo_{1e9f};
     bool held_ = false;
     glm::vec3 lastTarget_{1e9f};
@@ -304,6 +321,24 @@ TEST(ClinicSoak, PlayedForHoursEveryInvariantHoldsEachSecond) {
             }
         }
 
+        if (std::getenv("SOAK_TRACE") && frame % (300 * 60) == 0) {
+            const glm::vec3 pp = lm.player->Object().Position();
+            std::printf("t=%.0f player %.1f %.1f stopping %d patients %zu couches %zu money %d\n",
+                        now, pp.x, pp.z, lm.player->isStopping, lm.patientList.size(),
+                        lm.CouchesList.size(), lm.money);
+            std::printf("  target %.1f %.1f unreachable coins %zu\n", driver.LastTarget()->x,
+                        driver.LastTarget()->z, driver.Unreachable());
+            std::printf("  canSit %d books %zu live %d canTreat %d\n", lm.player->canSit,
+                        lm.player->pickedUpBooks.size(), lm.player->Stack().HasLiveBook(),
+                        lm.CouchesList.empty()
+                            ? -1
+                            : lm.player->CanTreat(*lm.CouchesList[0]->Get<CouchDisplay>()));
+            for (GameObject* c : lm.CouchesList) {
+                const CouchDisplay* cd = c->Get<CouchDisplay>();
+                std::printf("  couch %s waiting %d therapist %d lying %d\n", c->Path().c_str(),
+                            cd->waitingBook, cd->isHaveTherapsyt, cd->LyingPatient() != nullptr);
+            }
+        }
         if (frame % (3600 * 60) == 0) {
             const Census c = Count(world, coins.size());
             std::printf(
