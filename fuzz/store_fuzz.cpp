@@ -1,9 +1,11 @@
-// A save file (progress.db) with any bytes in it: opened, read back whole, written to once.
+// A save file (progress.db) with any bytes in it: read by the store reader, then opened as the
+// game opens it, read back whole and written to once.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -20,6 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::ofstream(dir / cs::SqlitePrefs::kFileName, std::ios::binary)
             .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
+    std::vector<cs::PrefsStore::Entry> entries;
+    std::string error;
+    if (!cs::SqlitePrefs::ReadFile(dir / cs::SqlitePrefs::kFileName, entries, error) &&
+        error.empty())
+        __builtin_trap();  // a refusal always says why
     std::string message;
     {
         const std::unique_ptr<cs::PrefsStore> store = cs::SqlitePrefs::Open(dir, message);
