@@ -110,8 +110,11 @@ public:
         if (glm::length(d) < 1e-3f) return;
         d = glm::normalize(d);
         if (sinceProgress_ > 10.0f) {
-            d = glm::vec3(-d.z, 0.0f, d.x) * (sidestep_ % 2 == 0 ? 1.0f : -1.0f);
-            if (sinceProgress_ > 11.5f) {
+            // Back off first, then sideways, turn about.
+            d = sinceProgress_ < 11.0f
+                    ? -d
+                    : glm::vec3(-d.z, 0.0f, d.x) * (sidestep_ % 2 == 0 ? 1.0f : -1.0f);
+            if (sinceProgress_ > 12.5f) {
                 sinceProgress_ = 0.0f;
                 best_ = 1e9f;
                 ++sidestep_;
@@ -151,6 +154,9 @@ private:
             if (chase_ > 30.0f) unreachable_.insert(chased_);
             return Retarget(*best);
         }
+        // Patients waiting to pay come before the next book.
+        if (lm_.shop && !lm_.shop->WaitingPatientsList.empty() && player.pickedUpBooks.empty())
+            return Retarget(lm_.shop->Object().Position());
         // A couch whose patient waits for a book: bring it, or fetch it first.
         for (GameObject* couchObject : lm_.CouchesList) {
             const CouchDisplay* couch = couchObject->Get<CouchDisplay>();
