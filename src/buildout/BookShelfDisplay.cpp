@@ -14,6 +14,7 @@
 #include "platform/ui/UiElements.hpp"
 #include "therapists/BookCarrier.hpp"
 #include "therapists/PlayerDisplay.hpp"
+#include "platform/services/Audio.hpp"
 
 namespace cs {
 
@@ -111,7 +112,10 @@ Routine BookShelfDisplay::TakeBook(GameObject& other) {
         if (!isinside) co_return;
         GameObject* carrier = world.Get(otherId);
         if (!carrier) co_return;
-        if (BookCarrier* stack = CarrierOn(*carrier)) stack->AddBook(sickType);
+        if (BookCarrier* stack = CarrierOn(*carrier)) {
+            stack->AddBook(sickType);
+            world.Service<Audio>().Play(Sound::BookPickup);
+        }
         if (!PlayerInReach()) co_return;
     }
 }

@@ -18,6 +18,7 @@
 #include "platform/scene/World.hpp"
 #include "platform/tween/TweenSystem.hpp"
 #include "platform/ui/UiElements.hpp"
+#include "platform/services/Audio.hpp"
 
 namespace cs {
 
@@ -151,6 +152,7 @@ Routine PurchasableItem::GiveMoney() {
         LevelManager* lm = LevelManager::instance;
         if (!lm || lm->money < 1) continue;  // an empty wallet only pauses
         lm->ChangeMoney(-1);
+        world.Service<Audio>().Play(Sound::ZonePay);
         --price;
         if (RemainingPriceText) RemainingPriceText->text = MoneyText(price);
         if (fillBar)
@@ -168,6 +170,7 @@ void PurchasableItem::CompletePurchase() {
     UnsubscribeAll();
     if (LevelManager* lm = LevelManager::instance) lm->NewItemUnlocked();
     if (RoomDisplay && GameManager::instance) GameManager::instance->NewIslandUnlocked();
+    GetWorld().Service<Audio>().Play(RoomDisplay ? Sound::Unlock : Sound::Purchase);
     Purchase();
 }
 

@@ -14,6 +14,7 @@
 #include "platform/ui/UiElements.hpp"
 #include "therapists/AssistanDisplay.hpp"
 #include "therapists/PlayerDisplay.hpp"
+#include "platform/services/Audio.hpp"
 
 namespace cs {
 
@@ -149,6 +150,7 @@ void UpgradePointDisplay::BuyCashier() {
     // Hired once for good: a second press must not charge again.
     if (lm && prefs.GetInt(keys::HaveCashier) != 1 && lm->money >= CasierPrice) {
         lm->ChangeMoney(-CasierPrice);
+        GetWorld().Service<Audio>().Play(Sound::Purchase);
         prefs.SetInt(keys::HaveCashier, 1);
         // Both desks, also one whose room is not open yet.
         for (ShopDisplay* desk : {lm->shop, lm->Shop2}) {
@@ -170,6 +172,7 @@ void UpgradePointDisplay::BuyAi(int index) {
     if (prefs.GetInt(key) == 1) return;  // already on the staff: no second charge
     if (lm->money < prices[i]) return;
     lm->ChangeMoney(-prices[i]);
+    GetWorld().Service<Audio>().Play(Sound::Purchase);
     lm->AssistantsList[i]->Object().SetActive(true);  // reads the assistant-capacity level
     prefs.SetInt(key, 1);
     UpdateUi();
@@ -188,6 +191,7 @@ int UpgradePointDisplay::BuyStep(const Track& track) {
     const int price = track.prices[static_cast<std::size_t>(level)];
     if (lm->money < price) return -1;
     lm->ChangeMoney(-price);
+    GetWorld().Service<Audio>().Play(Sound::Purchase);
     prefs.SetInt(track.key, level + 1);
     ShowTrack(track);
     return level + 1;

@@ -17,6 +17,7 @@
 #include "platform/ui/UiElements.hpp"
 #include "therapists/AssistanDisplay.hpp"
 #include "therapists/PlayerDisplay.hpp"
+#include "platform/services/Audio.hpp"
 
 namespace cs {
 
@@ -210,6 +211,7 @@ void LevelManager::ChangeMoney(int amount) {
                                                       std::numeric_limits<std::int32_t>::max()));
     GetWorld().Service<PrefsStore>().SetInt(keys::Money, money);
     if (moneyText) moneyText->text = MoneyText(money);
+    if (amount > 0) GetWorld().Service<Audio>().Play(Sound::Coin);
     // The earlier routine's scale tween keeps running; only its second half is dropped.
     StopRoutine(shakeRoutine_);
     shakeRoutine_ = StartRoutine(ShakeUi());

@@ -17,6 +17,7 @@
 #include "platform/services/Random.hpp"
 #include "platform/ui/UiElements.hpp"
 #include "therapists/PlayerDisplay.hpp"
+#include "platform/services/Audio.hpp"
 
 namespace cs {
 
@@ -185,6 +186,7 @@ Routine ShopDisplay::Payment(PatientDisplay& p) {
         GameObject& pickup = GetWorld().Instantiate(*moneyTemplate.root, slot);
         pickup.SetLocalPosition({0.0f, height, 0.0f});
     }
+    if (p.moneyCount > 0) GetWorld().Service<Audio>().Play(Sound::PatientPay);
     if (lm && lm->exitGate) p.Walk(*lm->exitGate);
 
     if (collider) collider->SetEnabled(false);

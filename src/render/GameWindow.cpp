@@ -11,6 +11,7 @@
 #include "render/GlWindow.hpp"
 #include "render/Renderer.hpp"
 #include "render/Screenshot.hpp"
+#include "render/SdlAudio.hpp"
 #include "render/SdlInputSource.hpp"
 
 namespace cs {
@@ -88,6 +89,8 @@ int RunWindowed(Runtime& runtime, const WindowOptions& options) {
         Log::Error("couchside: cannot open the game window: " + error);
         return 1;
     }
+    std::unique_ptr<SdlAudio> audio = SdlAudio::Open();
+    runtime.GetAudio().SetBackend(audio.get());
     World& world = runtime.GetWorld();
     world.Start();
     Input& input = runtime.GetInput();
@@ -106,6 +109,7 @@ int RunWindowed(Runtime& runtime, const WindowOptions& options) {
         paused = want;
         if (paused) source.ReleaseAll();
         runtime.SetPaused(paused);
+        if (audio) audio->Suspend(paused);
         if (paused) runtime.Prefs().Flush();
     };
 
@@ -189,6 +193,7 @@ int RunWindowed(Runtime& runtime, const WindowOptions& options) {
     }
     input.SetSource(nullptr);
     runtime.Quit();
+    runtime.GetAudio().SetBackend(nullptr);
     return 0;
 }
 

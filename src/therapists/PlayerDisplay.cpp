@@ -24,6 +24,7 @@
 #include "platform/services/Random.hpp"
 #include "platform/tween/TweenSystem.hpp"
 #include "platform/ui/UiElements.hpp"
+#include "platform/services/Audio.hpp"
 
 namespace cs {
 
@@ -199,6 +200,7 @@ void PlayerDisplay::OnTreatment(TreatmentStage stage, PatientDisplay* patient) {
         }
         case TreatmentStage::StandingUp:
             if (BallonEntity) BallonEntity->SetActive(false);
+            world.Service<Audio>().Play(Sound::TreatmentEnd);
             break;
         case TreatmentStage::Standing:
             isStopping = false;

@@ -9,6 +9,7 @@
 #include "platform/scene/World.hpp"
 #include "platform/services/Analytics.hpp"
 #include "platform/services/AppControl.hpp"
+#include "platform/services/Audio.hpp"
 #include "platform/services/Haptics.hpp"
 #include "platform/services/Random.hpp"
 
@@ -42,6 +43,7 @@ public:
     AppControl& App() { return app_; }
     Analytics& GetAnalytics() { return *analytics_; }
     Haptics& GetHaptics() { return haptics_; }
+    Audio& GetAudio() { return audio_; }
     /// A message about the store (for example a damaged file moved aside); empty when none.
     const std::string& PrefsMessage() const { return prefsMessage_; }
     /// Another game holds the save folder: this one must not play on it.
@@ -64,6 +66,7 @@ private:
     AppControl app_;
     std::unique_ptr<Analytics> analytics_;
     Haptics haptics_;
+    Audio audio_;  // silent until a window build gives it a device
     // Systems added by their own folders register below.
     std::unique_ptr<PhysicsWorld> physics_;
     std::unique_ptr<NavSystem> nav_;
