@@ -18,8 +18,9 @@ foreach(f ${clinic_folders})
   set(allowed_${f} ${clinic_folders} data platform)
 endforeach()
 set(allowed_render render ${clinic_folders} kit data platform)
-set(allowed_app app render ${clinic_folders} kit data platform)
-set(folders platform data kit ${clinic_folders} render app)
+set(allowed_bot bot ${clinic_folders} data platform)  # plays the clinic through input
+set(allowed_app app render bot ${clinic_folders} kit data platform)
+set(folders platform data kit ${clinic_folders} bot render app)
 
 # Third-party headers (matched against the start of the include) and where they may appear
 # (a folder, or a folder/subfolder prefix of the including file).

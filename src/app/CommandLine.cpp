@@ -74,10 +74,13 @@ std::optional<Args> ParseArgs(int argc, const char* const* argv, std::string& er
         };
         if (arg == "--headless") {
             args.headless = true;
+        } else if (arg == "--bot") {
+            args.bot = true;
         } else if (arg == "--help" || arg == "-h") {
             args.help = true;
         } else if (arg == "--scene" || arg == "--save-dir" || arg == "--content" ||
-                   arg == "--input" || arg == "--dump-state" || arg == "--screenshot") {
+                   arg == "--input" || arg == "--dump-state" || arg == "--screenshot" ||
+                   arg == "--report") {
             const auto v = value();
             if (!v) return std::nullopt;
             if (v->empty()) {
@@ -90,6 +93,7 @@ std::optional<Args> ParseArgs(int argc, const char* const* argv, std::string& er
             if (arg == "--input") args.inputScript = fs::path(*v);
             if (arg == "--dump-state") args.dumpState = std::string(*v);
             if (arg == "--screenshot") args.screenshot = fs::path(*v);
+            if (arg == "--report") args.report = fs::path(*v);
         } else if (arg == "--seconds") {
             if (!number(0.0, kMaxSeconds, "seconds", args.seconds)) return std::nullopt;
         } else if (arg == "--frames") {
@@ -111,6 +115,14 @@ std::optional<Args> ParseArgs(int argc, const char* const* argv, std::string& er
     }
     if (args.headless && args.screenshot) {
         error = "--screenshot needs a window; it cannot be taken with --headless";
+        return std::nullopt;
+    }
+    if (args.bot && args.inputScript) {
+        error = "--bot plays by itself; it cannot replay --input as well";
+        return std::nullopt;
+    }
+    if (args.report && !args.bot) {
+        error = "--report writes the autoplayer's timeline; it needs --bot";
         return std::nullopt;
     }
     if (framesGiven && !args.screenshot) {

@@ -11,6 +11,8 @@ namespace cs {
 struct Args {
     bool headless = false;
     bool help = false;
+    bool bot = false;                                 // the autoplayer gives the input
+    std::optional<std::filesystem::path> report;      // the autoplayer's timeline, CSV
     std::optional<std::filesystem::path> scene;
     std::optional<std::filesystem::path> saveDir;
     std::optional<std::filesystem::path> contentDir;
@@ -26,7 +28,8 @@ struct Args {
 inline constexpr std::string_view kUsage =
     "usage: couchside [--headless] [--scene FILE] [--save-dir DIR] [--content DIR]\n"
     "                 [--seconds S] [--dt DT] [--seed N] [--input SCRIPT]\n"
-    "                 [--dump-state FILE|-] [--screenshot FILE [--frames N]]\n";
+    "                 [--dump-state FILE|-] [--screenshot FILE [--frames N]]\n"
+    "                 [--bot [--report FILE]]\n";
 
 /// The parsed arguments, or nothing with `error` naming the bad one and what it must be.
 std::optional<Args> ParseArgs(int argc, const char* const* argv, std::string& error);

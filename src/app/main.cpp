@@ -14,6 +14,8 @@
 
 #include "app/CommandLine.hpp"
 #include "app/GameTypes.hpp"
+#include "bot/Autoplayer.hpp"
+#include "bot/Timeline.hpp"
 #include "clinic/LevelManager.hpp"
 #include "data/ContentLibrary.hpp"
 #include "data/StateDump.hpp"
@@ -30,7 +32,8 @@ using namespace cs;
 
 namespace {
 
-constexpr double kFallbackSeconds = 10.0;
+// Without a display the game plays itself for a few minutes and prints how it went.
+constexpr double kFallbackSeconds = 180.0;
 
 bool IsContentDir(const fs::path& dir) {
     std::error_code ec;
@@ -122,13 +125,22 @@ bool LoadScript(const Args& args, std::optional<InputScript>& script) {
     return script.has_value();
 }
 
-int RunHeadless(Runtime& runtime, const Args& args, double seconds,
-                std::optional<InputScript>& script) {
-    HeadlessRunner runner(
-        runtime, {.seconds = seconds, .dt = args.dt, .input = script ? &*script : nullptr});
-    const HeadlessRunner::Result result = runner.Run();
+/// The autoplayer's closing line and timeline; false when the timeline cannot be written.
+bool FinishBot(const Autoplayer& bot, const Args& args, double time) {
+    bot.PrintSummary(time);
+    if (!args.report) return true;
+    std::string error;
+    if (Timeline::Write(bot, *args.report, error)) return true;
+    std::fprintf(stderr, "couchside: %s\n", error.c_str());
+    return false;
+}
 
-    bool ok = true;
+int RunHeadless(Runtime& runtime, const Args& args, double seconds,
+                std::optional<InputScript>& script, Autoplayer* bot) {
+    InputSource* source = bot ? static_cast<InputSource*>(bot) : script ? &*script : nullptr;
+    HeadlessRunner runner(runtime, {.seconds = seconds, .dt = args.dt, .input = source});
+    const HeadlessRunner::Result result = runner.Run();
+    bool ok = !bot || FinishBot(*bot, args, runtime.GetWorld().GetTime().time);
     if (args.dumpState) {
         nlohmann::json dump = StateDump::Objects(runtime.GetWorld());
         dump["time"] = runtime.GetWorld().GetTime().time;
@@ -136,7 +148,7 @@ int RunHeadless(Runtime& runtime, const Args& args, double seconds,
         dump["money"] = LevelManager::instance ? nlohmann::json(LevelManager::instance->money)
                                                : nlohmann::json(nullptr);
         dump["prefs"] = StateDump::Prefs(runtime.Prefs());
-        ok = WriteDump(*args.dumpState, dump);
+        ok = WriteDump(*args.dumpState, dump) && ok;
     }
     // Keep standard output clean for a dump written there.
     PrintSummary(args.dumpState && *args.dumpState == "-" ? stderr : stdout, runtime, result);
@@ -193,7 +205,12 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    if (args.headless) return RunHeadless(runtime, args, args.seconds, script);
+    // The autoplayer's log goes to standard output unless a state dump is written there.
+    std::FILE* botLog = args.dumpState && *args.dumpState == "-" ? stderr : stdout;
+    std::optional<Autoplayer> bot;
+    if (args.bot) bot.emplace(botLog);
+    if (args.headless)
+        return RunHeadless(runtime, args, args.seconds, script, bot ? &*bot : nullptr);
 
     // A screenshot renders offscreen when there is no display.
     if (args.screenshot || DisplayAvailable()) {
@@ -201,12 +218,18 @@ int main(int argc, char** argv) {
         if (args.screenshot) options.screenshotPath = args.screenshot->string();
         options.frames = args.frames;
         if (script) options.script = &*script;
-        const int code = RunWindowed(runtime, options);
+        if (bot) options.script = &*bot;
+        int code = RunWindowed(runtime, options);
         runtime.Quit();  // idempotent: makes sure the position is saved and the store flushed
+        if (bot && !FinishBot(*bot, args, runtime.GetWorld().GetTime().time) && code == 0)
+            code = 1;
         const int saved = SaveStatus(runtime);
         return code != 0 ? code : saved;
     }
-    std::fprintf(stderr, "couchside: no display; running headless for %.0f s instead\n",
-                 kFallbackSeconds);
-    return RunHeadless(runtime, args, kFallbackSeconds, script);
+    // No display: a replayed script runs as it would in the window; otherwise the autoplayer
+    // plays, so there is something to see in the log.
+    if (!script && !bot) bot.emplace(botLog);
+    std::fprintf(stderr, "couchside: no display; %s headless for %.0f s of game time instead\n",
+                 script ? "replaying the script" : "the autoplayer plays", kFallbackSeconds);
+    return RunHeadless(runtime, args, kFallbackSeconds, script, bot ? &*bot : nullptr);
 }

@@ -367,6 +367,12 @@ float NavSystem::FloorDistance(glm::vec3 p, float searchRadius) const {
     return d <= searchRadius ? d : std::numeric_limits<float>::infinity();
 }
 
+std::vector<glm::vec3> NavSystem::FindPath(glm::vec3 from, glm::vec3 to,
+                                           float searchRadius) const {
+    impl_->Sync();
+    return impl_->mesh.StraightPath(from, to, glm::vec3(searchRadius));
+}
+
 void NavSystem::RebuildNow() {
     impl_->Sync();
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <glm/vec3.hpp>
 
@@ -27,6 +28,9 @@ public:
     /// Horizontal distance in metres from `p` to the nearest point of the mesh within
     /// `searchRadius` (and a storey's height of it), or infinity when there is none.
     float FloorDistance(glm::vec3 p, float searchRadius = 2.0f) const;
+    /// Corners of the shortest walk between two points near the mesh (within `searchRadius`),
+    /// the first at `from`'s mesh point; empty when either is off the mesh.
+    std::vector<glm::vec3> FindPath(glm::vec3 from, glm::vec3 to, float searchRadius = 2.0f) const;
     /// Rebuilds what changed now instead of at the next frame.
     void RebuildNow();
 

@@ -108,6 +108,36 @@ std::optional<NavPoint> NavTiledMesh::Nearest(glm::vec3 p, glm::vec3 halfExtents
     return NavPoint{{nearest[0], nearest[1], nearest[2]}, ref};
 }
 
+std::vector<glm::vec3> NavTiledMesh::StraightPath(glm::vec3 from, glm::vec3 to,
+                                                  glm::vec3 halfExtents) const {
+    const std::optional<NavPoint> start = Nearest(from, halfExtents);
+    const std::optional<NavPoint> goal = Nearest(to, halfExtents);
+    if (!start || !goal) return {};
+    constexpr int kMaxPolys = 256;
+    dtPolyRef polys[kMaxPolys];
+    int count = 0;
+    const float* s = &start->position.x;
+    const float* g = &goal->position.x;
+    if (dtStatusFailed(query_->findPath(start->poly, goal->poly, s, g, filter_, polys, &count,
+                                        kMaxPolys)) ||
+        count == 0)
+        return {};
+    // A partial corridor ends short of the goal: aim at the nearest point of its last polygon.
+    float end[3] = {g[0], g[1], g[2]};
+    if (polys[count - 1] != goal->poly)
+        query_->closestPointOnPoly(polys[count - 1], g, end, nullptr);
+    float corners[kMaxPolys * 3];
+    int cornerCount = 0;
+    if (dtStatusFailed(query_->findStraightPath(s, end, polys, count, corners, nullptr, nullptr,
+                                                &cornerCount, kMaxPolys)))
+        return {};
+    std::vector<glm::vec3> path;
+    path.reserve(static_cast<std::size_t>(cornerCount));
+    for (int i = 0; i < cornerCount; ++i)
+        path.emplace_back(corners[i * 3], corners[i * 3 + 1], corners[i * 3 + 2]);
+    return path;
+}
+
 bool NavTiledMesh::IsValid(std::uint32_t poly) const {
     return poly && mesh_->isValidPolyRef(poly);
 }

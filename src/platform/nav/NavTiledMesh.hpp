@@ -43,6 +43,10 @@ public:
     /// Nearest mesh point within `halfExtents` of `p` (a box, metres).
     std::optional<NavPoint> Nearest(glm::vec3 p, glm::vec3 halfExtents) const;
     bool IsValid(std::uint32_t poly) const;
+    /// Corners of the shortest walk from `from` to `to`, both snapped to the mesh within
+    /// `halfExtents`, ending at the snapped `to`; empty when either is off the mesh. A goal
+    /// that cannot be reached gives the walk to the nearest reachable point.
+    std::vector<glm::vec3> StraightPath(glm::vec3 from, glm::vec3 to, glm::vec3 halfExtents) const;
 
     dtNavMesh* Mesh() const { return mesh_; }
     const dtQueryFilter& Filter() const { return *filter_; }

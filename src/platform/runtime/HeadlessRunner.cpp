@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/input/InputScript.hpp"
+#include "platform/input/Input.hpp"
 
 namespace cs {
 

@@ -5,7 +5,7 @@
 
 namespace cs {
 
-class InputScript;
+class InputSource;
 
 /// The main loop without a window: fixed frame time, optional scripted input. It owns the loop
 /// so game code never writes one.
@@ -14,7 +14,7 @@ public:
     struct Options {
         double seconds = 10.0;         // game time to run
         float dt = 1.0f / 60.0f;       // seconds per frame, > 0
-        InputScript* input = nullptr;  // replayed by game time; not owned
+        InputSource* input = nullptr;  // a replayed script or a player of its own; not owned
     };
     struct Result {
         double time = 0.0;         // game time reached
