@@ -122,8 +122,13 @@ TEST(Autoplayer, FromAFreshSaveFinishesTheTutorialBuysTheRoomAndHiresWithInvaria
     // What left the wallet beside the zones is what the station's buttons were logged to cost,
     // and the zones bought cost what the bot read on their pads.
     long long hires = 0, zones = 0;
-    for (const Autoplayer::Event& e : bot.Events())
-        (e.kind == "purchase" ? zones : hires) += e.price;
+    for (const Autoplayer::Event& e : bot.Events()) {
+        if (e.kind == "purchase") {
+            zones += e.price;
+        } else {
+            hires += e.price;
+        }
+    }
     EXPECT_GT(hires, 0);
     EXPECT_EQ(hires, panelPaid);
     EXPECT_LE(zones, zonesPaid);
