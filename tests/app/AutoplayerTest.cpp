@@ -104,8 +104,9 @@ TEST(Autoplayer, FromAFreshSaveFinishesTheTutorialBuysTheRoomAndHiresWithInvaria
         for (GameObject* o : world.AllObjects()) {
             const PatientDisplay* p = o->IsTemplate() ? nullptr : o->Get<PatientDisplay>();
             if (!p || !o->ActiveInHierarchy()) continue;
-            if (p->targetCouch && !p->isHealed)
+            if (p->targetCouch && !p->isHealed) {
                 ASSERT_TRUE(claimed.insert(p->targetCouch).second) << o->Path() << " shares a couch";
+            }
             const std::uint64_t id = Key(o->Id());
             if (p->isHealed && !wasHealed[id]) ++heals[id];
             if (p->isGaveMoney && !hadPaid[id]) ++pays[id];
