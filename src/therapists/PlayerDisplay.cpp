@@ -25,6 +25,7 @@
 #include "platform/tween/TweenSystem.hpp"
 #include "platform/ui/UiElements.hpp"
 #include "platform/services/Audio.hpp"
+#include "platform/ui/UiInput.hpp"
 
 namespace cs {
 
@@ -73,6 +74,11 @@ std::optional<float> PlayerDisplay::Steer() {
 }
 
 void PlayerDisplay::FingerDown() {
+    // A press that starts on a button belongs to the UI; it never also steers.
+    if (const UiInput* ui = GetWorld().TryService<UiInput>(); ui && ui->PressStartedOnUi()) {
+        pressed_ = false;
+        return;
+    }
     pressed_ = true;
     firstMousePosition = GetWorld().Service<Input>().PointerPosition();
 }

@@ -7,6 +7,7 @@
 #include "clinic/SaveKeys.hpp"
 #include "platform/physics/PhysicsWorld.hpp"
 #include "platform/prefs/PrefsStore.hpp"
+#include "platform/ui/UiElements.hpp"
 #include "therapists/TherapistAnimation.hpp"
 #include "therapists/TherapistRig.hpp"
 
@@ -84,6 +85,41 @@ TEST(PlayerDisplay, DragDirectionIsTurnedByTheCameraHeadingOnly) {
         ASSERT_GT(glm::length(moved), 1.0f) << c.yaw;
         EXPECT_GT(glm::dot(glm::normalize(moved), c.walk), 0.999f) << c.yaw;
     }
+}
+
+// The UI takes the pointer: a press that starts on a button clicks it and never steers, even
+// when it is dragged off the button; the next press beside the button steers again.
+TEST(PlayerDisplay, APressThatStartsOnAButtonNeverSteers) {
+    PlayerRig r;
+    GameObject& ui = r.s.Object("UI");
+    r.s.Add<Canvas>(ui);
+    GameObject& buttonObject = r.s.Object("Hire", &ui);
+    r.s.Add<RectTransform>(buttonObject, [](RectTransform& rt) {
+        rt.anchorMin = rt.anchorMax = rt.pivot = {0, 0};
+        rt.anchoredPosition = kPress - glm::vec2(50, 50);
+        rt.sizeDelta = {100, 100};
+    });
+    Button& button = r.s.Add<Button>(buttonObject);
+    r.s.Start();
+    r.s.Frames(5);  // settle on the floor
+    const glm::vec3 start = r.Position();
+
+    r.s.input().FeedPointerDown(kPress);
+    r.s.Frames(1);
+    r.s.input().FeedPointerUp();
+    r.s.Frames(1);
+    EXPECT_EQ(button.clickCount, 1);
+    PressAndDrag(r, {0, 300}, 30);  // starts on the button, dragged far off it
+    EXPECT_LT(glm::length(r.Flat(r.Position() - start)), 1e-3f);
+    r.s.input().FeedPointerUp();
+    r.s.Frames(1);
+
+    r.s.input().FeedPointerDown(kPress + glm::vec2(0, 200));
+    r.s.Frames(1);
+    r.s.input().FeedPointerMove(kPress + glm::vec2(0, 400));
+    r.s.Frames(30);
+    EXPECT_GT(glm::length(r.Flat(r.Position() - start)), 1.0f);
+    EXPECT_EQ(button.clickCount, 1);
 }
 
 TEST(PlayerDisplay, ShortAndLongDragsWalkAtTheSameSpeed) {

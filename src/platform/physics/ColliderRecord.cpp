@@ -190,6 +190,11 @@ void ColliderRecord::SetOnBody(bool value) {
     ApplyFlags();
 }
 
+void ColliderRecord::SetOnMover(bool value) {
+    onMover = value;
+    ApplyFlags();
+}
+
 void ColliderRecord::ApplyFlags() {
     int flags = MovesItself() ? btCollisionObject::CF_KINEMATIC_OBJECT
                               : btCollisionObject::CF_STATIC_OBJECT;
@@ -203,7 +208,7 @@ void ColliderRecord::ApplyFlags() {
 
 int ColliderRecord::Group() const {
     int g = isTrigger ? group::kTrigger : 0;
-    if (kind == ShapeKind::Mover)
+    if (kind == ShapeKind::Mover || onMover)
         g |= group::kMover;
     else if (onBody)
         g |= group::kBodyPart;

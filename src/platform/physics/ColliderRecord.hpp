@@ -65,10 +65,13 @@ public:
     glm::vec3 CenterWorld() const;
 
     void SetOnBody(bool onBody);
+    /// Another collider of an object that carries a character mover moves with it.
+    void SetOnMover(bool onMover);
     int Group() const;
     int Mask() const;
-    /// Moves by itself (a mover, or a part of a rigid body): it can set off triggers.
-    bool MovesItself() const { return kind == ShapeKind::Mover || onBody; }
+    /// Moves by itself (a mover, any collider beside one, or a part of a rigid body): it can
+    /// set off triggers.
+    bool MovesItself() const { return kind == ShapeKind::Mover || onMover || onBody; }
 
     Collider* collider;
     ObjectId objectId;
@@ -77,6 +80,7 @@ public:
     ShapeKind kind;
     bool alive = true;
     bool onBody = false;
+    bool onMover = false;
     bool isTrigger = false;
     std::size_t slot = 0;  // index in the world's live list
     btCollisionObject body;

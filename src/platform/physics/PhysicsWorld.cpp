@@ -88,10 +88,30 @@ void PhysicsWorld::Impl::Add(Collider& c) {
         record->SetOnBody(true);
         b->dirty = true;
     }
+    const bool isMover = record->kind == ShapeKind::Mover;
+    if (!isMover) record->SetOnMover(HasMover(c.Object()));
     Insert(*record);
     c.body_ = record.get();
     record->slot = live.size();
     live.push_back(std::move(record));
+    if (isMover) RegroupBesideMover(c.Object());
+}
+
+bool PhysicsWorld::Impl::HasMover(const GameObject& object) const {
+    for (const auto& r : live)
+        if (r->object == &object && r->kind == ShapeKind::Mover) return true;
+    return false;
+}
+
+void PhysicsWorld::Impl::RegroupBesideMover(const GameObject& object) {
+    // Rare (a mover enabled or disabled), so a walk over the live colliders is fine.
+    const bool moves = HasMover(object);
+    for (const auto& r : live) {
+        if (r->object != &object || r->kind == ShapeKind::Mover || r->onMover == moves) continue;
+        dynamics.removeCollisionObject(&r->body);
+        r->SetOnMover(moves);
+        Insert(*r);
+    }
 }
 
 void PhysicsWorld::Impl::Remove(Collider& c) {
@@ -107,6 +127,7 @@ void PhysicsWorld::Impl::Remove(Collider& c) {
     live[slot]->slot = slot;
     dead.push_back(std::move(live.back()));
     live.pop_back();
+    if (r->kind == ShapeKind::Mover) RegroupBesideMover(*r->object);
 }
 
 void PhysicsWorld::Impl::Insert(ColliderRecord& r) {

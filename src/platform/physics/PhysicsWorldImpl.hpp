@@ -45,6 +45,9 @@ struct PhysicsWorld::Impl {
     void Add(Collider& c);
     void Remove(Collider& c);
     void Insert(ColliderRecord& r);
+    bool HasMover(const GameObject& object) const;
+    /// Colliders beside a mover move with it: their groups follow the mover coming and going.
+    void RegroupBesideMover(const GameObject& object);
     /// `refreshBounds`: also refresh broadphase bounds of awake objects (the step does that
     /// itself; queries between steps need it).
     void Sync(ColliderRecord& r, bool refreshBounds);

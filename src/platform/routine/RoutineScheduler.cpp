@@ -89,6 +89,8 @@ void RoutineScheduler::Stop(RoutineHandle handle) {
         return;
     }
     Finish(handle.index);
+    // Its waiters go on at once, not whenever some other routine next runs.
+    if (!ready_.empty() && depth_ == 0 && !draining_) DrainReady();
 }
 
 void RoutineScheduler::AddWaiterOnRoutine(RoutineHandle target, RoutineHandle waiter) {
@@ -241,8 +243,13 @@ void RoutineScheduler::ResumeFrameAndTimeWaits(double now) {
     due_.clear();
 }
 
+void RoutineScheduler::BeginFixedStep() {
+    fixed_.walk.swap(fixed_.next);  // `walk` was emptied by the last fixed step's walk
+    fixed_.cursor = 0;
+}
+
 void RoutineScheduler::ResumeFixedStepWaits() {
-    Walk(fixed_, true);
+    Walk(fixed_, false);
 }
 
 // --- Timed waits: a binary min-heap whose entries' frames know their position ----------------

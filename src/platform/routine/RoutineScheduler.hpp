@@ -19,13 +19,18 @@ public:
     /// Runs `routine` at once up to its first wait. Returns an empty handle if it finished already.
     RoutineHandle Start(Routine routine, const void* owner);
     /// Destroys the routine; it never resumes. Safe on finished or stale handles and on the
-    /// routine that is running now (it is destroyed when it next suspends).
+    /// routine that is running now (it is destroyed when it next suspends). Routines waiting
+    /// for it to end resume at once.
     void Stop(RoutineHandle handle);
     bool IsRunning(RoutineHandle handle) const;
 
     /// Stages of the frame. Next-frame waits resume in the order they were made, then the timed
     /// waits that are due, earliest first; waits made during a stage resume in a later one.
     void ResumeFrameAndTimeWaits(double now);
+    /// Marks the start of a fixed step: the next-fixed-step waits made before it are the ones
+    /// its stage resumes; those made during it (in a fixed step or a trigger callback) wait
+    /// for the following one.
+    void BeginFixedStep();
     void ResumeFixedStepWaits();
 
     /// For event sources (tweens, other routines): a routine suspended with WaitKind::External

@@ -12,6 +12,8 @@ HeadlessRunner::Result HeadlessRunner::Run() {
     Input& input = runtime_.GetInput();
     if (options_.input) input.SetSource(options_.input);
     world.Start();
+    // Every fixed step runs, so a long --dt still moves physics at its own rate.
+    world.SetMaxFixedStepsPerFrame(0);
 
     Result result;
     const float dt = options_.dt > 0.0f ? options_.dt : 1.0f / 60.0f;

@@ -31,6 +31,7 @@ Runtime::Runtime(RuntimeOptions options)
         options_.saveDir.empty() ? std::filesystem::path{} : options_.saveDir / "analytics.jsonl");
 
     world_->Provide<Input>(*input_);
+    world_->Provide<UiInput>(*uiInput_);
     world_->Provide<PrefsStore>(*prefs_);
     world_->Provide<Random>(random_);
     world_->Provide<AppControl>(app_);

@@ -10,11 +10,6 @@
 
 namespace cs {
 
-namespace {
-// A stage never runs more fixed steps than this per frame, so a long hitch cannot spiral.
-constexpr int kMaxFixedStepsPerFrame = 8;
-}  // namespace
-
 World::World() : tweens_(std::make_unique<TweenSystem>(*this)) {}
 
 World::~World() {
@@ -383,6 +378,7 @@ void World::RunFirstFrames() {
 
 void World::RunFixedStep(float dt) {
     time_.inFixedStep = true;
+    routines_.BeginFixedStep();
     RunList(fixedList_, &Component::OnFixedStep);
     for (WorldSystem* s : systems_) s->OnFixedStep(dt);
     routines_.ResumeFixedStepWaits();
@@ -402,12 +398,14 @@ void World::Step(float dt) {
     // Fixed steps, each with the physics step and its trigger callbacks.
     fixedAccumulator_ += dt;
     int steps = 0;
-    while (fixedAccumulator_ + 1e-9 >= time_.fixedDeltaTime && steps < kMaxFixedStepsPerFrame) {
+    const bool capped = maxFixedSteps_ > 0;
+    while (fixedAccumulator_ + 1e-9 >= time_.fixedDeltaTime &&
+           (!capped || steps < maxFixedSteps_)) {
         fixedAccumulator_ -= time_.fixedDeltaTime;
         RunFixedStep(time_.fixedDeltaTime);
         ++steps;
     }
-    if (steps == kMaxFixedStepsPerFrame) fixedAccumulator_ = 0.0;
+    if (capped && steps == maxFixedSteps_) fixedAccumulator_ = 0.0;
 
     // Before the first frame, then the frame step.
     RunFirstFrames();
@@ -420,10 +418,13 @@ void World::Step(float dt) {
     // Tweens; their completions resume waiting routines.
     tweens_->Advance(dt);
 
-    // Late frame step.
+    // Late frame step. Components activated since the frame step (by routines, tweens or
+    // other frame steps) get their first-frame call before any other hook of theirs.
+    RunFirstFrames();
     RunList(lateList_, &Component::OnLateFrame);
 
     // Animation IK pass.
+    RunFirstFrames();
     for (WorldSystem* s : systems_) s->OnIkPass();
 
     // Deferred destroys.

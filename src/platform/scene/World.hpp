@@ -36,9 +36,12 @@ public:
 
 /// Owns every scene object and runs the frame.
 ///
-/// Frame order: input latched; fixed steps (components, then routines waiting for a fixed
-/// step, then the physics step with trigger callbacks); first-frame calls; frame step; routines
-/// waiting for the next frame or for time; tweens; late frame step; IK pass; deferred destroys.
+/// Frame order: input latched; fixed steps (components, then the physics step with trigger
+/// callbacks, then routines waiting for a fixed step: a wait made in a fixed step or a trigger
+/// callback resumes in the following fixed step); frame step; routines waiting for the next
+/// frame or for time; tweens; late frame step; IK pass; deferred destroys. Before the frame
+/// step, the late frame step and the IK pass, components activated since get their first-frame
+/// call, so no frame hook of a component runs before it.
 class World {
 public:
     World();
@@ -90,6 +93,11 @@ public:
     // --- Frame --------------------------------------------------------------------------------
     /// Advances the world by `dt` seconds of game time.
     void Step(float dt);
+    /// At most this many fixed steps a frame, the time beyond dropped, so that a long hitch in a
+    /// window cannot spiral; 0 runs every fixed step the time asks for (headless runs, whose
+    /// frame time is chosen, so physics keeps its rate whatever it is).
+    void SetMaxFixedStepsPerFrame(int steps) { maxFixedSteps_ = steps; }
+    static constexpr int kDefaultMaxFixedSteps = 8;
     void SetPaused(bool paused);
     void Quit();
     bool QuitRequested() const { return quitRequested_; }
@@ -175,6 +183,7 @@ private:
 
     Time time_;
     double fixedAccumulator_ = 0.0;
+    int maxFixedSteps_ = kDefaultMaxFixedSteps;
     RoutineScheduler routines_;
     std::unique_ptr<TweenSystem> tweens_;
     std::vector<WorldSystem*> systems_;

@@ -23,6 +23,7 @@ void UiInput::OnFrameBegin() {
             for (std::size_t i = 0; i < comps.size(); ++i)
                 if (comps[i].get() == b) pressedIndex_ = i;
         }
+        pressOnUi_ = static_cast<bool>(pressedObject_);
     }
     if (!input_.PointerUp()) return;
     Button* pressed = Pressed();

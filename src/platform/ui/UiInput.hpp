@@ -16,6 +16,9 @@ class UiInput final : public WorldSystem {
 public:
     UiInput(World& world, Input& input) : world_(world), input_(input) {}
     void OnFrameBegin() override;
+    /// The press now held (or the last one) went down on a button: the UI has the pointer, so
+    /// what steers by the pointer leaves that press alone. Read from the frame step on.
+    bool PressStartedOnUi() const { return pressOnUi_; }
 
 private:
     Button* Pressed() const;
@@ -25,6 +28,7 @@ private:
     // Weak: the pressed button's object may be destroyed before the pointer comes up.
     ObjectId pressedObject_;
     std::size_t pressedIndex_ = 0;
+    bool pressOnUi_ = false;
 };
 
 }  // namespace cs

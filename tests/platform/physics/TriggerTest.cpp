@@ -34,6 +34,59 @@ const Log kLeave{"zone:OnTriggerLeave:Walker", "walker:OnTriggerLeave:Zone"};
 const Log kEnterLeave{"zone:OnTriggerEnter:Walker", "walker:OnTriggerEnter:Zone",
                       "zone:OnTriggerLeave:Walker", "walker:OnTriggerLeave:Zone"};
 
+// Any collider of an object that moves itself pairs with triggers, not only its capsule: a
+// pickup sphere (itself a trigger) or a solid box, added before or after the mover.
+TEST(PhysicsTriggers, EveryColliderOfAWalkerPairsWithATrigger) {
+    for (const bool sphereIsTrigger : {true, false}) {
+        for (const bool colliderFirst : {true, false}) {
+            PhysicsFixture f;
+            GameObject& zone = f.Box("Zone", {0, 0, 0}, {2, 2, 2}, true);
+            f.Counter(zone, "zone");
+            GameObject& walker = f.s.Object("Walker").At({5, -0.9f, 0});
+            auto addSphere = [&] {
+                // 2.5 m ahead of the capsule: only the sphere reaches the zone.
+                f.s.Add<SphereCollider>(walker, [&](SphereCollider& c) {
+                    c.center = {-2.5f, 0.9f, 0};
+                    c.radius = 0.6f;
+                    c.isTrigger = sphereIsTrigger;
+                });
+            };
+            if (colliderFirst) addSphere();
+            f.s.Add<CharacterMover>(walker);
+            if (!colliderFirst) addSphere();
+            f.Counter(walker, "walker");
+            f.s.Start();
+            f.Steps(2);
+            walker.SetPosition({3, -0.9f, 0});
+            f.Steps(2);
+            EXPECT_EQ(f.Triggers(), kEnter)
+                << "trigger sphere " << sphereIsTrigger << ", added first " << colliderFirst;
+            walker.SetPosition({5, -0.9f, 0});
+            f.Steps(1);
+            EXPECT_EQ(f.Triggers(), kEnterLeave)
+                << "trigger sphere " << sphereIsTrigger << ", added first " << colliderFirst;
+        }
+    }
+}
+
+// A next-fixed-step wait made in a trigger callback resumes in the following fixed step.
+TEST(PhysicsTriggers, AWaitMadeInATriggerCallbackResumesInTheFollowingFixedStep) {
+    TriggerScene t;
+    PhysicsHook& hook = t.s.Add<PhysicsHook>(t.zone);
+    double madeAt = -1.0, resumedAt = -1.0;
+    hook.onEnter = [&](Collider&) {
+        madeAt = t.s.world().GetTime().fixedTime;
+        hook.StartRoutine([](World* w, double* out) -> Routine {
+            co_await NextFixedStep{};
+            *out = w->GetTime().fixedTime;
+        }(&t.s.world(), &resumedAt));
+    };
+    t.WalkIn();
+    t.Steps(2);
+    ASSERT_GE(madeAt, 0.0);
+    EXPECT_NEAR(resumedAt, madeAt + PhysicsFixture::kStep, 1e-9);
+}
+
 TEST(PhysicsTriggers, EnterAndLeaveReachBothObjectsOnce) {
     TriggerScene t;
     EXPECT_TRUE(t.Triggers().empty());

@@ -79,9 +79,10 @@ TEST(RoutineStops, WhereverTheyLandInAWalkTheStoppedRoutineNeverResumes) {
                 c.handles.push_back(c.s.Start(Looper(&c, id, plan, fixed), nullptr));
             }
             for (c.frame = 1; c.frame <= 2; ++c.frame) {
-                if (fixed)
+                if (fixed) {
+                    c.s.BeginFixedStep();
                     c.s.ResumeFixedStepWaits();
-                else
+                } else
                     Frame(c.s, c.frame);
             }
             EXPECT_EQ(Joined(c.log), k.expected) << k.name << (fixed ? " (fixed step)" : "");

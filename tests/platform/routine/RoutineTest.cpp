@@ -39,9 +39,33 @@ struct Host : Component {
         co_await Until(child);
         steps.push_back("parent");
     }
+    Routine WaitFor(RoutineHandle other) {
+        co_await Until(other);
+        steps.push_back("target ended");
+    }
     Routine AwaitTween(TweenRef tween) {
         co_await tween;
         steps.push_back("tween done");
+    }
+};
+
+// Makes a next-fixed-step wait from its first fixed step and notes the fixed time then and when
+// the wait resumes.
+struct FixedStarter : Component {
+    static const ComponentType& StaticType() {
+        static const ComponentType t = DescribeComponent<FixedStarter>("RoutineFixedStarter", {});
+        return t;
+    }
+    const ComponentType& Type() const override { return StaticType(); }
+    double madeAt = -1.0, resumedAt = -1.0;
+    void OnFixedStep() override {
+        if (madeAt >= 0.0) return;
+        madeAt = GetWorld().GetTime().fixedTime;
+        StartRoutine(Wait());
+    }
+    Routine Wait() {
+        co_await NextFixedStep{};
+        resumedAt = GetWorld().GetTime().fixedTime;
     }
 };
 
@@ -79,6 +103,52 @@ TEST_F(RoutineFixture, WaitsForAnotherRoutine) {
     host->StartRoutine(host->Parent());
     s.Seconds(0.2);
     EXPECT_EQ(host->steps, (std::vector<std::string>{"child", "parent"}));
+}
+
+// A routine waiting on another goes on at once when that one is stopped or its owner goes
+// inactive or is destroyed, in the same call, whatever else is running.
+TEST(RoutineWaiters, AWaiterResumesAtOnceWhenItsTargetEndsByAnyMeans) {
+    enum class End { Stop, DeactivateOwner, DestroyOwner, DisableAndDeactivateOwner };
+    for (const End end :
+         {End::Stop, End::DeactivateOwner, End::DestroyOwner, End::DisableAndDeactivateOwner}) {
+        SceneBuilder s;
+        Host& waiter = s.Add<Host>(s.Object("Waiter"));
+        GameObject& targetObject = s.Object("Target");
+        Host& target = s.Add<Host>(targetObject);
+        s.Start();
+        int ticks = 0;
+        RoutineHandle endless = target.StartRoutine(target.Forever(&ticks));
+        waiter.StartRoutine(waiter.WaitFor(endless));
+        s.Frames(2);
+        ASSERT_TRUE(waiter.steps.empty());
+        switch (end) {
+            case End::Stop:
+                target.StopRoutine(endless);
+                break;
+            case End::DeactivateOwner:
+                targetObject.SetActive(false);
+                break;
+            case End::DestroyOwner:
+                s.world().Destroy(targetObject);
+                break;
+            case End::DisableAndDeactivateOwner:
+                target.SetEnabled(false);
+                targetObject.SetActive(false);
+                break;
+        }
+        EXPECT_EQ(waiter.steps, (std::vector<std::string>{"target ended"}))
+            << "end " << static_cast<int>(end);
+    }
+}
+
+// Next fixed step means the following one, also for a wait made inside a fixed step.
+TEST(RoutineFixedSteps, AWaitMadeInAFixedStepResumesInTheFollowingOne) {
+    SceneBuilder s;
+    FixedStarter& c = s.Add<FixedStarter>(s.Object("O"));
+    s.Start();
+    s.Frames(4, 0.02f);
+    ASSERT_GE(c.madeAt, 0.0);
+    EXPECT_NEAR(c.resumedAt, c.madeAt + 0.02, 1e-9);
 }
 
 TEST_F(RoutineFixture, WaitsForATweenToComplete) {

@@ -48,6 +48,19 @@ TEST(HeadlessRunner, StartsTheSceneRunsWholeFramesAndQuitsAtTheEnd) {
     EXPECT_EQ(c.log->back(), "c:OnQuit");
 }
 
+// A window drops fixed steps beyond eight a frame after a hitch; a headless run picks its frame
+// time, so every fixed step runs and physics keeps its rate whatever --dt is.
+TEST(HeadlessRunner, ALongFrameTimeStillRunsEveryFixedStep) {
+    // Float frame times may round a step either way; capped, 2 s frames would run 16 steps.
+    for (const float dt : {1.0f / 60.0f, 0.1f, 0.5f, 2.0f}) {
+        SceneBuilder s;
+        CountingComponent& c = s.Add<CountingComponent>(s.Object("Counter"));
+        HeadlessRunner(s.runtime(), {.seconds = 4.0, .dt = dt}).Run();
+        EXPECT_NEAR(c.Count("OnFixedStep"), 200, 1) << "dt " << dt;
+        EXPECT_NEAR(s.world().GetTime().fixedTime, 4.0, 0.021) << "dt " << dt;
+    }
+}
+
 TEST(HeadlessRunner, ZeroSecondsStillRestoresAndSaves) {
     SceneBuilder s;
     CountingComponent& c = s.Add<CountingComponent>(s.Object("Counter"));

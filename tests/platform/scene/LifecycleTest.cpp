@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/anim/Animator.hpp"
+#include "platform/tween/TweenSystem.hpp"
 #include "support/CountingComponent.hpp"
 #include "support/SceneBuilder.hpp"
 
@@ -53,6 +55,59 @@ TEST(Lifecycle, FrameOrderFollowsTheContract) {
     f.log->clear();
     f.s.world().Step(0.02f);
     EXPECT_EQ(*f.log, (Log{"a:OnFixedStep", "a:OnFrame", "a:OnLateFrame"}));
+}
+
+// Activates a prepared object from one stage of the frame after the first: its frame step, a
+// routine resumed in the routine stage, or a routine resumed by a tween's completion.
+struct Activator : Component {
+    static const ComponentType& StaticType() {
+        static const ComponentType t = DescribeComponent<Activator>("LifecycleActivator", {});
+        return t;
+    }
+    const ComponentType& Type() const override { return StaticType(); }
+    enum class Stage { Frame, Routine, Tween } stage = Stage::Frame;
+    GameObject* target = nullptr;
+    void OnFirstFrame() override {
+        if (stage == Stage::Routine) StartRoutine(NextFrameThenActivate());
+        if (stage == Stage::Tween)
+            StartRoutine(TweenThenActivate(GetWorld().Tweens().Move(Object(), {1, 0, 0}, 0.025f)));
+    }
+    void OnFrame() override {
+        if (stage == Stage::Frame && GetWorld().GetTime().frame == 1) target->SetActive(true);
+    }
+    Routine NextFrameThenActivate() {
+        co_await NextFrame{};
+        target->SetActive(true);
+    }
+    Routine TweenThenActivate(TweenRef tween) {
+        co_await tween;
+        target->SetActive(true);
+    }
+};
+
+TEST(Lifecycle, AComponentActivatedLateInAFrameGetsItsFirstFrameBeforeAnyOtherFrameHook) {
+    for (const Activator::Stage stage :
+         {Activator::Stage::Frame, Activator::Stage::Routine, Activator::Stage::Tween}) {
+        Fixture f;
+        GameObject& target = f.s.Object("Target").Inactive();
+        f.s.Add<Animator>(target);  // so the IK pass reaches it
+        f.Counter(target, "t");
+        f.s.Add<Activator>(f.s.Object("Activator"), [&](Activator& a) {
+            a.stage = stage;
+            a.target = &target;
+        });
+        f.s.Start();
+        f.s.Frames(1);
+        f.log->clear();
+        f.s.Frames(1);
+        const auto at = static_cast<int>(stage);
+        EXPECT_EQ(*f.log, (Log{"t:OnActivate", "t:OnFirstFrame", "t:OnLateFrame", "t:OnIkPass"}))
+            << "activated in stage " << at;
+        f.log->clear();
+        f.s.Frames(1);
+        EXPECT_EQ(*f.log, (Log{"t:OnFixedStep", "t:OnFrame", "t:OnLateFrame", "t:OnIkPass"}))
+            << "activated in stage " << at;
+    }
 }
 
 TEST(Lifecycle, FixedStepsRunAsOftenAsTimeAllows) {
