@@ -145,10 +145,10 @@ void FieldReader::ApplyOne(const FieldInfo& field, void* slot, const ContentJson
     if (v.is_null() && isReference) {  // an authored "none"
         switch (field.kind) {
             case FieldKind::Object:
-                *static_cast<GameObject**>(slot) = nullptr;
+                field.SetObjectAt(slot, nullptr);
                 break;
             case FieldKind::Component:
-                *static_cast<Component**>(slot) = nullptr;
+                field.SetComponentAt(slot, nullptr);
                 break;
             case FieldKind::Template:
                 *static_cast<Template*>(slot) = Template{};
@@ -206,8 +206,7 @@ void FieldReader::ApplyOne(const FieldInfo& field, void* slot, const ContentJson
             return;
         case FieldKind::Object: {
             if (!v.is_string()) fail();
-            *static_cast<GameObject**>(slot) =
-                ResolveObject(v.get_ref<const std::string&>(), field, v, path);
+            field.SetObjectAt(slot, ResolveObject(v.get_ref<const std::string&>(), field, v, path));
             return;
         }
         case FieldKind::Component:
@@ -427,13 +426,13 @@ void FieldReader::ApplyComponent(const FieldInfo& field, void* slot, const Conte
             Fail(path, expected, found + ", " + TypePhrase(named->name));
         Component* c = object->Get(*named);
         if (!c) Fail(path, expected, found + ", an object with no " + Bare(named->name));
-        *static_cast<Component**>(slot) = c;
+        field.SetComponentAt(slot, c);
         return;
     }
     if (required) {
         Component* c = object->Get(*required);
         if (!c) Fail(path, expected, found + ", an object with no " + Bare(required->name));
-        *static_cast<Component**>(slot) = c;
+        field.SetComponentAt(slot, c);
         return;
     }
     const auto& comps = object->Components();
@@ -442,7 +441,7 @@ void FieldReader::ApplyComponent(const FieldInfo& field, void* slot, const Conte
              found + (comps.empty()
                           ? ", an object with no components"
                           : ", an object with several components (name one: \"#id:TypeName\")"));
-    *static_cast<Component**>(slot) = comps.front().get();
+    field.SetComponentAt(slot, comps.front().get());
 }
 
 }  // namespace cs

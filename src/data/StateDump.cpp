@@ -74,8 +74,8 @@ Json GradientJson(const ColorGradient& g) {
             {"mode", EnumName(g.Mode())}};
 }
 
-// References are raw pointers; one whose object has been freed must not be followed, so each
-// is checked against what the world still holds.
+// A reference whose target has been freed reads as null. The check against what the world
+// still holds guards the fields that are still plain pointers.
 class Dumper {
 public:
     explicit Dumper(const World& world) {
@@ -139,11 +139,11 @@ private:
                 return ref.empty() ? Json(nullptr) : Json(ref);
             }
             case FieldKind::Object: {
-                const GameObject* o = *static_cast<GameObject* const*>(slot);
+                const GameObject* o = f.ObjectAt(slot);
                 return o && objects_.contains(o) ? Json(o->Path()) : Json(nullptr);
             }
             case FieldKind::Component: {
-                const Component* c = *static_cast<Component* const*>(slot);
+                const Component* c = f.ComponentAt(slot);
                 return c && components_.contains(c) ? Json(c->Object().Path()) : Json(nullptr);
             }
             case FieldKind::Template: {

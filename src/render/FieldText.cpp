@@ -64,9 +64,9 @@ std::string One(const FieldInfo& field, const void* p) {
         case FieldKind::Sprite:
             return static_cast<const Sprite*>(p)->ref;
         case FieldKind::Object:
-            return ObjectPath(*static_cast<GameObject* const*>(p));
+            return ObjectPath(field.ObjectAt(p));
         case FieldKind::Component: {
-            const Component* c = *static_cast<const Component* const*>(p);
+            const Component* c = field.ComponentAt(p);
             return c ? ObjectPath(&c->Object()) + ":" + std::string(c->Type().name) : "none";
         }
         case FieldKind::Template: {

@@ -55,9 +55,9 @@ public:
     glm::vec3 offset{0.0f};
     glm::vec4 tint{1.0f};
     Sprite icon;
-    GameObject* target = nullptr;
-    TextLabel* label = nullptr;
-    ProbeTarget* probe = nullptr;
+    Ref<GameObject> target;
+    Ref<TextLabel> label;
+    Ref<ProbeTarget> probe;
     Template spawn;
     const SicknessObject* sickness = nullptr;
     AnimationCurve bob;
@@ -71,8 +71,8 @@ public:
     std::vector<glm::vec3> points;
     std::vector<glm::vec4> tints;
     std::vector<Sprite> icons;
-    std::vector<GameObject*> objects;
-    std::vector<ProbeTarget*> probes;
+    std::vector<Ref<GameObject>> objects;
+    std::vector<Ref<ProbeTarget>> probes;
     std::vector<Template> spawns;
     std::vector<const SicknessObject*> sicknesses;
     std::vector<AnimationCurve> bobs;

@@ -59,10 +59,10 @@ TEST(SceneLoaderTest, ReferencesResolveToTheNamedObjectsAndComponents) {
     EXPECT_EQ(h.target, &f.Find("Clinic/Couch/Enter/Mark"));
     EXPECT_EQ(h.label, f.Find("Clinic/Wallet").Get<TextLabel>());
     EXPECT_EQ(h.probe, f.Find("Clinic/Loud").Get<ProbeTarget>());  // a derived type counts
-    const std::vector<GameObject*> objects = {
+    const std::vector<Ref<GameObject>> objects = {
         &f.Find("Clinic/Couch"), &f.Find("Clinic/Couch/Enter"), &f.Find("Clinic"), nullptr};
     EXPECT_EQ(h.objects, objects);
-    const std::vector<ProbeTarget*> probes = {f.Find("Clinic/Couch").Get<ProbeTarget>(),
+    const std::vector<Ref<ProbeTarget>> probes = {f.Find("Clinic/Couch").Get<ProbeTarget>(),
                                               f.Find("Clinic/Loud").Get<ProbeTarget>(),
                                               f.Find("Clinic/Couch").Get<ProbeTarget>()};
     EXPECT_EQ(h.probes, probes);

@@ -96,6 +96,10 @@ TEST(StateDumpTest, ReferenceToADestroyedObjectIsNull) {
     const Json objects = StateDump::Objects(f.world())["objects"];
     ASSERT_EQ(objects.size(), 1u);
     EXPECT_EQ(objects[0]["components"][0]["target"], nullptr);
+    // Objects made since take the freed slot (and maybe its address): still null.
+    for (int i = 0; i < 4; ++i) f.world().CreateObject("C" + std::to_string(i));
+    f.world().Start();
+    EXPECT_EQ(StateDump::Objects(f.world())["objects"][0]["components"][0]["target"], nullptr);
 }
 
 // A dumped curve, gradient or enum is in the authored form: it loads back to the same values.

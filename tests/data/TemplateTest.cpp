@@ -36,7 +36,7 @@ TEST(TemplateTest, InstancesReferToTheirOwnCopy) {
         const auto& h = *copy->Get<ProbeHolder>();
         EXPECT_EQ(h.target, copy->Find("Seat"));
         EXPECT_EQ(h.label, copy->Find("Balloon/Text")->Get<TextLabel>());
-        EXPECT_EQ(h.objects, (std::vector<GameObject*>{copy->Find("Seat"), copy}));
+        EXPECT_EQ(h.objects, (std::vector<Ref<GameObject>>{copy->Find("Seat"), copy}));
         EXPECT_EQ(h.probes.front(), copy->Get<ProbeTarget>());
         EXPECT_EQ(copy->Tag(), "Patient");
         EXPECT_TRUE(copy->IsLive());

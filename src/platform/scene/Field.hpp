@@ -11,6 +11,7 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
+#include "platform/scene/Ref.hpp"
 #include "platform/scene/Template.hpp"
 
 namespace cs {
@@ -32,8 +33,8 @@ enum class FieldKind {
     Vec3,
     Color,  // glm::vec4, authored as "#RRGGBB" or "#RRGGBBAA"
     Sprite,
-    Object,     // GameObject*
-    Component,  // pointer to a component type
+    Object,     // Ref<GameObject> (or GameObject*)
+    Component,  // Ref<T> of a component type T (or T*)
     Template,
     Asset,     // const pointer to a data asset type
     Curve,     // AnimationCurve
@@ -58,7 +59,18 @@ struct FieldInfo {
     int (*enumGet)(const void* slot) = nullptr;
     void (*enumSet)(void* slot, int value) = nullptr;
 
+    // Object and Component fields: the target, whatever the member holds (a Ref or a pointer).
+    GameObject* (*objectGet)(const void* slot) = nullptr;
+    void (*objectSet)(void* slot, GameObject* target) = nullptr;
+    Component* (*componentGet)(const void* slot) = nullptr;
+    void (*componentSet)(void* slot, Component* target) = nullptr;
+
     void* Address(void* owner) const { return address(owner); }
+    GameObject* ObjectAt(const void* slot) const { return objectGet(slot); }
+    void SetObjectAt(void* slot, GameObject* target) const { objectSet(slot, target); }
+    Component* ComponentAt(const void* slot) const { return componentGet(slot); }
+    /// `target` must be of the field's component type (or null).
+    void SetComponentAt(void* slot, Component* target) const { componentSet(slot, target); }
 };
 
 template <class T>
@@ -84,7 +96,6 @@ CS_FIELD_KIND(glm::vec3, Vec3)
 CS_FIELD_KIND(glm::vec4, Color)
 CS_FIELD_KIND(cs::Sprite, Sprite)
 CS_FIELD_KIND(cs::Template, Template)
-CS_FIELD_KIND(cs::GameObject*, Object)
 #undef CS_FIELD_KIND
 
 namespace detail {
@@ -104,13 +115,41 @@ struct IsVector<std::vector<T, A>> : std::true_type {
     using Element = T;
 };
 
+template <class T>
+struct IsRef : std::false_type {};
+template <class T>
+struct IsRef<Ref<T>> : std::true_type {
+    using Target = T;
+};
+
 template <class E>
 void FillKind(FieldInfo& info) {
-    if constexpr (std::is_pointer_v<E> && !std::is_same_v<E, GameObject*>) {
+    if constexpr (std::is_same_v<E, GameObject*> || std::is_same_v<E, Ref<GameObject>>) {
+        info.kind = FieldKind::Object;
+        info.objectGet = +[](const void* slot) -> GameObject* { return *static_cast<const E*>(slot); };
+        info.objectSet = +[](void* slot, GameObject* target) { *static_cast<E*>(slot) = target; };
+    } else if constexpr (IsRef<E>::value) {
+        using Target = typename IsRef<E>::Target;
+        static_assert(std::is_base_of_v<Component, Target>, "a Ref field names a component type");
+        info.kind = FieldKind::Component;
+        info.componentType = +[]() -> const ComponentType* { return &Target::StaticType(); };
+        info.componentGet = +[](const void* slot) -> Component* {
+            return static_cast<const E*>(slot)->Get();
+        };
+        info.componentSet = +[](void* slot, Component* target) {
+            static_cast<E*>(slot)->Set(static_cast<Target*>(target));
+        };
+    } else if constexpr (std::is_pointer_v<E>) {
         using Pointee = std::remove_cv_t<std::remove_pointer_t<E>>;
         if constexpr (std::is_base_of_v<Component, Pointee>) {
             info.kind = FieldKind::Component;
             info.componentType = +[]() -> const ComponentType* { return &Pointee::StaticType(); };
+            info.componentGet = +[](const void* slot) -> Component* {
+                return const_cast<Pointee*>(*static_cast<const E*>(slot));
+            };
+            info.componentSet = +[](void* slot, Component* target) {
+                *static_cast<E*>(slot) = static_cast<Pointee*>(target);
+            };
         } else {
             static_assert(std::is_base_of_v<Asset, Pointee>, "unsupported pointer field");
             info.kind = FieldKind::Asset;

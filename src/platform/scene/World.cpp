@@ -148,17 +148,17 @@ namespace {
 void RemapPointer(void* slot, const FieldInfo& f,
                   const std::unordered_map<const GameObject*, GameObject*>& map) {
     if (f.kind == FieldKind::Object) {
-        auto*& p = *static_cast<GameObject**>(slot);
-        if (auto it = map.find(p); p && it != map.end()) p = it->second;
+        GameObject* p = f.ObjectAt(slot);
+        if (auto it = map.find(p); p && it != map.end()) f.SetObjectAt(slot, it->second);
     } else if (f.kind == FieldKind::Component) {
-        auto*& p = *static_cast<Component**>(slot);
+        Component* p = f.ComponentAt(slot);
         if (!p) return;
         auto it = map.find(&p->Object());
         if (it == map.end()) return;
         const auto& from = p->Object().Components();
         const auto pos =
             std::find_if(from.begin(), from.end(), [&](const auto& c) { return c.get() == p; });
-        p = it->second->Components()[pos - from.begin()].get();
+        f.SetComponentAt(slot, it->second->Components()[pos - from.begin()].get());
     }
 }
 

@@ -60,6 +60,12 @@ FieldInfo ClickTargetField() {
     info.address = +[](void* base) -> void* {
         return &static_cast<Button*>(static_cast<Component*>(base))->onClickTarget;
     };
+    info.componentGet = +[](const void* slot) -> Component* {
+        return static_cast<const Ref<Component>*>(slot)->Get();
+    };
+    info.componentSet = +[](void* slot, Component* target) {
+        static_cast<Ref<Component>*>(slot)->Set(target);
+    };
     return info;
 }
 

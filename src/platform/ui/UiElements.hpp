@@ -66,7 +66,7 @@ public:
     static const ComponentType& StaticType();
     const ComponentType& Type() const override { return StaticType(); }
     bool interactable = true;
-    Component* onClickTarget = nullptr;
+    Ref<Component> onClickTarget;
     std::string onClick;
     int onClickArgument = 0;
     int clickCount = 0;  // run-time: clicks taken
