@@ -10,7 +10,7 @@ cd "$(dirname "$0")"
 packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libepoxy-dev libglm-dev nlohmann-json3-dev libsqlite3-dev sqlite3
-  libbullet-dev librecast-dev libstb-dev libtweeny-dev libimgui-dev libspdlog-dev libfmt-dev
+  libbullet-dev librecast-dev libstb-dev libimgui-dev libspdlog-dev libfmt-dev
   libfreetype-dev fonts-dejavu-core fonts-noto-color-emoji libgtest-dev libgmock-dev
   libbenchmark-dev xvfb xauth libgl1-mesa-dri
   clang-14 libclang-rt-14-dev

@@ -26,8 +26,3 @@ target_include_directories(recastnav SYSTEM INTERFACE ${RECAST_INCLUDE_DIR})
 target_link_libraries(recastnav INTERFACE ${DetourCrowd_LIBRARY} ${DetourTileCache_LIBRARY}
                       ${Detour_LIBRARY} ${Recast_LIBRARY})
 
-# tweeny's header forgets <cstdint>.
-find_path(TWEENY_INCLUDE_DIR tweeny/tweeny.h REQUIRED)
-add_library(tweeny INTERFACE)
-target_include_directories(tweeny SYSTEM INTERFACE ${TWEENY_INCLUDE_DIR})
-target_compile_options(tweeny INTERFACE "SHELL:-include cstdint")

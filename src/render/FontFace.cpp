@@ -55,13 +55,15 @@ bool FontFace::SetSize(int pixelSize) {
 float FontFace::Ascender(int pixelSize) const {
     if (!face_) return 0.0f;
     const FT_Face f = Face(face_);
-    return static_cast<float>(f->ascender) / f->units_per_EM * pixelSize;
+    return static_cast<float>(f->ascender) / static_cast<float>(f->units_per_EM) *
+           static_cast<float>(pixelSize);
 }
 
 float FontFace::LineHeight(int pixelSize) const {
     if (!face_) return static_cast<float>(pixelSize);
     const FT_Face f = Face(face_);
-    return static_cast<float>(f->height) / f->units_per_EM * pixelSize;
+    return static_cast<float>(f->height) / static_cast<float>(f->units_per_EM) *
+           static_cast<float>(pixelSize);
 }
 
 float FontFace::Kerning(char32_t left, char32_t right, int pixelSize) {
@@ -102,7 +104,7 @@ bool FontFace::Render(char32_t codepoint, int pixelSize, GlyphBitmap& out) {
     out.colored = bm.pixel_mode == FT_PIXEL_MODE_BGRA;
     const float strike =
         bitmapOnly_ ? static_cast<float>(f->size->metrics.y_ppem) : static_cast<float>(pixelSize);
-    const float scale = strike > 0.0f ? pixelSize / strike : 1.0f;
+    const float scale = strike > 0.0f ? static_cast<float>(pixelSize) / strike : 1.0f;
     if (!bitmapOnly_ || std::abs(scale - 1.0f) < 1e-3f || w == 0 || h == 0) {
         out.size = {w, h};
         out.bearing = {f->glyph->bitmap_left, f->glyph->bitmap_top};
@@ -111,8 +113,8 @@ bool FontFace::Render(char32_t codepoint, int pixelSize, GlyphBitmap& out) {
         return true;
     }
     // Scale the strike down with a box filter over the source pixels each target pixel covers.
-    const int tw = std::max(1, static_cast<int>(std::lround(w * scale)));
-    const int th = std::max(1, static_cast<int>(std::lround(h * scale)));
+    const int tw = std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * scale)));
+    const int th = std::max(1, static_cast<int>(std::lround(static_cast<float>(h) * scale)));
     out.size = {tw, th};
     out.rgba.assign(static_cast<std::size_t>(tw) * th * 4, 0);
     for (int ty = 0; ty < th; ++ty)
@@ -129,8 +131,8 @@ bool FontFace::Render(char32_t codepoint, int pixelSize, GlyphBitmap& out) {
                 out.rgba[(static_cast<std::size_t>(ty) * tw + tx) * 4 + c] =
                     static_cast<std::uint8_t>(sum[c] / n);
         }
-    out.bearing = {static_cast<int>(std::lround(f->glyph->bitmap_left * scale)),
-                   static_cast<int>(std::lround(f->glyph->bitmap_top * scale))};
+    out.bearing = {static_cast<int>(std::lround(static_cast<float>(f->glyph->bitmap_left) * scale)),
+                   static_cast<int>(std::lround(static_cast<float>(f->glyph->bitmap_top) * scale))};
     out.advance = static_cast<float>(f->glyph->advance.x) / 64.0f * scale;
     return true;
 }

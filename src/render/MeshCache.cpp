@@ -66,7 +66,8 @@ MeshCache::Resolved MeshCache::Get(std::string_view shape, glm::vec3 size, float
         if (it != meshes_.end()) return {&it->second, scale};
         if (shape == "roundedBox") {
             const float minExtent = std::min({q.x, q.y, q.z});
-            const float r = rmm > 0 ? rmm / 1000.0f : std::min(0.25f * minExtent, 0.12f);
+            const float r =
+                rmm > 0 ? static_cast<float>(rmm) / 1000.0f : std::min(0.25f * minExtent, 0.12f);
             return {&Upload(key, PrimitiveMesh::RoundedBox(q, r)), scale};
         }
         return {&Upload(key, PrimitiveMesh::Capsule(capR, std::max(q.y, 2.0f * capR))), scale};

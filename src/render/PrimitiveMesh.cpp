@@ -52,7 +52,8 @@ void AddRevolution(MeshData& m, const std::vector<ProfilePoint>& profile, int se
     for (ProfilePoint p : profile) {
         if (p.r < 1e-6f) p.r = 0.0f;  // poles meet exactly, leaving no sliver triangles
         for (int s = 0; s <= segments; ++s) {
-            const float a = glm::two_pi<float>() * static_cast<float>(s) / segments;
+            const float a =
+                glm::two_pi<float>() * static_cast<float>(s) / static_cast<float>(segments);
             // Angle runs from +z towards +x, so rings go counter-clockwise seen from above.
             const float sx = std::sin(a), cz = std::cos(a);
             m.vertices.push_back(
@@ -71,7 +72,7 @@ void AddDisc(MeshData& m, float y, float radius, bool up, int segments) {
     const glm::vec3 n(0, up ? 1.0f : -1.0f, 0);
     m.vertices.push_back({{0, y, 0}, n});
     for (int s = 0; s <= segments; ++s) {
-        const float a = glm::two_pi<float>() * static_cast<float>(s) / segments;
+        const float a = glm::two_pi<float>() * static_cast<float>(s) / static_cast<float>(segments);
         m.vertices.push_back({{radius * std::sin(a), y, radius * std::cos(a)}, n});
     }
     for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(segments); ++i) {
@@ -103,9 +104,11 @@ MeshData PrimitiveMesh::RoundedBox(glm::vec3 size, float radius, int cornerSegme
     auto samples = [&](float in) {
         std::vector<float> s;
         for (int i = cornerSegments; i >= 0; --i)
-            s.push_back(-(in + r * std::tan(glm::quarter_pi<float>() * i / cornerSegments)));
+            s.push_back(-(in + r * std::tan(glm::quarter_pi<float>() * static_cast<float>(i) /
+                                            static_cast<float>(cornerSegments))));
         for (int i = 0; i <= cornerSegments; ++i)
-            s.push_back(in + r * std::tan(glm::quarter_pi<float>() * i / cornerSegments));
+            s.push_back(in + r * std::tan(glm::quarter_pi<float>() * static_cast<float>(i) /
+                                          static_cast<float>(cornerSegments)));
         return s;
     };
     MeshData m;
@@ -137,7 +140,7 @@ MeshData PrimitiveMesh::Cylinder(int segments) {
 MeshData PrimitiveMesh::Sphere(int segments, int rings) {
     std::vector<ProfilePoint> profile;
     for (int j = 0; j <= rings; ++j) {
-        const float t = glm::pi<float>() * static_cast<float>(j) / rings;
+        const float t = glm::pi<float>() * static_cast<float>(j) / static_cast<float>(rings);
         const float sr = std::sin(t), cy = std::cos(t);
         profile.push_back({0.5f * sr, 0.5f * cy, sr, cy});
     }
@@ -151,11 +154,13 @@ MeshData PrimitiveMesh::Capsule(float radius, float height, int segments, int ca
     const float half = std::max(height * 0.5f - r, 0.0f);  // half the straight part
     std::vector<ProfilePoint> profile;
     for (int j = 0; j <= capRings; ++j) {
-        const float t = glm::half_pi<float>() * static_cast<float>(j) / capRings;
+        const float t =
+            glm::half_pi<float>() * static_cast<float>(j) / static_cast<float>(capRings);
         profile.push_back({r * std::sin(t), half + r * std::cos(t), std::sin(t), std::cos(t)});
     }
     for (int j = 0; j <= capRings; ++j) {
-        const float t = glm::half_pi<float>() * (1.0f + static_cast<float>(j) / capRings);
+        const float t =
+            glm::half_pi<float>() * (1.0f + static_cast<float>(j) / static_cast<float>(capRings));
         profile.push_back({r * std::sin(t), -half + r * std::cos(t), std::sin(t), std::cos(t)});
     }
     MeshData m;

@@ -45,7 +45,8 @@ void SdlInputSource::Handle(const SDL_Event& e, glm::ivec2 windowSize, glm::ivec
     const glm::vec2 scale = px / win;
     // Row 0 at the top becomes the highest row counted from the bottom.
     auto fromWindow = [&](int x, int y) {
-        return glm::vec2(x * scale.x, (win.y - 1.0f - y) * scale.y);
+        return glm::vec2(static_cast<float>(x) * scale.x,
+                         (win.y - 1.0f - static_cast<float>(y)) * scale.y);
     };
     switch (e.type) {
         case SDL_MOUSEBUTTONDOWN:

@@ -78,7 +78,9 @@ SpriteCache::SpriteCache() {
     std::vector<unsigned char> dot(std::size_t{n} * n * 4);
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
-            const float dx = (x + 0.5f) / n * 2.0f - 1.0f, dy = (y + 0.5f) / n * 2.0f - 1.0f;
+            const float fn = static_cast<float>(n);
+            const float dx = (static_cast<float>(x) + 0.5f) / fn * 2.0f - 1.0f;
+            const float dy = (static_cast<float>(y) + 0.5f) / fn * 2.0f - 1.0f;
             const float r = std::sqrt(dx * dx + dy * dy);
             const float a = std::clamp(1.0f - r, 0.0f, 1.0f);
             const auto v =

@@ -38,11 +38,14 @@ bool ParseHexColor(std::string_view hex, glm::vec4& out) {
     const unsigned long v = std::strtoul(h.c_str(), &end, 16);
     if (*end != '\0') return false;
     if (hex.size() == 6)
-        out = glm::vec4(((v >> 16) & 0xFF) / 255.0f, ((v >> 8) & 0xFF) / 255.0f,
-                        (v & 0xFF) / 255.0f, 1.0f);
+        out = glm::vec4(static_cast<float>((v >> 16) & 0xFF) / 255.0f,
+                        static_cast<float>((v >> 8) & 0xFF) / 255.0f,
+                        static_cast<float>(v & 0xFF) / 255.0f, 1.0f);
     else
-        out = glm::vec4(((v >> 24) & 0xFF) / 255.0f, ((v >> 16) & 0xFF) / 255.0f,
-                        ((v >> 8) & 0xFF) / 255.0f, (v & 0xFF) / 255.0f);
+        out = glm::vec4(static_cast<float>((v >> 24) & 0xFF) / 255.0f,
+                        static_cast<float>((v >> 16) & 0xFF) / 255.0f,
+                        static_cast<float>((v >> 8) & 0xFF) / 255.0f,
+                        static_cast<float>(v & 0xFF) / 255.0f);
     return true;
 }
 
@@ -270,8 +273,10 @@ TextExtent TextRenderer::Draw(QuadBatch& batch, std::string_view text, glm::vec2
             if (prev) x += (c.bold && bold_ ? bold_ : regular_)->Kerning(prev, c.code, px) * unit;
             prev = c.code;
             if (g.size.x > 0) {
-                const float x0 = x + g.bearing.x * unit, y1 = y + g.bearing.y * unit;
-                const float x1 = x0 + g.size.x * unit, y0 = y1 - g.size.y * unit;
+                const float x0 = x + static_cast<float>(g.bearing.x) * unit;
+                const float y1 = y + static_cast<float>(g.bearing.y) * unit;
+                const float x1 = x0 + static_cast<float>(g.size.x) * unit;
+                const float y0 = y1 - static_cast<float>(g.size.y) * unit;
                 const glm::vec3 corners[4] = {{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}};
                 const float a = alpha * (g.colored ? 1.0f : c.color.a);
                 const glm::vec4 tint =

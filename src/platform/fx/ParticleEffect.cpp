@@ -59,7 +59,7 @@ void ParticleEffect::Play() {
     cycles_ = 1;
     // Room for the steady state up front, so frames never allocate.
     const double expected = std::ceil(std::max(0.0f, emissionRate) * std::max(0.0f, lifetime)) +
-                            std::max(0, burst) + 2.0;
+                            static_cast<double>(std::max(0, burst)) + 2.0;
     const std::size_t cap = static_cast<std::size_t>(std::max(0, maxParticles));
     particles_.reserve(std::min(cap, static_cast<std::size_t>(expected)));
     Emit(burst);

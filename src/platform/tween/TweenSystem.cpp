@@ -242,7 +242,8 @@ void TweenSystem::Apply(std::uint32_t index, GameObject& target, float e, float 
         case Kind::LocalJump: {
             glm::vec3 p = glm::mix(r.fromV, r.toV, e);
             // Each hop is a parabola over an equal share of the linear time.
-            const float hop = linear >= 1.0f ? 0.0f : std::fmod(linear * r.jumps, 1.0f);
+            const float hop =
+                linear >= 1.0f ? 0.0f : std::fmod(linear * static_cast<float>(r.jumps), 1.0f);
             p.y += r.height * 4.0f * hop * (1.0f - hop);
             if (r.snapping) p = Snap(p);
             if (a.kind == Kind::Jump)

@@ -75,7 +75,7 @@ TEST(InputAxisTest, AKeyTappedBetweenFramesStillMovesTheAxisOnce) {
 
 TEST(InputPointerTest, PositionsNoScreenHasAreDropped) {
     const float inf = std::numeric_limits<float>::infinity();
-    const glm::vec2 bad[] = {{inf, 10}, {10, -inf}, {std::nanf(""), 0}, {2e6f, 0}, {0, -1e39f}};
+    const glm::vec2 bad[] = {{inf, 10}, {10, -inf}, {std::nanf(""), 0}, {2e6f, 0}, {0, -3e38f}};
     for (const glm::vec2 p : bad) {
         SceneBuilder s;
         s.Start();
