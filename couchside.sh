@@ -13,7 +13,7 @@ packages=(
   libbullet-dev librecast-dev libstb-dev libimgui-dev libspdlog-dev libfmt-dev
   libfreetype-dev fonts-dejavu-core fonts-noto-color-emoji libgtest-dev libgmock-dev
   libbenchmark-dev xvfb xauth libgl1-mesa-dri
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev clang-tidy
 )
 
 setup() {
