@@ -44,7 +44,7 @@ public:
     /// null when not written.
     const ContentJson* Authored(std::string_view field) const;
     /// Stops the load with a message about another file this one names (its own format).
-    [[noreturn]] void FailWith(std::string message) const { throw ContentError(message); }
+    [[noreturn]] void FailWith(const std::string& message) const { throw ContentError(message); }
     /// The content folder, for rules that read a file a field names.
     const std::filesystem::path& ContentDir() const { return contentDir_; }
     /// Checking a template: references out of it are not made yet, and its root has no parent.
