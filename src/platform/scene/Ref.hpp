@@ -62,7 +62,7 @@ public:
     T* operator->() const { return Get(); }
     T& operator*() const { return *Get(); }
     bool operator==(const Ref& other) const { return Get() == other.Get(); }
-    bool operator==(const T* other) const { return Get() == other; }
+    bool operator==(T* other) const { return Get() == other; }
 };
 
 }  // namespace cs
