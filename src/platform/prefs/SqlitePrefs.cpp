@@ -333,7 +333,7 @@ SqlitePrefs::Opened SqlitePrefs::Open(const fs::path& dir, const Options& option
         code = f.code;
         return db != nullptr;
     };
-    auto start = [&](sqlite3* db, std::string problem) {
+    auto start = [&](sqlite3* db, const std::string& problem) {
         store->writer_ = std::make_unique<PrefsWriter>(file.string(), db, reconnect, problem);
         if (options.thread) store->inlineSteps_ = !store->writer_->StartThread();
     };
