@@ -3,18 +3,25 @@
 #include <SDL.h>
 
 namespace cs {
+namespace {
 
-double FramePacer::Next(int targetFps, double now) {
+// A frame that starts this close after its deadline started on time: the wait's own overshoot
+// must not drift the rate, so its period runs from the deadline instead.
+constexpr double kOnTime = 0.001;
+
+}  // namespace
+
+double FramePacer::Next(int targetFps, double frameStart, double now) {
     const double period = 1.0 / (targetFps > 0 ? targetFps : 240);
-    if (deadline_ < 0.0 || now > deadline_ + period)
-        deadline_ = now;  // first frame, or fell behind
-    deadline_ += period;
+    const bool onTime =
+        deadline_ >= 0.0 && frameStart >= deadline_ - kOnTime && frameStart <= deadline_ + kOnTime;
+    deadline_ = (onTime ? deadline_ : frameStart) + period;
     const double wait = deadline_ - now;
     return wait > 0.0 ? wait : 0.0;
 }
 
-void FramePacer::Wait(int targetFps, double now) {
-    const double wait = Next(targetFps, now);
+void FramePacer::Wait(int targetFps, double frameStart, double now) {
+    const double wait = Next(targetFps, frameStart, now);
     if (wait <= 0.0) return;
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
     const double end = now + wait;

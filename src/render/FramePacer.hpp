@@ -2,16 +2,18 @@
 
 namespace cs {
 
-/// Keeps frames at the game's target rate: each frame has a deadline one period after the
-/// last; a frame that ran late moves the deadlines on instead of rushing to catch up. A target
-/// of 0 leaves the pace to vsync, capped at 240 frames a second.
+/// Keeps frames at the game's target rate: the next frame is due one period after this one
+/// started. A frame that ran over its period starts the next one at once (no sleep), and the
+/// pace then runs from that frame's start, so a late frame never costs a further period and
+/// never causes a burst of rushed frames either. A target of 0 leaves the pace to vsync, capped
+/// at 240 frames a second.
 class FramePacer {
 public:
-    /// Seconds to wait from `now` (seconds) until the next frame may start; advances the
-    /// deadline. Pure, for tests.
-    double Next(int targetFps, double now);
+    /// Seconds to wait from `now` until the frame after the one that started at `frameStart`
+    /// may start (all in seconds). Pure, for tests.
+    double Next(int targetFps, double frameStart, double now);
     /// Sleeps for what Next returns.
-    void Wait(int targetFps, double now);
+    void Wait(int targetFps, double frameStart, double now);
 
 private:
     double deadline_ = -1.0;

@@ -1,6 +1,7 @@
 #include "render/GameWindow.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include <SDL.h>
@@ -75,6 +76,153 @@ IdBuffer RenderObjectIds(const World& world, glm::ivec2 size, std::string* error
     return renderer->RenderIds(world, size);
 }
 
+namespace {
+
+// The windowed game loop's state and its three steps: events, the frame, the pace.
+class WindowLoop {
+public:
+    WindowLoop(Runtime& runtime, GlWindow& window, Renderer& renderer, SdlAudio* audio,
+               InputSource* script)
+        : runtime_(runtime),
+          window_(window),
+          renderer_(renderer),
+          audio_(audio),
+          overlay_(window.Handle(), window.Context(), window.IsGles()) {
+        runtime_.GetWorld().Start();
+        runtime_.GetInput().SetSource(script ? script : &source_);
+    }
+    ~WindowLoop() { runtime_.GetInput().SetSource(nullptr); }
+
+    void Run() {
+        const double begun = Now();
+        last_ = begun;
+        while (!quit_) {
+            const double frameStart = Now();
+            PollEvents();
+            if (quit_) break;
+            if (paused_) {
+                SDL_WaitEventTimeout(nullptr, 100);  // idle until something happens
+                last_ = Now();
+                continue;
+            }
+            Frame();
+            Pace(frameStart);
+        }
+        const double seconds = Now() - begun;
+        if (frames_ > 0 && seconds > 0.0) {
+            char line[96];
+            std::snprintf(line, sizeof line, "couchside: %d frames in %.1f s (%.1f fps)", frames_,
+                          seconds, frames_ / seconds);
+            Log::Info(line);
+        }
+    }
+
+private:
+    void PollEvents() {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            if (e.type == SDL_QUIT) quit_ = true;
+            if (e.type == SDL_WINDOWEVENT) {
+                switch (e.window.event) {
+                    case SDL_WINDOWEVENT_CLOSE:
+                        quit_ = true;
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        focused_ = false;
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        focused_ = true;
+                        break;
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                        minimised_ = true;
+                        break;
+                    case SDL_WINDOWEVENT_RESTORED:
+                    case SDL_WINDOWEVENT_MAXIMIZED:
+                    case SDL_WINDOWEVENT_SHOWN:
+                        minimised_ = false;
+                        break;
+                    default:
+                        break;
+                }
+            }
+            if (e.type == SDL_APP_WILLENTERBACKGROUND) minimised_ = true;
+            if (e.type == SDL_APP_DIDENTERFOREGROUND) minimised_ = false;
+            ApplyPause();  // per event: a quick lose-and-regain still pauses and resumes
+            if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F1 && !e.key.repeat)
+                overlay_.Toggle();
+            if (overlay_.Handle(e)) continue;
+            source_.Handle(e, window_.WindowSize(), window_.DrawableSize());
+        }
+    }
+
+    void ApplyPause() {
+        const bool want = !focused_ || minimised_;
+        if (want == paused_) return;
+        paused_ = want;
+        if (paused_) source_.ReleaseAll();
+        runtime_.SetPaused(paused_);
+        if (audio_) audio_->Suspend(paused_);
+        if (paused_) runtime_.Prefs().Flush();
+    }
+
+    void Frame() {
+        World& world = runtime_.GetWorld();
+        const double start = Now();
+        const float dt = std::clamp(static_cast<float>(start - last_), 0.0f, kMaxFrameTime);
+        stats_.frameMs += (static_cast<float>(start - last_) * 1000.0f - stats_.frameMs) * 0.1f;
+        last_ = start;
+        const glm::ivec2 pixels = window_.DrawableSize();
+        runtime_.GetInput().SetScreenSize(glm::vec2(pixels));
+        world.Step(dt);
+        const double stepped = Now();
+        if (world.QuitRequested() || runtime_.App().QuitRequested()) quit_ = true;
+        renderer_.Render(world, pixels, dt);
+        renderer_.Present(pixels);
+        const Renderer::Stats& rs = renderer_.LastStats();
+        stats_.drawnItems = static_cast<int>(rs.items);
+        stats_.uiElements = static_cast<int>(rs.uiElements);
+        stats_.particles = static_cast<int>(rs.particles);
+        overlay_.Draw(world, stats_);
+        const double drawn = Now();
+        stats_.updateMs += (static_cast<float>(stepped - start) * 1000.0f - stats_.updateMs) * 0.1f;
+        stats_.renderMs += (static_cast<float>(drawn - stepped) * 1000.0f - stats_.renderMs) * 0.1f;
+        window_.Swap();
+        ++frames_;
+        // A swap that never blocks means vsync is not pacing us (offscreen, Xvfb, drivers that
+        // ignore it): after a run of such frames, stop trusting it for good.
+        quickSwaps_ = (Now() - drawn < 0.0005 && drawn - start < 0.004) ? quickSwaps_ + 1 : 0;
+        if (quickSwaps_ > 30) vsyncHolds_ = false;
+    }
+
+    void Pace(double frameStart) {
+        // Vsync already holds a target at or above the display's rate; pacing on top of it would
+        // race the swap and drop frames.
+        int fps = runtime_.App().TargetFrameRate();
+        SDL_DisplayMode mode{};
+        if (vsyncHolds_ && SDL_GetWindowDisplayMode(window_.Handle(), &mode) == 0 &&
+            mode.refresh_rate > 0 && fps >= mode.refresh_rate - 1)
+            fps = 0;
+        if (!vsyncHolds_ && fps <= 0) fps = 60;
+        pacer_.Wait(fps, frameStart, Now());
+    }
+
+    Runtime& runtime_;
+    GlWindow& window_;
+    Renderer& renderer_;
+    SdlAudio* audio_;  // null without a sound device
+    SdlInputSource source_;
+    DebugOverlay overlay_;
+    FramePacer pacer_;
+    FrameStats stats_;
+    bool focused_ = true, minimised_ = false, paused_ = false, quit_ = false;
+    bool vsyncHolds_ = true;
+    int quickSwaps_ = 0;
+    int frames_ = 0;
+    double last_ = 0.0;
+};
+
+}  // namespace
+
 int RunWindowed(Runtime& runtime, const WindowOptions& options) {
     if (!options.screenshotPath.empty()) return RunScreenshot(runtime, options);
     if (NoDisplayServer() && !std::getenv("SDL_VIDEODRIVER")) {
@@ -91,107 +239,7 @@ int RunWindowed(Runtime& runtime, const WindowOptions& options) {
     }
     std::unique_ptr<SdlAudio> audio = SdlAudio::Open();
     runtime.GetAudio().SetBackend(audio.get());
-    World& world = runtime.GetWorld();
-    world.Start();
-    Input& input = runtime.GetInput();
-    SdlInputSource source;
-    input.SetSource(options.script ? options.script : &source);
-    DebugOverlay overlay(window->Handle(), window->Context(), window->IsGles());
-    FramePacer pacer;
-    FrameStats stats;
-
-    bool focused = true, minimised = false, paused = false, quit = false;
-    bool vsyncHolds = true;
-    int quickSwaps = 0;
-    auto applyPause = [&] {
-        const bool want = !focused || minimised;
-        if (want == paused) return;
-        paused = want;
-        if (paused) source.ReleaseAll();
-        runtime.SetPaused(paused);
-        if (audio) audio->Suspend(paused);
-        if (paused) runtime.Prefs().Flush();
-    };
-
-    double last = Now();
-    while (!quit) {
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-            if (e.type == SDL_QUIT) quit = true;
-            if (e.type == SDL_WINDOWEVENT) {
-                switch (e.window.event) {
-                    case SDL_WINDOWEVENT_CLOSE:
-                        quit = true;
-                        break;
-                    case SDL_WINDOWEVENT_FOCUS_LOST:
-                        focused = false;
-                        break;
-                    case SDL_WINDOWEVENT_FOCUS_GAINED:
-                        focused = true;
-                        break;
-                    case SDL_WINDOWEVENT_MINIMIZED:
-                        minimised = true;
-                        break;
-                    case SDL_WINDOWEVENT_RESTORED:
-                    case SDL_WINDOWEVENT_MAXIMIZED:
-                    case SDL_WINDOWEVENT_SHOWN:
-                        minimised = false;
-                        break;
-                    default:
-                        break;
-                }
-            }
-            if (e.type == SDL_APP_WILLENTERBACKGROUND) minimised = true;
-            if (e.type == SDL_APP_DIDENTERFOREGROUND) minimised = false;
-            applyPause();  // per event: a quick lose-and-regain still pauses and resumes
-            if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F1 && !e.key.repeat)
-                overlay.Toggle();
-            if (overlay.Handle(e)) continue;
-            source.Handle(e, window->WindowSize(), window->DrawableSize());
-        }
-        if (quit) break;
-        if (paused) {
-            SDL_WaitEventTimeout(nullptr, 100);  // idle until something happens
-            last = Now();
-            continue;
-        }
-
-        const double start = Now();
-        const float dt = std::clamp(static_cast<float>(start - last), 0.0f, kMaxFrameTime);
-        stats.frameMs += (static_cast<float>(start - last) * 1000.0f - stats.frameMs) * 0.1f;
-        last = start;
-        const glm::ivec2 pixels = window->DrawableSize();
-        input.SetScreenSize(glm::vec2(pixels));
-        world.Step(dt);
-        const double stepped = Now();
-        if (world.QuitRequested() || runtime.App().QuitRequested()) quit = true;
-        renderer->Render(world, pixels, dt);
-        renderer->Present(pixels);
-        const Renderer::Stats& rs = renderer->LastStats();
-        stats.drawnItems = static_cast<int>(rs.items);
-        stats.uiElements = static_cast<int>(rs.uiElements);
-        stats.particles = static_cast<int>(rs.particles);
-        overlay.Draw(world, stats);
-        const double drawn = Now();
-        stats.updateMs += (static_cast<float>(stepped - start) * 1000.0f - stats.updateMs) * 0.1f;
-        stats.renderMs += (static_cast<float>(drawn - stepped) * 1000.0f - stats.renderMs) * 0.1f;
-        window->Swap();
-        const double swapped = Now();
-        // A swap that never blocks means vsync is not pacing us (offscreen, Xvfb, drivers that
-        // ignore it): after a run of such frames, stop trusting it for good.
-        quickSwaps = (swapped - drawn < 0.0005 && drawn - start < 0.004) ? quickSwaps + 1 : 0;
-        if (quickSwaps > 30) vsyncHolds = false;
-        // Vsync already holds a target at or above the display's rate; pacing on top of it would
-        // race the swap and drop frames.
-        int fps = runtime.App().TargetFrameRate();
-        SDL_DisplayMode mode{};
-        if (vsyncHolds && SDL_GetWindowDisplayMode(window->Handle(), &mode) == 0 &&
-            mode.refresh_rate > 0 && fps >= mode.refresh_rate - 1)
-            fps = 0;
-        if (!vsyncHolds && fps <= 0) fps = 60;
-        pacer.Wait(fps, Now());
-    }
-    input.SetSource(nullptr);
+    WindowLoop(runtime, *window, *renderer, audio.get(), options.script).Run();
     runtime.Quit();
     runtime.GetAudio().SetBackend(nullptr);
     return 0;
