@@ -60,6 +60,14 @@ void main() {
 
 }  // namespace
 
+Renderer::Quality Renderer::QualityFor(std::string_view glRenderer) {
+    for (std::string_view software :
+         {"llvmpipe", "softpipe", "SwiftShader", "Software Rasterizer", "lavapipe"})
+        if (glRenderer.find(software) != std::string_view::npos)
+            return {.samples = 0, .shadowSize = 512};
+    return {};
+}
+
 Renderer::Renderer() = default;
 Renderer::~Renderer() {
     if (emptyVao_) glDeleteVertexArrays(1, &emptyVao_);
@@ -68,7 +76,9 @@ Renderer::~Renderer() {
 std::unique_ptr<Renderer> Renderer::Create(const GlWindow& window, std::string* error) {
     std::unique_ptr<Renderer> r(new Renderer());
     const char* header = window.ShaderHeader();
-    if (!r->scene_.Init(header, error)) return nullptr;
+    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    r->quality_ = QualityFor(name ? name : "");
+    if (!r->scene_.Init(header, r->quality_.shadowSize, error)) return nullptr;
     if (!r->background_.Build(header, kBackgroundVertex, kBackgroundFragment, error))
         return nullptr;
     if (!r->vignette_.Build(header, kVignetteVertex, kVignetteFragment, error)) return nullptr;
@@ -82,7 +92,7 @@ std::unique_ptr<Renderer> Renderer::Create(const GlWindow& window, std::string* 
     glGenVertexArrays(1, &r->emptyVao_);
     GLint maxSamples = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-    r->samples_ = std::min(4, static_cast<int>(maxSamples));
+    r->samples_ = std::min(r->quality_.samples, static_cast<int>(maxSamples));
     return r;
 }
 

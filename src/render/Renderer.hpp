@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -26,6 +27,16 @@ class TextRenderer;
 /// and screen-space UI. Needs a current GL context (a GlWindow) for its whole life.
 class Renderer {
 public:
+    /// What the GL implementation can afford: a software rasteriser pays for every sample and
+    /// shadow texel on the CPU, so it gets no multisampling and a smaller shadow map.
+    struct Quality {
+        int samples = 4;
+        int shadowSize = 1024;
+    };
+    /// The quality for a GL_RENDERER string.
+    static Quality QualityFor(std::string_view glRenderer);
+    const Quality& ChosenQuality() const { return quality_; }
+
     /// Null with `error` set when a shader or target cannot be made.
     static std::unique_ptr<Renderer> Create(const GlWindow& window, std::string* error = nullptr);
     ~Renderer();
@@ -68,6 +79,7 @@ private:
     unsigned emptyVao_ = 0;
     FrameTarget target_, idTarget_;
     int samples_ = 4;
+    Quality quality_;
     Stats stats_;
 };
 

@@ -192,7 +192,8 @@ SceneRenderer::~SceneRenderer() {
     if (shadowTexture_) glDeleteTextures(1, &shadowTexture_);
 }
 
-bool SceneRenderer::Init(const char* header, std::string* error) {
+bool SceneRenderer::Init(const char* header, int shadowSize, std::string* error) {
+    shadowSize_ = shadowSize;
     if (!lit_.Build(header, kVertex, kLitFragment, error)) return false;
     if (!ids_.Build(header, kVertex, kIdFragment, error)) return false;
     if (!depth_.Build(header, kDepthVertex, kDepthFragment, error)) return false;

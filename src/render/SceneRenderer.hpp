@@ -27,7 +27,8 @@ public:
     SceneRenderer(const SceneRenderer&) = delete;
     SceneRenderer& operator=(const SceneRenderer&) = delete;
 
-    bool Init(const char* shaderHeader, std::string* error);
+    /// `shadowSize`: the shadow map's side in texels.
+    bool Init(const char* shaderHeader, int shadowSize, std::string* error);
     /// Gathers what the world shows now; `dt` advances the characters' rigs.
     void Collect(const World& world, const CameraView& view, float dt);
     /// Renders the shadow map (binds its own framebuffer; rebind yours afterwards).

@@ -29,6 +29,23 @@ using SceneRender = GlFixture;
 
 // The plan's camera looks north from the south: east must show on the right, north higher up,
 // and each object where the camera's projection puts it (the input's pixel convention).
+TEST(RenderQuality, SoftwareGlGetsNoMultisamplingAndASmallerShadowMap) {
+    struct Case {
+        const char* renderer;
+        bool software;
+    };
+    for (const Case& c : {Case{"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+                          Case{"softpipe", true},
+                          Case{"Google SwiftShader", true},
+                          Case{"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+                          Case{"NVIDIA GeForce RTX 3060/PCIe/SSE2", false},
+                          Case{"", false}}) {
+        const Renderer::Quality q = Renderer::QualityFor(c.renderer);
+        EXPECT_EQ(q.samples, c.software ? 0 : 4) << c.renderer;
+        EXPECT_EQ(q.shadowSize, c.software ? 512 : 1024) << c.renderer;
+    }
+}
+
 TEST_F(SceneRender, ObjectsAppearWhereTheCameraSeesThem) {
     PlanCamera();
     Floor();
