@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include <glm/common.hpp>
 #include <glm/geometric.hpp>
@@ -91,9 +92,43 @@ struct NavSystem::Impl {
     };
     std::vector<Progress> progress;  // by crowd index
 
+    // What a surface's box is derived from: its own fields and the local pose of its object and
+    // every ancestor. Comparing these is far cheaper than deriving the box again each frame.
+    struct Pose {
+        const GameObject* object;
+        glm::vec3 position;
+        glm::quat rotation;
+        glm::vec3 scale;
+        bool operator==(const Pose&) const = default;
+    };
+    static Pose PoseOf(const GameObject& o) {
+        return {&o, o.LocalPosition(), o.LocalRotation(), o.LocalScale()};
+    }
+
     struct Surface {
         NavSurface* surface;
         NavBox seen;  // its box last frame; a moving surface is re-carved once it holds still
+        bool carved = true;  // the mesh holds `seen`, or will once it holds still
+        glm::vec3 size{0.0f}, center{0.0f};
+        bool obstacle = false;
+        std::vector<Pose> chain;  // the object first, then its ancestors
+
+        bool SourcesUnchanged() const {
+            const NavSurface& n = *surface;
+            if (n.size != size || n.center != center || n.obstacle != obstacle) return false;
+            std::size_t i = 0;
+            for (const GameObject* o = &n.Object(); o; o = o->Parent(), ++i)
+                if (i == chain.size() || !(chain[i] == PoseOf(*o))) return false;
+            return i == chain.size();
+        }
+        void RememberSources() {
+            size = surface->size;
+            center = surface->center;
+            obstacle = surface->obstacle;
+            chain.clear();  // keeps its capacity: no allocation while the depth holds
+            for (const GameObject* o = &surface->Object(); o; o = o->Parent())
+                chain.push_back(PoseOf(*o));
+        }
     };
     std::vector<Surface> surfaces;
 
@@ -251,13 +286,19 @@ struct NavSystem::Impl {
 
     void TrackMovedSurfaces() {
         for (Surface& s : surfaces) {
-            const NavBox box = BoxOf(*s.surface);
-            if (!(box == s.seen)) {
-                s.seen = box;
-                continue;
+            if (!s.SourcesUnchanged()) {
+                s.RememberSources();
+                const NavBox box = BoxOf(*s.surface);
+                if (!(box == s.seen)) {
+                    s.seen = box;
+                    s.carved = false;
+                    continue;
+                }
             }
+            if (s.carved) continue;
             const NavBox* carved = mesh.FindBox(s.surface);
-            if (carved && !(*carved == box)) mesh.SetBox(s.surface, box);
+            if (carved && !(*carved == s.seen)) mesh.SetBox(s.surface, s.seen);
+            s.carved = true;
         }
     }
 
@@ -419,10 +460,10 @@ void NavSystem::SurfaceChanged(NavSurface& surface) {
     if (surface.IsActiveAndEnabled()) {
         const NavBox box = BoxOf(surface);
         impl_->mesh.SetBox(&surface, box);
-        if (it == list.end())
-            list.push_back({&surface, box});
-        else
-            it->seen = box;
+        Impl::Surface& s = it == list.end() ? list.emplace_back(Impl::Surface{&surface, box}) : *it;
+        s.seen = box;
+        s.carved = true;
+        s.RememberSources();
         return;
     }
     impl_->mesh.RemoveBox(&surface);
