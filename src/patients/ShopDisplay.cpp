@@ -121,8 +121,8 @@ std::vector<glm::vec3> ShopDisplay::OverflowPlaces(std::size_t count) const {
 
 Routine ShopDisplay::TakeMoney() {
     for (;;) {
-        const std::vector<Collider*> around =
-            GetWorld().Service<PhysicsWorld>().OverlapSphere(Object().Position(), kDeskReach);
+        std::vector<Collider*>& around = overlapBuffer_;
+        GetWorld().Service<PhysicsWorld>().OverlapSphere(Object().Position(), kDeskReach, around);
         NextPatientFromLine();
         bool therapistHere = false, patientHere = false;
         for (Collider* c : around) {

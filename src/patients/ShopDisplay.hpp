@@ -42,6 +42,7 @@ private:
     /// it that snake back along it, each place on the walkable floor; `count` places.
     std::vector<glm::vec3> OverflowPlaces(std::size_t count) const;
     RoutineHandle ownRun_;  // the desk's own payment loop, one however often it is enabled
+    std::vector<Collider*> overlapBuffer_;  // the desk's reach query, refilled each pass
     GameObject* FreeMoneySlot() const;
 };
 

@@ -42,7 +42,14 @@ PhysicsWorld::PhysicsWorld(World& world) : world_(world) {
 PhysicsWorld::~PhysicsWorld() = default;
 
 std::vector<Collider*> PhysicsWorld::OverlapSphere(glm::vec3 center, float radius) const {
-    return impl_->Overlap(center, radius);
+    std::vector<Collider*> out;
+    impl_->Overlap(center, radius, out);
+    return out;
+}
+
+void PhysicsWorld::OverlapSphere(glm::vec3 center, float radius,
+                                 std::vector<Collider*>& out) const {
+    impl_->Overlap(center, radius, out);
 }
 
 void PhysicsWorld::OnFixedStep(float dt) {
@@ -253,7 +260,7 @@ void PhysicsWorld::Impl::Notify(ObjectId receiverId, Collider& other, ObjectId o
 
 // --- Impl: queries and the mover -------------------------------------------------------------
 
-std::vector<Collider*> PhysicsWorld::Impl::Overlap(glm::vec3 center, float radius) {
+void PhysicsWorld::Impl::Overlap(glm::vec3 center, float radius, std::vector<Collider*>& out) {
     // Objects may have moved since the step (agents, tweens): query where they are now.
     SyncAll(true);
     btSphereShape sphere(std::max(radius, 1e-4f));
@@ -266,7 +273,7 @@ std::vector<Collider*> PhysicsWorld::Impl::Overlap(glm::vec3 center, float radiu
 
     struct Callback : btCollisionWorld::ContactResultCallback {
         const btCollisionObject* probe = nullptr;
-        std::vector<ColliderRecord*> hits;
+        std::vector<ColliderRecord*>* hits = nullptr;
         bool needsCollision(btBroadphaseProxy* proxy) const override {
             return static_cast<const btCollisionObject*>(proxy->m_clientObject)->getUserIndex() ==
                    kRecordTag;
@@ -276,23 +283,23 @@ std::vector<Collider*> PhysicsWorld::Impl::Overlap(glm::vec3 center, float radiu
             if (cp.getDistance() > 0.0f) return 0.0f;
             const btCollisionObject* o = a->getCollisionObject() == probe ? b->getCollisionObject()
                                                                           : a->getCollisionObject();
-            hits.push_back(static_cast<ColliderRecord*>(o->getUserPointer()));
+            hits->push_back(static_cast<ColliderRecord*>(o->getUserPointer()));
             return 0.0f;
         }
     } callback;
     callback.probe = &probe;
+    auto& hits = overlapHits;  // kept between queries: a query every few frames allocates nothing
+    hits.clear();
+    callback.hits = &hits;
     dynamics.contactTest(&probe, callback);
 
     // Creation order, so a run does not depend on where the allocator put things.
-    auto& hits = callback.hits;
     std::sort(hits.begin(), hits.end(), [](const ColliderRecord* x, const ColliderRecord* y) {
         return x->serial < y->serial;
     });
     hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
-    std::vector<Collider*> out;
-    out.reserve(hits.size());
+    out.clear();
     for (ColliderRecord* r : hits) out.push_back(r->collider);
-    return out;
 }
 
 void PhysicsWorld::Impl::Move(CharacterMover& mover, glm::vec3 velocity) {

@@ -19,6 +19,8 @@ public:
 
     /// Every enabled collider (triggers included) overlapping the sphere; world units.
     std::vector<Collider*> OverlapSphere(glm::vec3 center, float radius) const;
+    /// The same into `out` (cleared first), reusing its storage: for queries made every frame.
+    void OverlapSphere(glm::vec3 center, float radius, std::vector<Collider*>& out) const;
     glm::vec3 Gravity() const { return gravity_; }
 
     void OnFixedStep(float dt) override;

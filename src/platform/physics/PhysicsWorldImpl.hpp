@@ -62,7 +62,8 @@ struct PhysicsWorld::Impl {
                 void (Component::*callback)(Collider&));
 
     // --- Queries and the mover ----------------------------------------------------------------
-    std::vector<Collider*> Overlap(glm::vec3 center, float radius);
+    void Overlap(glm::vec3 center, float radius, std::vector<Collider*>& out);
+    std::vector<ColliderRecord*> overlapHits;  // Overlap's scratch
     void Move(CharacterMover& mover, glm::vec3 velocity);
 
     // --- Rigid bodies (PhysicsWorldBodies.cpp) ------------------------------------------------
