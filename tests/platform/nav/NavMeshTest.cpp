@@ -154,6 +154,24 @@ TEST(NavMesh, SurfaceMovedAndHeldStillIsCarvedAgain) {
     EXPECT_TRUE(n.Nav().NearestPoint({-5, 0, 0}, 0.05f));
 }
 
+// The box follows everything it is derived from, not only its own object's position.
+TEST(NavMesh, SurfaceMovedByItsParentOrResizedIsCarvedAgain) {
+    NavScene n;
+    n.Floor("Floor", {0, 0, 0}, {20, 20});
+    GameObject& room = n.s.Object("Room").At({-5, 0, 0}).Get();
+    GameObject& crate = n.s.Object("Crate", &room).At({0, 0.5f, 0}).Get();
+    NavSurface& box = n.s.Add<NavSurface>(crate, [](NavSurface& s) { s.obstacle = true; });
+    n.s.Start();
+    ASSERT_FALSE(n.Nav().NearestPoint({-5, 0, 0}, 0.3f));
+    room.SetPosition({5, 0, 0});  // the crate rides along to x = 5
+    n.s.Frames(3);
+    EXPECT_FALSE(n.Nav().NearestPoint({5, 0, 0}, 0.3f));
+    EXPECT_TRUE(n.Nav().NearestPoint({-5, 0, 0}, 0.05f));
+    box.size = {6, 1, 1};  // now reaches x = 2 .. 8
+    n.s.Frames(3);
+    EXPECT_FALSE(n.Nav().NearestPoint({2.6f, 0, 0}, 0.3f));
+}
+
 // How far a point stands from the walkable floor, flat: 0 on it, the gap past its (eroded)
 // edge beside it, infinity out of reach or a storey away; only walkable surfaces count as floor.
 TEST(NavMesh, FloorDistanceMeasuresTheFlatGapToTheFloor) {
