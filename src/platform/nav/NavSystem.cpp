@@ -106,7 +106,7 @@ struct NavSystem::Impl {
     }
 
     struct Surface {
-        NavSurface* surface;
+        NavSurface* surface = nullptr;
         NavBox seen;  // its box last frame; a moving surface is re-carved once it holds still
         bool carved = true;  // the mesh holds `seen`, or will once it holds still
         glm::vec3 size{0.0f}, center{0.0f};
@@ -460,7 +460,9 @@ void NavSystem::SurfaceChanged(NavSurface& surface) {
     if (surface.IsActiveAndEnabled()) {
         const NavBox box = BoxOf(surface);
         impl_->mesh.SetBox(&surface, box);
-        Impl::Surface& s = it == list.end() ? list.emplace_back(Impl::Surface{&surface, box}) : *it;
+        const bool known = it != list.end();
+        Impl::Surface& s = known ? *it : list.emplace_back();
+        s.surface = &surface;
         s.seen = box;
         s.carved = true;
         s.RememberSources();
