@@ -133,7 +133,7 @@ std::vector<glm::vec3> NavTiledMesh::StraightPath(glm::vec3 from, glm::vec3 to,
         return {};
     std::vector<glm::vec3> path;
     path.reserve(static_cast<std::size_t>(cornerCount));
-    for (int i = 0; i < cornerCount; ++i)
+    for (std::ptrdiff_t i = 0; i < cornerCount; ++i)
         path.emplace_back(corners[i * 3], corners[i * 3 + 1], corners[i * 3 + 2]);
     return path;
 }
