@@ -3,6 +3,7 @@
 #include "clinic/CanvasManager.hpp"
 #include "clinic/CouchDisplay.hpp"
 #include "clinic/GameManager.hpp"
+#include "clinic/HudControls.hpp"
 #include "clinic/LevelManager.hpp"
 #include "clinic/RoomManager.hpp"
 #include "platform/scene/ComponentType.hpp"
@@ -16,6 +17,7 @@ void RegisterClinicTypes() {
     TypeRegistry::Register(CanvasManager::StaticType());
     TypeRegistry::Register(CouchDisplay::StaticType());
     TypeRegistry::Register(GameManager::StaticType());
+    TypeRegistry::Register(HudControls::StaticType());
     TypeRegistry::Register(LevelManager::StaticType());
     TypeRegistry::Register(RoomManager::StaticType());
 }

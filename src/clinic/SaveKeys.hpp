@@ -19,6 +19,10 @@ inline constexpr std::string_view HaveCashier = "HaveCashier";
 inline constexpr std::string_view UpgradeSpeed = "UpgradeSpeed";
 inline constexpr std::string_view UpgradePickupCount = "UpgradePickupCount";
 inline constexpr std::string_view UpgradeAiStackCount = "UpgradeAiStackCount";
+// Sound settings: volumes in [0, 1], mute 1 or 0.
+inline constexpr std::string_view MusicVolume = "MusicVolume";
+inline constexpr std::string_view EffectsVolume = "EffectsVolume";
+inline constexpr std::string_view SoundMuted = "SoundMuted";
 
 /// "StartingMoneyCollected" followed by the pickup's sibling index under the starting money:
 /// 1 once that starting pickup has paid, so it pays once ever.

@@ -191,7 +191,8 @@ void InputScript::Pump(Input& input, World& world) {
     input.SetScreenSize(screen_);
     for (Key k : release_) input.FeedKeyUp(k);
     release_.clear();
-    const double now = world.GetTime().time + 1e-9;
+    // Replayed on the player's clock: a script that pauses the game can also resume it.
+    const double now = world.GetTime().time + world.GetTime().heldTime + 1e-9;
     while (next_ < events_.size() && events_[next_].t <= now) {
         const Event& e = events_[next_++];
         switch (e.type) {

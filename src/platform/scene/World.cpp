@@ -387,6 +387,11 @@ void World::RunFixedStep(float dt) {
 }
 
 void World::Step(float dt) {
+    if (held_) {
+        time_.heldTime += dt;
+        for (WorldSystem* s : systems_) s->OnFrameBegin();
+        return;  // a press that resumes takes effect from the next frame
+    }
     time_.deltaTime = dt;
     time_.time += dt;
     routines_.SetNow(time_.time);

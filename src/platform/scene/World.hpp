@@ -99,6 +99,11 @@ public:
     void SetMaxFixedStepsPerFrame(int steps) { maxFixedSteps_ = steps; }
     static constexpr int kDefaultMaxFixedSteps = 8;
     void SetPaused(bool paused);
+    /// The player's pause: while held a frame only latches input and presses UI buttons (so the
+    /// button that resumes still works); no step, routine, tween or physics runs and game time
+    /// stands still.
+    void SetHeld(bool held) { held_ = held; }
+    bool Held() const { return held_; }
     void Quit();
     bool QuitRequested() const { return quitRequested_; }
     void RequestQuit() { quitRequested_ = true; }
@@ -193,6 +198,7 @@ private:
     std::string pendingScene_;
     std::vector<ObjectId> kept_;  // roots kept across scene loads
     bool paused_ = false;
+    bool held_ = false;
     bool quitRequested_ = false;
     bool quitDone_ = false;
 };
