@@ -89,8 +89,9 @@ std::vector<float> SdlAudio::SynthesiseMusic() {
     for (int beat = 0; beat < 32; ++beat) {
         const float* chord = kChords[(beat / 8) % 4];
         const float hz = chord[beat % 3] * (beat % 4 == 3 ? 2.0f : 1.0f);
-        AddNote(out, {beat * kBeat, 0.9f, hz, hz, 0.12f}, seed);
-        if (beat % 4 == 0) AddNote(out, {beat * kBeat, 1.8f, chord[0] / 2, chord[0] / 2, 0.1f}, seed);
+        const float at = static_cast<float>(beat) * kBeat;
+        AddNote(out, {at, 0.9f, hz, hz, 0.12f}, seed);
+        if (beat % 4 == 0) AddNote(out, {at, 1.8f, chord[0] / 2, chord[0] / 2, 0.1f}, seed);
     }
     // Tails past the end wrap to the start.
     const std::size_t loop = static_cast<std::size_t>(32 * kBeat * kRate);
