@@ -144,8 +144,7 @@ void BM_PrefsPauseAndQuit_WithAReader(benchmark::State& state) {
     store->SetInt("money", 1);
     store->WaitSaved();
     sqlite3* reader = nullptr;
-    sqlite3_open_v2((dir / SqlitePrefs::kFileName).c_str(), &reader, SQLITE_OPEN_READONLY,
-                    nullptr);
+    sqlite3_open_v2((dir / SqlitePrefs::kFileName).c_str(), &reader, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM prefs;", nullptr, nullptr, nullptr);
     double pauses = 0, quit = 0;
     for (auto _ : state) {

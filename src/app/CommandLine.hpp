@@ -11,8 +11,8 @@ namespace cs {
 struct Args {
     bool headless = false;
     bool help = false;
-    bool bot = false;                                 // the autoplayer gives the input
-    std::optional<std::filesystem::path> report;      // the autoplayer's timeline, CSV
+    bool bot = false;                             // the autoplayer gives the input
+    std::optional<std::filesystem::path> report;  // the autoplayer's timeline, CSV
     std::optional<std::filesystem::path> scene;
     std::optional<std::filesystem::path> saveDir;
     std::optional<std::filesystem::path> contentDir;

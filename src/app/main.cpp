@@ -221,8 +221,7 @@ int main(int argc, char** argv) {
         if (bot) options.script = &*bot;
         int code = RunWindowed(runtime, options);
         runtime.Quit();  // idempotent: makes sure the position is saved and the store flushed
-        if (bot && !FinishBot(*bot, args, runtime.GetWorld().GetTime().time) && code == 0)
-            code = 1;
+        if (bot && !FinishBot(*bot, args, runtime.GetWorld().GetTime().time) && code == 0) code = 1;
         const int saved = SaveStatus(runtime);
         return code != 0 ? code : saved;
     }

@@ -33,11 +33,11 @@ namespace {
 // Where the finger lands for a walk (the screen's middle on the reference phone) and how far it
 // drags: the walk only needs the drag's direction.
 constexpr float kDrag = 120.0f;
-constexpr float kArrived = 0.35f;       // metres: close enough to a target to lift the finger
-constexpr float kCorner = 0.3f;         // metres: a path corner counts as passed
-constexpr double kRepath = 1.0;         // game seconds between path refreshes
-constexpr double kMarkerDwell = 1.0;    // a look round at each tutorial marker, as a player does
-constexpr double kSample = 1.0;         // game seconds between timeline samples
+constexpr float kArrived = 0.35f;     // metres: close enough to a target to lift the finger
+constexpr float kCorner = 0.3f;       // metres: a path corner counts as passed
+constexpr double kRepath = 1.0;       // game seconds between path refreshes
+constexpr double kMarkerDwell = 1.0;  // a look round at each tutorial marker, as a player does
+constexpr double kSample = 1.0;       // game seconds between timeline samples
 
 float Flat(glm::vec3 a, glm::vec3 b) {
     return glm::length(glm::vec2(a.x - b.x, a.z - b.z));
@@ -169,8 +169,8 @@ void Autoplayer::PrintSummary(double time) const {
     if (!log_) return;
     int purchases = 0;
     for (const Event& e : events_) purchases += e.price > 0 ? 1 : 0;
-    std::fprintf(log_, "[%7.1f s] wallet %d$, %d purchases, %d patients healed%s\n", time,
-                 money_, purchases, healed_, tutorialDone_ ? "" : ", tutorial under way");
+    std::fprintf(log_, "[%7.1f s] wallet %d$, %d purchases, %d patients healed%s\n", time, money_,
+                 purchases, healed_, tutorialDone_ ? "" : ", tutorial under way");
 }
 
 // What changed on screen since the last frame: zones bought, patients healed, the tutorial.
@@ -400,8 +400,8 @@ std::optional<glm::vec3> Autoplayer::TutorialTarget(World& world, double now) {
             if (const TutorialDisplay* t = o->Get<TutorialDisplay>()) tutorial = t;
     if (!tutorial) return std::nullopt;
     // The bobbing marker shows where to go; its ground point is the volume's place.
-    const GameObject* marker = tutorial->ColliderObject ? &tutorial->ColliderObject->Object()
-                                                        : tutorial->arrowOnGround;
+    const GameObject* marker =
+        tutorial->ColliderObject ? &tutorial->ColliderObject->Object() : tutorial->arrowOnGround;
     if (!marker) return std::nullopt;
     glm::vec3 p = marker->Position();
     if (Flat(p, marker_) > 0.2f) {

@@ -11,10 +11,10 @@
 #include "platform/physics/PhysicsWorld.hpp"
 #include "platform/scene/GameObject.hpp"
 #include "platform/scene/World.hpp"
+#include "platform/services/Audio.hpp"
 #include "platform/ui/UiElements.hpp"
 #include "therapists/BookCarrier.hpp"
 #include "therapists/PlayerDisplay.hpp"
-#include "platform/services/Audio.hpp"
 
 namespace cs {
 

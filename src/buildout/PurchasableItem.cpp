@@ -16,9 +16,9 @@
 #include "platform/prefs/PrefsStore.hpp"
 #include "platform/scene/GameObject.hpp"
 #include "platform/scene/World.hpp"
+#include "platform/services/Audio.hpp"
 #include "platform/tween/TweenSystem.hpp"
 #include "platform/ui/UiElements.hpp"
-#include "platform/services/Audio.hpp"
 
 namespace cs {
 

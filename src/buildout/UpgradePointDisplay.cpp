@@ -11,10 +11,10 @@
 #include "platform/prefs/PrefsStore.hpp"
 #include "platform/scene/GameObject.hpp"
 #include "platform/scene/World.hpp"
+#include "platform/services/Audio.hpp"
 #include "platform/ui/UiElements.hpp"
 #include "therapists/AssistanDisplay.hpp"
 #include "therapists/PlayerDisplay.hpp"
-#include "platform/services/Audio.hpp"
 
 namespace cs {
 

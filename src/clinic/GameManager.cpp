@@ -1,11 +1,11 @@
 #include "clinic/GameManager.hpp"
 
+#include "clinic/LevelManager.hpp"
+#include "platform/scene/PlayerCharacter.hpp"
 #include "platform/scene/SingleInstance.hpp"
 #include "platform/services/Analytics.hpp"
 #include "platform/services/AppControl.hpp"
 #include "platform/services/Log.hpp"
-#include "clinic/LevelManager.hpp"
-#include "platform/scene/PlayerCharacter.hpp"
 #include "therapists/PlayerDisplay.hpp"
 
 namespace cs {
