@@ -2,9 +2,7 @@
 // what the starting money paid. Runs the game headless on the authored content.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,15 +12,13 @@
 #include "clinic/SaveKeys.hpp"
 #include "platform/prefs/SqlitePrefs.hpp"
 
+#include "GameRun.hpp"
+
 namespace cs::test {
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-
-const std::string kBinary = COUCHSIDE_BINARY_DIR "/src/app/couchside";
-const std::string kContent = COUCHSIDE_SOURCE_DIR "/content";
-const std::string kScripts = COUCHSIDE_SOURCE_DIR "/tests/app/scripts/";
 
 struct GameRun {
     json dump;
@@ -32,18 +28,12 @@ struct GameRun {
 /// Runs the game headless on `save` for `seconds`, with an input script if one is named.
 GameRun Play(const fs::path& save, double seconds, const std::string& script = {}) {
     const fs::path dumpFile = save.parent_path() / (save.filename().string() + "_dump.json");
-    std::string command = kBinary + " --headless --content " + kContent + " --save-dir " +
+    std::string command = kGameBinary + " --headless --content " + kGameContent + " --save-dir " +
                           save.string() + " --seconds " + std::to_string(seconds) +
                           " --seed 3 --dump-state " + dumpFile.string();
-    if (!script.empty()) command += " --input " + kScripts + script;
+    if (!script.empty()) command += " --input " + kGameScripts + script;
     GameRun run;
-    if (FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
-        std::array<char, 4096> buffer{};
-        std::size_t n = 0;
-        while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-            run.log.append(buffer.data(), n);
-        pclose(pipe);
-    }
+    run.log = RunGame(command + " 2>&1");
     std::ifstream in(dumpFile);
     run.dump = json::parse(in, nullptr, false);
     return run;

@@ -2,8 +2,6 @@
 // driven as a player would, on a save folder the clinic has already written to.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -13,26 +11,13 @@
 
 #include "platform/prefs/SqlitePrefs.hpp"
 
+#include "GameRun.hpp"
+
 namespace cs::test {
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-
-const std::string kBinary = COUCHSIDE_BINARY_DIR "/src/app/couchside";
-const std::string kContent = COUCHSIDE_SOURCE_DIR "/content";
-const std::string kScripts = COUCHSIDE_SOURCE_DIR "/tests/app/scripts/";
-
-std::string RunGame(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    std::array<char, 4096> buffer{};
-    std::size_t n = 0;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
-    pclose(pipe);
-    return out;
-}
 
 std::map<std::string, std::string> Stored(const fs::path& save) {
     std::string message;
@@ -68,16 +53,16 @@ TEST(RunnerRace, FromTheLobbyToTheFinishLineWithTheClinicsSaveUntouched) {
     const fs::path dash = save / "dash.json";
     std::ofstream(dash)
         << R"({"events": [{"t": 0.1, "key": "Space"}, {"t": 0.3, "key": "Space"}]})";
-    RunGame(kBinary + " --headless --content " + kContent + " --save-dir " + save.string() +
+    RunGame(kGameBinary + " --headless --content " + kGameContent + " --save-dir " + save.string() +
             " --seconds 1 --input " + dash.string() + " 2>/dev/null");
     const std::map<std::string, std::string> clinic = Stored(save);
     ASSERT_TRUE(clinic.contains("Money"));
     ASSERT_TRUE(clinic.contains("playerZ"));
 
-    const std::string out = RunGame(kBinary + " --headless --content " + kContent + " --scene " +
-                                    kContent + "/runner/runner.scene.json" + " --save-dir " +
-                                    save.string() + " --seconds 20 --input " + kScripts +
-                                    "runner_race.json --dump-state - 2>/dev/null");
+    const std::string out = RunGame(kGameBinary + " --headless --content " + kGameContent +
+                                    " --scene " + kGameContent + "/runner/runner.scene.json" +
+                                    " --save-dir " + save.string() + " --seconds 20 --input " +
+                                    kGameScripts + "runner_race.json --dump-state - 2>/dev/null");
     const json dump = json::parse(out, nullptr, false);
     ASSERT_FALSE(dump.is_discarded()) << out.substr(0, 400);
 

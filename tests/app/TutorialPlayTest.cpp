@@ -2,12 +2,12 @@
 // player who walks where the arrow points, then the next start of the game.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include <nlohmann/json.hpp>
+
+#include "GameRun.hpp"
 
 namespace cs::test {
 namespace {
@@ -15,23 +15,12 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-const std::string kBinary = COUCHSIDE_BINARY_DIR "/src/app/couchside";
-const std::string kContent = COUCHSIDE_SOURCE_DIR "/content";
-const std::string kScripts = COUCHSIDE_SOURCE_DIR "/tests/app/scripts/";
-
 json Play(const fs::path& save, double seconds, const std::string& script = "") {
-    std::string command = kBinary + " --headless --content " + kContent + " --save-dir " +
+    std::string command = kGameBinary + " --headless --content " + kGameContent + " --save-dir " +
                           save.string() + " --seconds " + std::to_string(seconds) + " --seed 5";
-    if (!script.empty()) command += " --input " + kScripts + script;
+    if (!script.empty()) command += " --input " + kGameScripts + script;
     command += " --dump-state - 2>/dev/null";
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        std::array<char, 4096> buffer{};
-        std::size_t n = 0;
-        while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
-        pclose(pipe);
-    }
-    return json::parse(out, nullptr, false);
+    return json::parse(RunGame(command), nullptr, false);
 }
 
 struct Seen {
