@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "GameRun.hpp"
+#include "PatientInvariants.hpp"
 #include "bot/Autoplayer.hpp"
 #include "bot/Timeline.hpp"
 #include "buildout/PurchasableItem.hpp"
@@ -32,10 +33,6 @@ namespace fs = std::filesystem;
 constexpr float kDt = 1.0f / 60.0f;
 // Game seconds the bot gets for the three milestones; it needs about five minutes.
 constexpr double kBudget = 480.0;
-
-std::uint64_t Key(ObjectId id) {
-    return (std::uint64_t{id.index} << 32) | id.generation;
-}
 
 bool Reached(const Autoplayer& bot, const std::string& kind, const std::string& prefix) {
     for (const Autoplayer::Event& e : bot.Events())
@@ -67,8 +64,7 @@ TEST(Autoplayer, FromAFreshSaveFinishesTheTutorialBuysTheRoomAndHiresWithInvaria
     for (GameObject* o : world.AllObjects())
         if (const PurchasableItem* z = o->IsTemplate() ? nullptr : o->Get<PurchasableItem>())
             owed[Key(o->Id())] = z->price;
-    std::map<std::uint64_t, int> heals, pays;
-    std::map<std::uint64_t, bool> wasHealed, hadPaid;
+    PatientInvariants patients;
     auto done = [&] {
         return bot.TutorialDone() && Reached(bot, "purchase", "room") &&
                Reached(bot, "hire", "hire assistant");
@@ -99,22 +95,7 @@ TEST(Autoplayer, FromAFreshSaveFinishesTheTutorialBuysTheRoomAndHiresWithInvaria
         ASSERT_EQ(lm.money, start + collected - zonesPaid - panelPaid);
         ASSERT_GE(lm.money, 0);
 
-        ASSERT_LE(lm.patientList.size(), lm.CouchesList.size());
-        std::set<const CouchDisplay*> claimed;
-        for (GameObject* o : world.AllObjects()) {
-            const PatientDisplay* p = o->IsTemplate() ? nullptr : o->Get<PatientDisplay>();
-            if (!p || !o->ActiveInHierarchy()) continue;
-            if (p->targetCouch && !p->isHealed) {
-                ASSERT_TRUE(claimed.insert(p->targetCouch).second) << o->Path() << " shares a couch";
-            }
-            const std::uint64_t id = Key(o->Id());
-            if (p->isHealed && !wasHealed[id]) ++heals[id];
-            if (p->isGaveMoney && !hadPaid[id]) ++pays[id];
-            wasHealed[id] = p->isHealed;
-            hadPaid[id] = p->isGaveMoney;
-            ASSERT_LE(pays[id], heals[id]) << o->Path() << " paid without a treatment";
-            ASSERT_GE(pays[id], heals[id] - 1) << o->Path() << " left a visit unpaid";
-        }
+        ASSERT_NO_FATAL_FAILURE(patients.Check(world, lm));
     }
     EXPECT_TRUE(bot.TutorialDone());
     EXPECT_TRUE(Reached(bot, "purchase", "room")) << "the second room";
@@ -147,10 +128,10 @@ TEST(Autoplayer, FromAFreshSaveFinishesTheTutorialBuysTheRoomAndHiresWithInvaria
 
 // The built game with the bot, its state dump parsed; the dump's run-time figures stay.
 nlohmann::json Play(const fs::path& saves, double seconds, const std::string& extra = "") {
-    const std::string out = RunGame(kGameBinary + " --headless --bot --seed 3 --seconds " +
-                                    std::to_string(seconds) + " --content " + kGameContent +
-                                    " --save-dir " + saves.string() + " --dump-state - " + extra +
-                                    " 2>/dev/null");
+    const std::string out =
+        RunGame(kGameBinary + " --headless --bot --seed 3 --seconds " + std::to_string(seconds) +
+                " --content " + kGameContent + " --save-dir " + saves.string() +
+                " --dump-state - " + extra + " 2>/dev/null");
     return nlohmann::json::parse(out, nullptr, false);
 }
 

@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 
+#include "PatientInvariants.hpp"
 #include "buildout/BookShelfDisplay.hpp"
 #include "clinic/CouchDisplay.hpp"
 #include "clinic/LevelManager.hpp"
@@ -53,11 +54,6 @@ long ResidentKilobytes() {
     long pages = 0, resident = 0;
     statm >> pages >> resident;
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
-// Object ids as map keys.
-std::uint64_t Key(ObjectId id) {
-    return (std::uint64_t{id.index} << 32) | id.generation;
 }
 
 float Flat(glm::vec3 a, glm::vec3 b) {
@@ -233,8 +229,7 @@ TEST(ClinicSoak, PlayedForHoursEveryInvariantHoldsEachSecond) {
     std::set<std::uint64_t> coins;
     std::vector<const GameObject*> coinPlaces;
     int picked = 0;
-    std::map<std::uint64_t, int> heals, pays;
-    std::map<std::uint64_t, bool> wasHealed, hadPaid;
+    PatientInvariants patients;
     std::map<std::uint64_t, Motion> motion;
     std::size_t objectsAfterWarmUp = 0;
     long memoryAfterWarmUp = 0;
@@ -282,25 +277,7 @@ TEST(ClinicSoak, PlayedForHoursEveryInvariantHoldsEachSecond) {
         ASSERT_EQ(lm.money, start + collected - spent);
         ASSERT_GE(lm.money, 0);
 
-        // No more patients than couches, no couch held by two.
-        ASSERT_LE(lm.patientList.size(), lm.CouchesList.size());
-        std::set<const CouchDisplay*> claimed;
-        for (GameObject* o : world.AllObjects()) {
-            PatientDisplay* p = o->IsTemplate() ? nullptr : o->Get<PatientDisplay>();
-            if (!p || !o->ActiveInHierarchy()) continue;
-            if (p->targetCouch && !p->isHealed) {
-                ASSERT_TRUE(claimed.insert(p->targetCouch).second)
-                    << o->Path() << " claims a couch another patient holds";
-            }
-            // Each visit pays once: healing counts a visit, the payment follows it.
-            const std::uint64_t id = Key(o->Id());
-            if (p->isHealed && !wasHealed[id]) ++heals[id];
-            if (p->isGaveMoney && !hadPaid[id]) ++pays[id];
-            wasHealed[id] = p->isHealed;
-            hadPaid[id] = p->isGaveMoney;
-            ASSERT_LE(pays[id], heals[id]) << o->Path() << " paid without a treatment";
-            ASSERT_GE(pays[id], heals[id] - 1) << o->Path() << " left a visit unpaid";
-        }
+        ASSERT_NO_FATAL_FAILURE(patients.Check(world, lm));
 
         // Nobody who means to walk stands still for a minute.
         for (GameObject* o : world.AllObjects()) {
@@ -358,8 +335,7 @@ TEST(ClinicSoak, PlayedForHoursEveryInvariantHoldsEachSecond) {
             memoryAfterWarmUp = ResidentKilobytes();
         }
     }
-    std::size_t visits = 0;
-    for (const auto& [id, n] : heals) visits += static_cast<std::size_t>(n);
+    const std::size_t visits = patients.Visits();
     const Census census = Count(world, coins.size());
     const std::size_t objects = census.live;
     if (std::getenv("SOAK_TRACE")) {
