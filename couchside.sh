@@ -12,7 +12,7 @@ packages=(
   libsdl2-dev libepoxy-dev libglm-dev nlohmann-json3-dev libsqlite3-dev sqlite3
   libbullet-dev librecast-dev libstb-dev libimgui-dev libspdlog-dev libfmt-dev
   libfreetype-dev fonts-dejavu-core fonts-noto-color-emoji libgtest-dev libgmock-dev
-  libbenchmark-dev xvfb xauth libgl1-mesa-dri
+  libbenchmark-dev valgrind xvfb xauth libgl1-mesa-dri
   clang-14 libclang-rt-14-dev clang-tidy
 )
 

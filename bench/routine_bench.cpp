@@ -1,6 +1,5 @@
 // Per-frame cost of routines and tweens against hand-written loops doing the same work, and the
 // heap allocations they make per frame in steady state.
-#include <atomic>
 #include <coroutine>
 #include <cstdio>
 #include <cstdlib>
@@ -17,35 +16,7 @@
 #include "platform/scene/GameObject.hpp"
 #include "platform/scene/World.hpp"
 #include "platform/tween/TweenSystem.hpp"
-
-namespace {
-std::atomic<std::size_t> gAllocations{0};
-}  // namespace
-
-// GCC takes the free() of a replaced operator delete for a mismatch with new.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return ::operator new(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    ::operator delete(p);
-}
-void operator delete[](void* p) noexcept {
-    ::operator delete(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    ::operator delete(p);
-}
-#pragma GCC diagnostic pop
+#include "support/AllocationCounter.hpp"
 
 namespace cs {
 namespace {
@@ -72,11 +43,12 @@ struct RoutineHost : Component {
 
 /// Counts allocations across the measured frames and reports them per frame.
 struct AllocationScope {
+    explicit AllocationScope(benchmark::State& s) : state(s) {}
     benchmark::State& state;
-    std::size_t start = gAllocations.load();
+    test::AllocationScope scope;
     ~AllocationScope() {
-        state.counters["allocs_per_frame"] = static_cast<double>(gAllocations.load() - start) /
-                                             static_cast<double>(state.iterations());
+        state.counters["allocs_per_frame"] =
+            static_cast<double>(scope.Count()) / static_cast<double>(state.iterations());
     }
 };
 

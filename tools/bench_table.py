@@ -1,0 +1,227 @@
+#!/usr/bin/env python3
+"""Runs the performance suite and prints one table: each goal, its baseline, the measurement and
+the ratio, plus callgrind's instruction count of a fixed stretch of logic frames (a number that
+does not depend on the machine's load, so a regression shows as a change in it).
+
+    tools/bench_table.py [--build build/release] [--skip callgrind,prefs,...]
+
+Timed programs run on the benchmark cores (2-5), one at a time across the machine
+(flock /tmp/bench.lock); the load average at the start and end is printed with the table.
+A row is a function returning Row(s); add a window or memory row the same way.
+"""
+import argparse
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+from dataclasses import dataclass
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BENCH_CORES = "2-5"
+LOCK = "/tmp/bench.lock"
+
+
+@dataclass
+class Row:
+    goal: str          # what is measured, with its unit
+    aim: str           # the goal, e.g. "<= 1.3x" or ">= 5000x"
+    baseline: str      # what the measurement is held against
+    measured: str
+    ratio: float | None
+    met: bool | None   # None: informational, no goal of its own
+
+
+def timed(cmd, **kw):
+    """cmd on the benchmark cores, serialised with every other timing on the machine."""
+    full = ["flock", LOCK, "taskset", "-c", BENCH_CORES] + cmd
+    return subprocess.run(full, check=True, capture_output=True, text=True, **kw)
+
+
+def gbench(build, name, extra=()):
+    """A Google Benchmark program's results by benchmark name (medians where repeated)."""
+    exe = os.path.join(build, "bench", name)
+    with tempfile.NamedTemporaryFile(suffix=".json", delete=False) as f:
+        out = f.name
+    try:
+        timed([exe, f"--benchmark_out={out}", "--benchmark_out_format=json", *extra])
+        with open(out) as f:
+            data = json.load(f)
+    finally:
+        os.unlink(out)
+    runs = {}
+    for b in data["benchmarks"]:
+        if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
+            continue
+        runs[b.get("run_name", b["name"])] = b
+    return runs
+
+
+def find(runs, name):
+    """The run called `name`, or else the one whose name starts with `name/` (a run's name
+    carries its arguments, such as iterations:1/repeats:5)."""
+    if name in runs:
+        return runs[name]
+    return next(v for k, v in runs.items() if k.startswith(name + "/"))
+
+
+def ratio_row(goal, aim_ratio, runs, system, baseline, baseline_label):
+    s, b = find(runs, system)["real_time"], find(runs, baseline)["real_time"]
+    unit = find(runs, system)["time_unit"]
+    r = s / b
+    return Row(goal, f"<= {aim_ratio}x", f"{baseline_label} {b:.1f} {unit}", f"{s:.1f} {unit}", r,
+               r <= aim_ratio)
+
+
+def rows_routines(build):
+    runs = gbench(build, "routine_bench", ["--benchmark_repetitions=5",
+                                            "--benchmark_report_aggregates_only=true"])
+    return [
+        ratio_row("routines, 100k waiting a frame", 1.3, runs, "BM_Routines_NextFrame/100000",
+                  "BM_Floor_BareCoroutineLoop/100000", "bare coroutines"),
+        ratio_row("tweens, 10k floats", 1.3, runs, "BM_Tweens_Float",
+                  "BM_Floor_FloatLoopThroughSetter", "loop through setter"),
+    ]
+
+
+def rows_clinic(build):
+    runs = gbench(build, "clinic_bench")
+    c = find(runs, "BM_ClinicFrame")
+    allocs = c["allocs_per_frame"]
+    return [
+        Row("clinic logic frame, full play, bot excluded (mean / p99)", "info", "-",
+            f"{c['mean_us']:.1f} / {c['p99_us']:.1f} us", None, None),
+        Row("heap allocations a steady frame, all frames", "0", "-", f"{allocs:.3f}", None,
+            allocs == 0),
+        Row(f"  frames making or freeing no object ({c['quiet_frame_share']:.0%})", "0", "-",
+            f"{c['quiet_allocs_per_frame']:.3f}", None, c["quiet_allocs_per_frame"] == 0),
+        Row("in-process speed, full play (the game's part)", "info", "real time",
+            f"{c['x_real_time']:.0f}x", c["x_real_time"], None),
+        Row("the autoplayer's own thinking a frame", "info", "-", f"{c['bot_us']:.1f} us",
+            None, None),
+    ]
+
+
+def run_game(build, extra, runs=3):
+    """Median wall seconds of the game binary run headless from a fresh save folder."""
+    exe = os.path.join(build, "src", "app", "couchside")
+    walls = []
+    for _ in range(runs):
+        save = tempfile.mkdtemp(prefix="couchside_bench_")
+        try:
+            start = time.perf_counter()
+            timed([exe, "--headless", "--save-dir", save, "--content",
+                   os.path.join(ROOT, "content"), *extra])
+            walls.append(time.perf_counter() - start)
+        finally:
+            shutil.rmtree(save, ignore_errors=True)
+    return sorted(walls)[len(walls) // 2]
+
+
+def rows_headless(build):
+    """The game binary as a player's machine runs it: start-up, play, the store saved on quit."""
+    rows = []
+    seconds = 3600
+    wall = run_game(build, ["--seconds", str(seconds)])
+    x = seconds / wall
+    rows.append(Row(f"headless, authored clinic, {seconds} s (median of 3)", ">= 5000x",
+                    f"real time {seconds} s", f"{wall:.3f} s", x, x >= 5000))
+    seconds = 600
+    wall = run_game(build, ["--bot", "--seconds", str(seconds)])
+    x = seconds / wall
+    rows.append(Row(f"headless, full play by the bot, {seconds} s", "info",
+                    f"real time {seconds} s", f"{wall:.3f} s", x, None))
+    return rows
+
+
+def rows_nav(build):
+    runs = gbench(build, "nav_bench", ["--benchmark_filter=Crowd"])
+    return [ratio_row("crowd step, 500 walkers", 1.0, runs, "BM_CrowdNavSystem",
+                      "BM_CrowdBareDetour", "stock DetourCrowd")]
+
+
+def rows_prefs(build):
+    runs = gbench(build, "prefs_bench", ["--benchmark_filter=Paced|UntilCommitted"])
+    paced = find(runs, "BM_PrefsWrite_Paced")
+    committed = find(runs, "BM_PrefsWrite_UntilCommitted")
+    worst = paced["worst_us"]
+    return [
+        Row("store write on the frame thread, worst", "<= 50 us", "-",
+            f"{worst:.1f} us (p99 {paced['p99_us']:.1f})", worst / 50.0, worst <= 50.0),
+        Row("store write until committed, worst", "<= 16667 us", "one frame",
+            f"{committed['worst_us']:.0f} us (p99 {committed['p99_us']:.0f})",
+            committed["worst_us"] / 16667.0, committed["worst_us"] <= 16667.0),
+    ]
+
+
+def rows_callgrind(build):
+    """Instructions of 600 fixed logic frames after two minutes of play: deterministic."""
+    if not shutil.which("valgrind"):
+        return [Row("callgrind, 600 logic frames", "info", "-", "valgrind missing", None, None)]
+    exe = os.path.join(build, "bench", "clinic_bench")
+    frames = 600
+    with tempfile.TemporaryDirectory() as d:
+        out = os.path.join(d, "callgrind.out")
+        subprocess.run(["taskset", "-c", "6-14", "valgrind", "--tool=callgrind",
+                        "--instr-atstart=no", f"--callgrind-out-file={out}", exe,
+                        "--count-frames", str(frames)], check=True, capture_output=True, text=True)
+        with open(out) as f:
+            # `summary` is what was counted before the zeroing; `totals` is the frames.
+            m = re.search(r"^totals:\s+(\d+)", f.read(), re.M)
+        total = int(m.group(1)) if m else 0
+    return [Row(f"callgrind, {frames} logic frames", "info", "instructions",
+                f"{total:,} ({total // frames:,} a frame)", None, None)]
+
+
+SECTIONS = {
+    "routines": rows_routines,
+    "clinic": rows_clinic,
+    "headless": rows_headless,
+    "nav": rows_nav,
+    "prefs": rows_prefs,
+    "callgrind": rows_callgrind,
+}
+
+
+def load():
+    with open("/proc/loadavg") as f:
+        return f.read().split()[0]
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--build", default=os.path.join(ROOT, "build", "release"))
+    ap.add_argument("--skip", default="", help="sections to leave out, comma separated: "
+                    + ",".join(SECTIONS))
+    ap.add_argument("--only", default="", help="run only these sections")
+    args = ap.parse_args()
+    skip = set(filter(None, args.skip.split(",")))
+    only = set(filter(None, args.only.split(",")))
+    load_start = load()
+    rows = []
+    for name, fn in SECTIONS.items():
+        if name in skip or (only and name not in only):
+            continue
+        try:
+            rows += fn(args.build)
+        except (subprocess.CalledProcessError, KeyError, FileNotFoundError, StopIteration) as e:
+            rows.append(Row(name, "?", "-", f"failed: {type(e).__name__} {e}"[:60], None, False))
+    header = ("goal", "aim", "baseline", "measured", "ratio", "met")
+    table = [header] + [(r.goal, r.aim, r.baseline, r.measured,
+                         "-" if r.ratio is None else f"{r.ratio:.2f}",
+                         "-" if r.met is None else ("yes" if r.met else "NO")) for r in rows]
+    widths = [max(len(row[i]) for row in table) for i in range(len(header))]
+    for i, row in enumerate(table):
+        print("| " + " | ".join(c.ljust(w) for c, w in zip(row, widths)) + " |")
+        if i == 0:
+            print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
+    print(f"\nload average {load_start} at the start, {load()} at the end "
+          f"(timings on cores {BENCH_CORES} under {LOCK})")
+    return 0 if all(r.met is not False for r in rows) else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
