@@ -24,6 +24,7 @@
 #include "platform/anim/AnimatorController.hpp"
 #include "platform/input/Input.hpp"
 #include "platform/nav/NavAgent.hpp"
+#include "platform/nav/NavSystem.hpp"
 #include "platform/runtime/Runtime.hpp"
 #include "platform/scene/GameObject.hpp"
 #include "platform/services/Log.hpp"
@@ -61,13 +62,12 @@ float Flat(glm::vec3 a, glm::vec3 b) {
 }
 
 // Steers the player towards the next useful place by holding a finger off-centre. The way
-// round walls and furniture comes from a guide: an invisible navigation agent sent to the
-// target from the player's feet, which the player follows a step behind.
+// round walls and furniture comes from the walkable mesh: the shortest path from the player's
+// feet to the target, whose next corner the player heads for. (A path query, not an agent: the
+// player's own body is in the crowd and would push an agent started at its feet away.)
 class Driver {
 public:
-    /// `guide`: an agent made before the world starts.
-    Driver(World& world, LevelManager& lm, NavAgent& guide)
-        : world_(world), lm_(lm), guide_(guide) {}
+    Driver(World& world, LevelManager& lm) : world_(world), lm_(lm) {}
 
     std::optional<glm::vec3> LastTarget() const { return lastTarget_; }
     std::size_t Unreachable() const { return unreachable_.size(); }
@@ -86,21 +86,22 @@ public:
             held_ = false;
             return;
         }
-        // Follow the guide; it starts again from the player when the target moves, when it
-        // arrives or when it gets too far ahead.
+        // Follow the path's next corner; the path is asked for again when the target moves and
+        // every half second from where the player has got to.
         const float distance = Flat(*target, at);
         if (distance < best_ - 0.2f) {
             best_ = distance;
             sinceProgress_ = 0.0f;
         }
         sinceProgress_ += kDt;
-        const glm::vec3 guideAt = guide_.Object().Position();
-        if (Flat(*target, sentTo_) > 0.3f || Flat(guideAt, at) > 3.0f || !guide_.HasPath()) {
-            guide_.Warp(at);
-            guide_.SetDestination(*target);
+        sincePath_ += kDt;
+        if (Flat(*target, sentTo_) > 0.3f || sincePath_ > 0.5f) {
+            path_ = world_.Service<NavSystem>().FindPath(at, *target);
             sentTo_ = *target;
+            sincePath_ = 0.0f;
         }
-        const glm::vec3 follow = Flat(guideAt, at) > 0.3f ? guideAt : *target;
+        while (!path_.empty() && Flat(path_.front(), at) < 0.3f) path_.erase(path_.begin());
+        const glm::vec3 follow = path_.empty() ? *target : path_.front();
         glm::vec3 d = follow - at;
         d.y = 0.0f;
         if (glm::length(d) < 1e-3f) return;
@@ -182,7 +183,8 @@ private:
 
     World& world_;
     LevelManager& lm_;
-    NavAgent& guide_;
+    std::vector<glm::vec3> path_;
+    float sincePath_ = 0.0f;
     std::set<std::uint64_t> unreachable_;
     std::uint64_t chased_ = 0;
     float chase_ = 0.0f;
@@ -213,14 +215,10 @@ TEST(ClinicSoak, PlayedForHoursEveryInvariantHoldsEachSecond) {
     library.emplace(runtime.GetWorld(), content);
     ASSERT_EQ(library->LoadScene(content / "clinic/clinic.scene.json").error, "");
     World& world = runtime.GetWorld();
-    NavAgent& guide = world.CreateObject("SoakGuide").Add<NavAgent>();
-    guide.radius = 0.3f;
-    guide.speed = 2.5f;
-    guide.stoppingDistance = 0.1f;
     world.Start();
     LevelManager& lm = *LevelManager::instance;
     ASSERT_NE(lm.player, nullptr);
-    Driver driver(world, lm, guide);
+    Driver driver(world, lm);
 
     // The wallet's ledger: every rise is coins picked up, every fall is spending.
     const int start = lm.money;
@@ -230,6 +228,13 @@ TEST(ClinicSoak, PlayedForHoursEveryInvariantHoldsEachSecond) {
     std::vector<const GameObject*> coinPlaces;
     int picked = 0;
     PatientInvariants patients;
+    struct Walker {
+        ObjectId id;
+        const NavAgent* agent = nullptr;
+        float apart = 1e9f;  // from the therapist, the frame before
+    };
+    std::vector<Walker> walkers;  // the patients, gathered each second
+    int walkedInto = 0;           // frames a patient walked into the therapist
     std::map<std::uint64_t, Motion> motion;
     std::size_t objectsAfterWarmUp = 0;
     long memoryAfterWarmUp = 0;
@@ -248,9 +253,14 @@ TEST(ClinicSoak, PlayedForHoursEveryInvariantHoldsEachSecond) {
         };
         if (frame % 60 == 0) {
             coinPlaces.clear();
+            walkers.clear();
             if (lm.startingMoney) coinPlaces.push_back(lm.startingMoney);
             for (GameObject* o : world.AllObjects()) {
                 if (o->IsTemplate()) continue;
+                if (o->ActiveInHierarchy() && o->CompareTag("Patient"))
+                    if (const NavAgent* agent = o->Get<NavAgent>())
+                        walkers.push_back(
+                            {o->Id(), agent, Flat(o->Position(), lm.player->Object().Position())});
                 if (const ShopDisplay* shop = o->Get<ShopDisplay>())
                     coinPlaces.insert(coinPlaces.end(), shop->MoneyPositions.begin(),
                                       shop->MoneyPositions.end());
@@ -258,6 +268,19 @@ TEST(ClinicSoak, PlayedForHoursEveryInvariantHoldsEachSecond) {
             }
         }
         for (const GameObject* place : coinPlaces) gather(gather, *place);
+        // Patients walk round the therapist, unless it stands where they are going: one that
+        // comes within 0.5 m (its body and the therapist's are 0.35 m each) walked into it.
+        const glm::vec3 therapist = lm.player->Object().Position();
+        for (Walker& walker : walkers) {
+            const GameObject* o = world.Get(walker.id);
+            const NavAgent* agent = walker.agent;
+            const float apart = o ? Flat(o->Position(), therapist) : 1e9f;
+            if (o && o->ActiveInHierarchy() && agent->Enabled() && agent->HasPath() &&
+                Flat(agent->Destination(), therapist) >= 1.0f && apart < 0.5f &&
+                apart < walker.apart)
+                ++walkedInto;
+            walker.apart = apart;
+        }
         for (std::uint64_t id : coins) picked += live.contains(id) ? 0 : 1;
         coins = std::move(live);
         if (frame % 60 != 0) continue;
@@ -281,7 +304,7 @@ TEST(ClinicSoak, PlayedForHoursEveryInvariantHoldsEachSecond) {
 
         // Nobody who means to walk stands still for a minute.
         for (GameObject* o : world.AllObjects()) {
-            if (o->IsTemplate() || !o->ActiveInHierarchy() || o == &guide.Object()) continue;
+            if (o->IsTemplate() || !o->ActiveInHierarchy()) continue;
             const NavAgent* agent = o->Get<NavAgent>();
             // Standing at its spot (in the payment line, say) is waiting, not being stuck.
             const bool walking =
@@ -316,6 +339,15 @@ TEST(ClinicSoak, PlayedForHoursEveryInvariantHoldsEachSecond) {
                         lm.CouchesList.empty()
                             ? -1
                             : lm.player->CanTreat(*lm.CouchesList[0]->Get<CouchDisplay>()));
+            for (const Walker& w : walkers) {
+                const GameObject* o = world.Get(w.id);
+                const PatientDisplay* p = o ? o->Get<PatientDisplay>() : nullptr;
+                if (!p) continue;
+                std::printf("  patient at %.1f %.1f to %.1f %.1f path %d healed %d in line %d\n",
+                            o->Position().x, o->Position().z, w.agent->Destination().x,
+                            w.agent->Destination().z, w.agent->HasPath(), p->isHealed,
+                            p->isWaitingInLine);
+            }
             for (GameObject* c : lm.CouchesList) {
                 const CouchDisplay* cd = c->Get<CouchDisplay>();
                 std::printf("  couch %s waiting %d therapist %d lying %d\n", c->Path().c_str(),
@@ -353,6 +385,8 @@ TEST(ClinicSoak, PlayedForHoursEveryInvariantHoldsEachSecond) {
         world.GetTime().time, visits, collected, spent, lm.money, coins.size(), census.kept,
         objectsAfterWarmUp, objects, memoryAfterWarmUp, ResidentKilobytes());
     EXPECT_GT(visits, static_cast<std::size_t>(seconds / 120.0)) << "the driver treats patients";
+    EXPECT_LE(walkedInto * 20, static_cast<int>(visits))
+        << walkedInto << " frames a walking patient went into the therapist";
     // Nothing live piles up: no more live objects than after the first minute, give or take the
     // rooms bought since and the patients they bring.
     EXPECT_LE(objects, objectsAfterWarmUp + 100);

@@ -47,6 +47,7 @@ private:
     friend class NavSystem;
     int crowdIndex_ = -1;
     bool hasPath_ = false;
+    bool arrived_ = false;  // the last path ended at destination_, where the agent stands
     // A destination set before the agent is on the mesh (its activation or the mesh's first
     // build still to come) is asked for as soon as it is placed.
     bool pendingDestination_ = false;

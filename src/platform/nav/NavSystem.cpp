@@ -28,6 +28,10 @@ constexpr float kMovedEpsilon =
 constexpr float kTurnMinSpeed = 0.05f;  // slower than this the heading is left alone
 constexpr float kStallTime = 0.5f;      // no progress for this long near the end counts as arrival
 constexpr float kProgressStep = 0.02f;  // metres closer that count as progress
+// A driven body this close to the spot a walker walks to or has arrived at, beyond the two
+// radii, gives way: it leaves the crowd meanwhile, so a therapist standing on a patient's spot
+// neither holds the patient off it nor pushes it away once there.
+constexpr float kGiveWayMargin = 0.15f;
 constexpr int kInitialCapacity = 64;
 constexpr float kMinCrowdRadius = 0.6f;
 
@@ -238,6 +242,7 @@ struct NavSystem::Impl {
 
     void Stop(NavAgent& a) {
         a.hasPath_ = false;
+        a.arrived_ = false;
         a.pendingDestination_ = false;
         a.velocity_ = glm::vec3(0.0f);
         if (a.crowdIndex_ < 0) return;
@@ -257,6 +262,7 @@ struct NavSystem::Impl {
         }
         a.destination_ = at->position;
         a.hasPath_ = true;
+        a.arrived_ = false;
         progress[static_cast<std::size_t>(a.crowdIndex_)] = Progress{};
         return true;
     }
@@ -302,6 +308,16 @@ struct NavSystem::Impl {
         }
     }
 
+    bool StandsOnAWalkersSpot(const NavAgent& body, glm::vec3 at) const {
+        for (const NavAgent* w : agents) {
+            if (w->driven || !(w->hasPath_ || w->arrived_) || w->crowdIndex_ < 0) continue;
+            const float reach = body.radius + w->radius + kGiveWayMargin;
+            const glm::vec3 d = w->destination_ - at;
+            if (d.x * d.x + d.z * d.z < reach * reach && std::abs(d.y) < body.height) return true;
+        }
+        return false;
+    }
+
     // Before the crowd step: objects moved by something else, and parameters changed since.
     void Prepare(float dt) {
         for (NavAgent* a : agents) {
@@ -309,6 +325,11 @@ struct NavSystem::Impl {
             const glm::vec3 d = now - a->lastPosition_;
             const bool moved = glm::dot(d, d) > kMovedEpsilon * kMovedEpsilon;
             if (a->driven) {
+                if (StandsOnAWalkersSpot(*a, now)) {
+                    Leave(*a);
+                    a->lastPosition_ = now;
+                    continue;
+                }
                 // Moved by someone else: put where its object is, with the speed it went at,
                 // so the walkers' avoidance sees it coming.
                 if (moved || a->crowdIndex_ < 0)
@@ -376,8 +397,10 @@ struct NavSystem::Impl {
             p.stalled += dt;
         }
         if (dist <= std::max(a.stoppingDistance, kMinArrival) ||
-            (p.stalled >= kStallTime && dist <= a.stoppingDistance + 2.0f * a.radius))
+            (p.stalled >= kStallTime && dist <= a.stoppingDistance + 2.0f * a.radius)) {
             Stop(a);
+            a.arrived_ = true;
+        }
     }
 };
 
@@ -408,8 +431,7 @@ float NavSystem::FloorDistance(glm::vec3 p, float searchRadius) const {
     return d <= searchRadius ? d : std::numeric_limits<float>::infinity();
 }
 
-std::vector<glm::vec3> NavSystem::FindPath(glm::vec3 from, glm::vec3 to,
-                                           float searchRadius) const {
+std::vector<glm::vec3> NavSystem::FindPath(glm::vec3 from, glm::vec3 to, float searchRadius) const {
     impl_->Sync();
     return impl_->mesh.StraightPath(from, to, glm::vec3(searchRadius));
 }

@@ -151,6 +151,34 @@ TEST(NavAgent, WalkersSteerRoundADrivenBodyThatTheCrowdNeverMoves) {
     EXPECT_LT(FlatDistance(walker.Object().Position(), {5, 0, 0}), 0.3f);
 }
 
+// The therapist standing on the spot a patient walks to (a line slot, a couch's entry) gives
+// way there: the patient reaches its spot, and walkers bound elsewhere still go round.
+TEST(NavAgent, ADrivenBodyStandingOnAWalkersSpotLetsItArrive) {
+    NavScene n;
+    n.Floor("Floor", {0, 0, 0}, {20, 20});
+    NavAgent& body = n.Walker("Body", {3, 0, 0}, [](NavAgent& a) {
+        a.driven = true;
+        a.radius = 0.4f;
+    });
+    NavAgent& bound = n.Walker("Bound", {-5, 0, 0});
+    NavAgent& passer = n.Walker("Passer", {-5, 0, 2.0f});
+    n.s.Start();
+    ASSERT_TRUE(bound.SetDestination({3.1f, 0, 0}));
+    ASSERT_TRUE(passer.SetDestination({8, 0, 0.05f}));
+    float passerClosest = 100.0f;
+    const bool done = n.RunUntil(
+        [&] { return !bound.HasPath() && !passer.HasPath(); }, 15.0,
+        [&] {
+            passerClosest = std::min(
+                passerClosest, FlatDistance(passer.Object().Position(), body.Object().Position()));
+        });
+    ASSERT_TRUE(done);
+    EXPECT_LT(FlatDistance(bound.Object().Position(), {3.1f, 0, 0}), 0.2f);
+    EXPECT_LT(FlatDistance(passer.Object().Position(), {8, 0, 0.05f}), 0.3f);
+    EXPECT_GE(passerClosest, body.radius + passer.radius - 0.1f);
+    EXPECT_EQ(body.Object().Position(), glm::vec3(3, 0, 0));
+}
+
 TEST(NavAgent, PathEndsWhenTheCrowdKeepsItShortOfTheDestination) {
     NavScene n;
     n.Floor("Floor", {0, 0, 0}, {20, 20});
