@@ -108,10 +108,14 @@ Routine PatientDisplay::GetUp() {
     }
     // The therapist stands up onto the couch's entry point: the patient lands a body's width
     // beside it, away from the therapist's stool, instead of inside the therapist.
-    if (couch->seatEnterPosition)
-        tweens.Jump(Object(),
-                    couch->seatEnterPosition->Position() - couch->Object().Right() * kBesideEntry,
-                    0.05f, 1, 0.3f);
+    if (couch->seatEnterPosition) {
+        const glm::vec3 enter = couch->seatEnterPosition->Position();
+        glm::vec3 away = couch->Object().Right();
+        if (couch->playerSeatPoint &&
+            glm::dot(couch->playerSeatPoint->Position() - enter, away) > 0.0f)
+            away = -away;
+        tweens.Jump(Object(), enter + away * kBesideEntry, 0.05f, 1, 0.3f);
+    }
     couch->isEmpty = true;
     targetCouch = nullptr;
 

@@ -48,6 +48,14 @@ float Approach(float value, float target, float dt, float rate = 7.0f) {
 constexpr float kHip = 0.82f, kThigh = 0.40f, kShin = 0.36f;
 constexpr float kUpperArm = 0.27f, kForearm = 0.25f;
 constexpr float kShoulderY = 0.44f, kHeadY = 0.67f, kHead = 0.30f;
+// A patient's couch stay holds its model this many metres higher while it sits on the couch's
+// edge than once it lies (the lying jump drops it by as much): sat, the pelvis hangs that much
+// lower than a lying one, so it sits on the cushion and not in the air.
+constexpr float kEdgeLift = 0.316f;
+// The lying model is tilted head up by this much (radians) for the pillow; the hips take it
+// back, so the legs lie along the cushion.
+constexpr float kLyingTilt = 0.35f;
+constexpr float kCouchRate = 4.0f;  // per second, of the couch poses' blends
 
 const glm::vec3 kDown(0.0f, -1.0f, 0.0f);
 
@@ -115,8 +123,10 @@ void CharacterRig::Pose(const CharacterBody& body, const RigInputs& in, const gl
         sit_ = seatTarget, lie_ = lieTarget, edge_ = edgeTarget;
     } else {
         sit_ = Approach(sit_, seatTarget, dt);
-        lie_ = Approach(lie_, lieTarget, dt);
-        edge_ = Approach(edge_, edgeTarget, dt);
+        // Sitting on and lying down on a couch take about as long as the moves that carry
+        // the body there (0.6 s).
+        lie_ = Approach(lie_, lieTarget, dt, kCouchRate);
+        edge_ = Approach(edge_, edgeTarget, dt, kCouchRate);
     }
     const float still = std::max({sit_, lie_, edge_});
     walk_ = Approach(walk_, std::clamp(in.walk, 0.0f, 1.0f) * (1.0f - still), dt, 10.0f);
@@ -151,17 +161,16 @@ void CharacterRig::Pose(const CharacterBody& body, const RigInputs& in, const gl
         seat.knee[i] = glm::half_pi<float>();
         seat.shoulder[i] = 0.45f, seat.elbow[i] = 0.9f, seat.roll[i] = 0.05f;
     }
-    JointPose edge;  // sat up with the legs out along the couch
-    edge.pelvisY = 0.1f;
-    for (int i = 0; i < 2; ++i) {
-        edge.hip[i] = glm::half_pi<float>();
-        edge.knee[i] = 0.05f;
-        edge.shoulder[i] = 0.25f, edge.elbow[i] = 0.4f, edge.roll[i] = 0.12f;
-    }
-    JointPose lie = edge;
+    JointPose lie;  // on the back, head propped on the pillow
     lie.pelvisY = 0.12f;
     lie.bodyPitch = -glm::half_pi<float>();
-    for (int i = 0; i < 2; ++i) lie.hip[i] = 0.0f, lie.shoulder[i] = 0.05f, lie.elbow[i] = 0.2f;
+    for (int i = 0; i < 2; ++i) {
+        lie.hip[i] = kLyingTilt, lie.knee[i] = 0.05f;
+        lie.shoulder[i] = 0.05f, lie.elbow[i] = 0.2f, lie.roll[i] = 0.12f;
+    }
+    JointPose edge = seat;  // sat on the couch's front edge, feet down, before lying back
+    edge.pelvisY = lie.pelvisY - kEdgeLift / k + 0.02f;
+    for (int i = 0; i < 2; ++i) edge.shoulder[i] = 0.25f, edge.elbow[i] = 0.6f;
 
     JointPose p = Mix(Mix(Mix(stand, seat, sit_), edge, edge_), lie, lie_);
 
