@@ -400,8 +400,8 @@ std::optional<glm::vec3> Autoplayer::TutorialTarget(World& world, double now) {
             if (const TutorialDisplay* t = o->Get<TutorialDisplay>()) tutorial = t;
     if (!tutorial) return std::nullopt;
     // The bobbing marker shows where to go; its ground point is the volume's place.
-    const GameObject* marker =
-        tutorial->ColliderObject ? &tutorial->ColliderObject->Object() : tutorial->arrowOnGround;
+    const GameObject* marker = tutorial->ColliderObject ? &tutorial->ColliderObject->Object()
+                                                        : tutorial->arrowOnGround.Get();
     if (!marker) return std::nullopt;
     glm::vec3 p = marker->Position();
     if (Flat(p, marker_) > 0.2f) {
@@ -439,7 +439,7 @@ std::optional<glm::vec3> Autoplayer::StationTarget(World& world) const {
         if (!zone || !zone->isPurchased || !Live(o)) continue;
         // Never looked at its panel, or the wallet covers the cheapest thing it showed.
         if (stationCheapest_ == 0 || stationCheapest_ <= money_) {
-            const GameObject* pad = zone->purchaseObject ? zone->purchaseObject : o;
+            const GameObject* pad = zone->purchaseObject ? zone->purchaseObject.Get() : o;
             return pad->Position();
         }
     }

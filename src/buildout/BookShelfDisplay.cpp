@@ -96,21 +96,21 @@ bool BookShelfDisplay::PlayerInReach() const {
 
 Routine BookShelfDisplay::TakeBook(GameObject& other) {
     World& world = GetWorld();
-    const ObjectId otherId = other.Id();
+    const Ref<GameObject> carrier = &other;
     while (true) {
-        Image* ring = progressUi;
+        const Ref<Image> ring = progressUi;
         if (!ring) co_return;
-        const ObjectId ringId = ring->Object().Id();
         ring->fillAmount = 0.0f;
+        // The tween lives on the ring's object, so it never outlives the ring it fills.
+        Image* fill = ring;
         fillTween_ = world.Tweens().Float(
-            ring->Object(), [ring] { return ring->fillAmount; },
-            [ring](float value) { ring->fillAmount = value; }, 1.0f, pickupDuration);
+            ring->Object(), [fill] { return fill->fillAmount; },
+            [fill](float value) { fill->fillAmount = value; }, 1.0f, pickupDuration);
         co_await fillTween_;
         fillTween_ = {};
-        if (!world.Get(ringId)) co_return;
+        if (!ring) co_return;
         ring->fillAmount = 0.0f;
         if (!isinside) co_return;
-        GameObject* carrier = world.Get(otherId);
         if (!carrier) co_return;
         if (BookCarrier* stack = CarrierOn(*carrier)) {
             stack->AddBook(sickType);
@@ -121,11 +121,9 @@ Routine BookShelfDisplay::TakeBook(GameObject& other) {
 }
 
 Routine BookShelfDisplay::TakeBookForAi(GameObject& other) {
-    World& world = GetWorld();
-    const ObjectId otherId = other.Id();
+    const Ref<GameObject> carrier = &other;
     while (true) {
         co_await WaitSeconds{pickupDuration};
-        GameObject* carrier = world.Get(otherId);
         if (!carrier || !collider) co_return;
         // Centre to centre, strictly inside the radius: where the assistant's agent stops.
         const float distance = glm::distance(carrier->Position(), collider->Object().Position());

@@ -5,6 +5,7 @@
 #include "platform/routine/Routine.hpp"
 #include "platform/scene/Component.hpp"
 #include "platform/scene/Id.hpp"
+#include "platform/scene/Ref.hpp"
 #include "platform/tween/TweenSystem.hpp"
 
 namespace cs {
@@ -23,12 +24,12 @@ public:
     const ComponentType& Type() const override { return StaticType(); }
 
     const SicknessObject* sickType = nullptr;
-    CapsuleCollider* collider = nullptr;  // its radius and object position bound the reach
-    Image* progressUi = nullptr;          // after activation: the player's pickup ring
-    Image* backgroundUi = nullptr;
-    TextLabel* sicknessName = nullptr;
+    Ref<CapsuleCollider> collider;  // its radius and object position bound the reach
+    Ref<Image> progressUi;          // after activation: the player's pickup ring
+    Ref<Image> backgroundUi;
+    Ref<TextLabel> sicknessName;
     float pickupDuration = 0.0f;  // seconds per book
-    Image* bookshelfSprite = nullptr;
+    Ref<Image> bookshelfSprite;
 
     /// One ring-timed pickup for the player, repeated while the player stays at the shelf.
     Routine TakeBook(GameObject& other);

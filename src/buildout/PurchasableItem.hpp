@@ -5,6 +5,7 @@
 #include "platform/routine/Routine.hpp"
 #include "platform/scene/Component.hpp"
 #include "platform/scene/Notification.hpp"
+#include "platform/scene/Ref.hpp"
 
 namespace cs {
 
@@ -26,19 +27,19 @@ public:
     const ComponentType& Type() const override { return StaticType(); }
 
     // --- Authored ----------------------------------------------------------------------------
-    int unlockedAfter = 0;                 // purchases needed before the pad shows
-    GameObject* purchaseObject = nullptr;  // the pad; the fly-over's target
-    BookShelfDisplay* bookShelfDisplay = nullptr;
-    ShopDisplay* shopDisplay = nullptr;
-    cs::CouchDisplay* CouchDisplay = nullptr;
-    cs::RoomDisplay* RoomDisplay = nullptr;                  // set: this zone opens a room
-    cs::UpgradePointDisplay* UpgradePointDisplay = nullptr;  // set: the station's zone
+    int unlockedAfter = 0;           // purchases needed before the pad shows
+    Ref<GameObject> purchaseObject;  // the pad; the fly-over's target
+    Ref<BookShelfDisplay> bookShelfDisplay;
+    Ref<ShopDisplay> shopDisplay;
+    Ref<cs::CouchDisplay> CouchDisplay;
+    Ref<cs::RoomDisplay> RoomDisplay;                  // set: this zone opens a room
+    Ref<cs::UpgradePointDisplay> UpgradePointDisplay;  // set: the station's zone
     int price = 0;             // authored: the full price; at run time: what is left to pay
     bool isPurchased = false;  // authored true: bought from the start, no keys, no subscription
     int level = 0;
-    GameObject* lockImage = nullptr;
-    TextLabel* RemainingPriceText = nullptr;  // its parent is hidden once bought
-    Image* fillBar = nullptr;                 // paid share of the base price
+    Ref<GameObject> lockImage;
+    Ref<TextLabel> RemainingPriceText;  // its parent is hidden once bought
+    Ref<Image> fillBar;                 // paid share of the base price
     // --- Run time ----------------------------------------------------------------------------
     bool isInside = false;          // the player stands in the zone
     std::string objectName;         // the zone identity, the stem of its saved keys

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/scene/Component.hpp"
+#include "platform/scene/Ref.hpp"
 
 namespace cs {
 
@@ -9,9 +10,9 @@ public:
     static const ComponentType& StaticType();
     const ComponentType& Type() const override { return StaticType(); }
 
-    GameObject* wall = nullptr;
-    GameObject* ground = nullptr;
-    GameObject* roomObject = nullptr;
+    Ref<GameObject> wall;
+    Ref<GameObject> ground;
+    Ref<GameObject> roomObject;
 
     /// Hides the wall, shows the floor and the content, and lets the spawner use the second gate.
     void OpenRoom();

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/scene/Component.hpp"
+#include "platform/scene/Ref.hpp"
 
 namespace cs {
 
@@ -21,12 +22,12 @@ public:
     // Panel, authored. Each button shows its price on the label of its first child.
     int CasierPrice = 0;
     std::vector<int> prices;  // assistant i's price; prices and AssistantsList cover buttons
-    GameObject* ui = nullptr;
-    Button* cashierButton = nullptr;
-    std::vector<Button*> buttons;  // button i hires assistant i
-    Button* UpgradePickupCountButton = nullptr;
-    Button* UpgradeAssistanSpeedButton = nullptr;
-    Button* UpgradeAiStackButton = nullptr;
+    Ref<GameObject> ui;
+    Ref<Button> cashierButton;
+    std::vector<Ref<Button>> buttons;  // button i hires assistant i
+    Ref<Button> UpgradePickupCountButton;
+    Ref<Button> UpgradeAssistanSpeedButton;
+    Ref<Button> UpgradeAiStackButton;
 
     // Track ladders, authored: price i takes level i to i + 1; value i is in force at level i.
     std::vector<int> SpeedUpgradePrice;

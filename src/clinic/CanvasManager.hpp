@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/scene/Component.hpp"
+#include "platform/scene/Ref.hpp"
 
 namespace cs {
 
@@ -13,17 +14,17 @@ public:
     const ComponentType& Type() const override { return StaticType(); }
     static CanvasManager* instance;
 
-    GameObject* tapToPlayButton = nullptr;
-    GameObject* nextLevelButton = nullptr;
-    GameObject* retryLevelButton = nullptr;
-    GameObject* tutorialRect = nullptr;
-    GameObject* mainMenuRect = nullptr;
-    GameObject* inGameRect = nullptr;
-    GameObject* finishRect = nullptr;
-    Image* levelSliderImage = nullptr;
-    TextLabel* levelText = nullptr;
-    TextLabel* coinText = nullptr;
-    TextLabel* finishInfoText = nullptr;
+    Ref<GameObject> tapToPlayButton;
+    Ref<GameObject> nextLevelButton;
+    Ref<GameObject> retryLevelButton;
+    Ref<GameObject> tutorialRect;
+    Ref<GameObject> mainMenuRect;
+    Ref<GameObject> inGameRect;
+    Ref<GameObject> finishRect;
+    Ref<Image> levelSliderImage;
+    Ref<TextLabel> levelText;
+    Ref<TextLabel> coinText;
+    Ref<TextLabel> finishInfoText;
 
     void TapToPlayButtonClick();
     void NextLevel();

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/scene/Component.hpp"
+#include "platform/scene/Ref.hpp"
 
 namespace cs {
 
@@ -13,15 +14,15 @@ public:
     const ComponentType& Type() const override { return StaticType(); }
 
     bool isHaveTherapsyt = false;
-    GameObject* seatEnterPosition = nullptr;
-    GameObject* seatPointFirst = nullptr;
-    GameObject* seatPoint = nullptr;
-    GameObject* playerSeatPoint = nullptr;
+    Ref<GameObject> seatEnterPosition;
+    Ref<GameObject> seatPointFirst;
+    Ref<GameObject> seatPoint;
+    Ref<GameObject> playerSeatPoint;
     int moneyCount = 0;
-    GameObject* particlePosition = nullptr;
+    Ref<GameObject> particlePosition;
     bool waitingBook = false;
     bool isEmpty = true;
-    PatientDisplay* patient = nullptr;
+    Ref<PatientDisplay> patient;
 
     /// The patient lying on this couch now: `patient` only while it still holds this couch and
     /// lies on it. Between two patients `patient` keeps naming the one that left.

@@ -6,6 +6,7 @@
 #include "platform/services/Analytics.hpp"
 #include "platform/services/AppControl.hpp"
 #include "platform/services/Log.hpp"
+#include "platform/ui/UiElements.hpp"
 #include "therapists/PlayerDisplay.hpp"
 
 namespace cs {

@@ -1,6 +1,7 @@
 #pragma once
 #include "clinic/CanvasManager.hpp"
 #include "platform/scene/Component.hpp"
+#include "platform/scene/Ref.hpp"
 #include "platform/services/GameSession.hpp"
 
 namespace cs {
@@ -17,7 +18,7 @@ public:
 
     bool isGameRunning = false;
     bool waitIOPlayer = false;
-    PlayerCharacter* player = nullptr;  // the therapist, or any other player character
+    Ref<PlayerCharacter> player;  // the therapist, or any other player character
 
     void StartGame() override;
     void NewIslandUnlocked();

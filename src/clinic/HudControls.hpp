@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/scene/Component.hpp"
+#include "platform/scene/Ref.hpp"
 #include "platform/scene/Template.hpp"
 
 namespace cs {
@@ -14,9 +15,9 @@ public:
     static const ComponentType& StaticType();
     const ComponentType& Type() const override { return StaticType(); }
 
-    Image* pauseIcon = nullptr;
-    Image* muteIcon = nullptr;
-    GameObject* pausedRect = nullptr;  // shown while paused
+    Ref<Image> pauseIcon;
+    Ref<Image> muteIcon;
+    Ref<GameObject> pausedRect;  // shown while paused
     Sprite pauseSprite, resumeSprite, soundOnSprite, soundOffSprite;
 
     void TogglePause();

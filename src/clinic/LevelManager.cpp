@@ -12,12 +12,12 @@
 #include "platform/nav/NavSystem.hpp"
 #include "platform/prefs/PrefsStore.hpp"
 #include "platform/scene/SingleInstance.hpp"
+#include "platform/services/Audio.hpp"
 #include "platform/services/Log.hpp"
 #include "platform/tween/TweenSystem.hpp"
 #include "platform/ui/UiElements.hpp"
 #include "therapists/AssistanDisplay.hpp"
 #include "therapists/PlayerDisplay.hpp"
-#include "platform/services/Audio.hpp"
 
 namespace cs {
 
@@ -220,11 +220,9 @@ void LevelManager::ChangeMoney(int amount) {
 Routine LevelManager::ShakeUi() {
     if (!moneyText) co_return;
     World& world = GetWorld();
-    const ObjectId labelId = moneyText->Object().Id();
-    co_await world.Tweens().ScaleTo(moneyText->Object(), scaleIncrease, shakeDuration);
-    GameObject* label = world.Get(labelId);
-    if (!label) co_return;
-    world.Tweens().ScaleTo(*label, 1.0f, shakeDuration);
+    const Ref<GameObject> label = &moneyText->Object();
+    co_await world.Tweens().ScaleTo(*label, scaleIncrease, shakeDuration);
+    if (label) world.Tweens().ScaleTo(*label, 1.0f, shakeDuration);
 }
 
 void LevelManager::IncreaseLevel() {
@@ -260,13 +258,14 @@ void LevelManager::SaveProgress() {
     prefs.Flush();
 }
 
-void LevelManager::ResetList(std::vector<GameObject*>& list) {
+void LevelManager::ResetList(std::vector<Ref<GameObject>>& list) {
     // Destroying deactivates at once, and entries unregister themselves from their registry
-    // (which may be `list` itself), so walk a moved-out copy.
-    const std::vector<GameObject*> entries = std::move(list);
+    // (which may be `list` itself), so walk a moved-out copy. Every other list and field that
+    // names an entry reads null from here on.
+    const std::vector<Ref<GameObject>> entries = std::move(list);
     list.clear();
     for (GameObject* entry : entries)
-        if (entry && !entry->IsDestroyed()) GetWorld().Destroy(*entry);
+        if (entry) GetWorld().Destroy(*entry);
 }
 
 // --- Staged routines -------------------------------------------------------------------------
@@ -275,30 +274,26 @@ Routine LevelManager::CameraEffect(GameObject& target) {
     World& world = GetWorld();
     GameObject* camera = world.MainCamera();
     GameObject* rigObject = camera ? camera->Parent() : nullptr;
-    if (!rigObject || !rigObject->Get<FollowCamera>()) co_return;
-    const ObjectId rigId = rigObject->Id();
-    const ObjectId playerId = player ? player->Object().Id() : ObjectId{};
+    const Ref<FollowCamera> rig = rigObject ? rigObject->Get<FollowCamera>() : nullptr;
+    if (!rig) co_return;
+    // The player's object, not its component: the rig follows objects.
+    const Ref<GameObject> playerObject = player ? &player->Object() : nullptr;
     const float stay = cameraStayDuration;
 
-    FollowCamera* rig = rigObject->Get<FollowCamera>();
     rig->SetMoveSpeed(cameraMoveSpeed);
     rig->SetTarget(&target);
     co_await WaitSeconds{stay};
 
-    // Look the rig and the player up again: either may have gone during the wait.
-    rigObject = world.Get(rigId);
-    if (!rigObject) co_return;
-    rig = rigObject->Get<FollowCamera>();
-    rig->SetTarget(world.Get(playerId));
+    if (!rig) co_return;
+    rig->SetTarget(playerObject);
     co_await WaitSeconds{stay * 0.5};
 
-    if ((rigObject = world.Get(rigId)))
-        rigObject->Get<FollowCamera>()->SetMoveSpeed(kCameraRestSpeed);
+    if (rig) rig->SetMoveSpeed(kCameraRestSpeed);
 }
 
 Routine LevelManager::TypeWriterEffect(TextLabel& label, std::string line) {
     World& world = GetWorld();
-    const ObjectId labelId = label.Object().Id();
+    const Ref<TextLabel> target = &label;
     const std::vector<CodePoint> characters = SplitUtf8(line);
     int units = 0;
     for (const CodePoint& c : characters) units += c.utf16Units;
@@ -314,7 +309,7 @@ Routine LevelManager::TypeWriterEffect(TextLabel& label, std::string line) {
     std::size_t offset = 0;
     int typedUnits = 0;
     for (const CodePoint& c : characters) {
-        if (!world.Get(labelId)) co_return;
+        if (!target) co_return;
         label.text.append(line, offset, c.bytes);
         offset += c.bytes;
         typedUnits += c.utf16Units;

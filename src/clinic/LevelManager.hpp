@@ -5,6 +5,7 @@
 #include "platform/routine/Routine.hpp"
 #include "platform/scene/Component.hpp"
 #include "platform/scene/Notification.hpp"
+#include "platform/scene/Ref.hpp"
 #include "platform/scene/Template.hpp"
 
 namespace cs {
@@ -28,26 +29,26 @@ public:
 
     // Authored and run-time fields, in declaration order.
     std::vector<const SicknessObject*> SicknessObjects;
-    std::vector<AssistanDisplay*> AssistantsList;
-    std::vector<BookShelfDisplay*> BookShelfDisplays;
-    std::vector<GameObject*> CouchesList;
-    std::vector<GameObject*> patientList;
-    TextLabel* moneyText = nullptr;
-    PlayerDisplay* player = nullptr;
+    std::vector<Ref<AssistanDisplay>> AssistantsList;
+    std::vector<Ref<BookShelfDisplay>> BookShelfDisplays;
+    std::vector<Ref<GameObject>> CouchesList;
+    std::vector<Ref<GameObject>> patientList;
+    Ref<TextLabel> moneyText;
+    Ref<PlayerDisplay> player;
     int money = 0;
     int level = 0;
     Template healParticle;
     int dollarAmount = 0;
     bool tutorialCompleted = false;
-    GameObject* entrancePoint = nullptr;
-    GameObject* exitGate = nullptr;
-    cs::UpgradePointDisplay* UpgradePointDisplay = nullptr;
-    ShopDisplay* shop = nullptr;
+    Ref<GameObject> entrancePoint;
+    Ref<GameObject> exitGate;
+    Ref<cs::UpgradePointDisplay> UpgradePointDisplay;
+    Ref<ShopDisplay> shop;
     float typeWriterEffectDuration = 0.0f;
-    GameObject* exitGate2 = nullptr;
-    ShopDisplay* Shop2 = nullptr;
-    GameObject* startingMoney = nullptr;
-    GameObject* tutorialObject = nullptr;
+    Ref<GameObject> exitGate2;
+    Ref<ShopDisplay> Shop2;
+    Ref<GameObject> startingMoney;
+    Ref<GameObject> tutorialObject;
     Template patientTemplate;
     float SpawnPatientDelay = 0.0f;
     bool secondRoomUnlocked = false;
@@ -65,7 +66,7 @@ public:
     void NewItemUnlocked();
     void TutorialCompleted();
     void SaveProgress();
-    void ResetList(std::vector<GameObject*>& list);
+    void ResetList(std::vector<Ref<GameObject>>& list);
 
     // Staged routines; the caller runs them on its own component.
     Routine CameraEffect(GameObject& target);

@@ -16,8 +16,9 @@ Routine LevelManager::SpawnPatient() {
     for (;;) {
         const int gates = (secondRoomUnlocked && canSpawnOnSecondRoom) ? 2 : 1;
         for (int i = 0; i < gates; ++i) {
-            // Re-read each gate: the patient made at gate 0 registers inside Instantiate.
-            if (patientList.size() >= CouchesList.size() || !canAutoSpawn) continue;
+            // Re-read each gate: the patient made at gate 0 registers inside Instantiate. A
+            // destroyed patient or couch no longer counts.
+            if (EraseFreed(patientList) >= EraseFreed(CouchesList) || !canAutoSpawn) continue;
             GameObject* gate = i == 0 ? exitGate : exitGate2;
             if (!gate || !patientTemplate) continue;
             GetWorld().Instantiate(*patientTemplate.root, gate->Position(), glm::quat(1, 0, 0, 0));
@@ -44,8 +45,10 @@ void LevelManager::SpawnBySick(int dialogIndex) {
 
 void LevelManager::NewEmptyCouch() {
     // Index loop: FindNewCouch never changes the list, but stay safe against it anyway.
+    EraseFreed(patientList);
     for (std::size_t i = 0; i < patientList.size(); ++i) {
-        PatientDisplay* p = patientList[i]->Get<PatientDisplay>();
+        GameObject* o = patientList[i];
+        PatientDisplay* p = o ? o->Get<PatientDisplay>() : nullptr;
         if (p && p->isWaitingForCouch) p->FindNewCouch();
     }
 }

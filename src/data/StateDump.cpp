@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <unordered_set>
 #include <variant>
 
 #include "platform/anim/AnimationCurve.hpp"
@@ -74,17 +73,9 @@ Json GradientJson(const ColorGradient& g) {
             {"mode", EnumName(g.Mode())}};
 }
 
-// A reference whose target has been freed reads as null. The check against what the world
-// still holds guards the fields that are still plain pointers.
+// A reference whose target has been destroyed reads as null: every reference field is a Ref.
 class Dumper {
 public:
-    explicit Dumper(const World& world) {
-        for (GameObject* o : world.AllObjects()) {
-            objects_.insert(o);
-            for (const auto& c : o->Components()) components_.insert(c.get());
-        }
-    }
-
     Json Object(const GameObject& o) const {
         Json j;
         j["path"] = o.Path();
@@ -140,11 +131,11 @@ private:
             }
             case FieldKind::Object: {
                 const GameObject* o = f.ObjectAt(slot);
-                return o && objects_.contains(o) ? Json(o->Path()) : Json(nullptr);
+                return o ? Json(o->Path()) : Json(nullptr);
             }
             case FieldKind::Component: {
                 const Component* c = f.ComponentAt(slot);
-                return c && components_.contains(c) ? Json(c->Object().Path()) : Json(nullptr);
+                return c ? Json(c->Object().Path()) : Json(nullptr);
             }
             case FieldKind::Template: {
                 const Template& t = *static_cast<const Template*>(slot);
@@ -166,9 +157,6 @@ private:
         }
         return nullptr;
     }
-
-    std::unordered_set<const GameObject*> objects_;
-    std::unordered_set<const Component*> components_;
 };
 
 void Walk(const Dumper& d, const GameObject& o, Json& out) {
@@ -180,7 +168,7 @@ void Walk(const Dumper& d, const GameObject& o, Json& out) {
 }  // namespace
 
 nlohmann::json StateDump::Objects(const World& world) {
-    const Dumper d(world);
+    const Dumper d;
     Json objects = Json::array();
     for (const GameObject* root : world.Roots()) Walk(d, *root, objects);
     Json j;
@@ -188,8 +176,8 @@ nlohmann::json StateDump::Objects(const World& world) {
     return j;
 }
 
-nlohmann::json StateDump::Object(const World& world, const GameObject& object) {
-    return Dumper(world).Object(object);
+nlohmann::json StateDump::Object(const GameObject& object) {
+    return Dumper().Object(object);
 }
 
 nlohmann::json StateDump::Prefs(const PrefsStore& prefs) {

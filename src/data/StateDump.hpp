@@ -15,7 +15,7 @@ public:
     /// type, enabled flag and every field. The caller adds "time", "frame", "money", "prefs".
     static nlohmann::json Objects(const World& world);
     /// One object, as in Objects (children not included).
-    static nlohmann::json Object(const World& world, const GameObject& object);
+    static nlohmann::json Object(const GameObject& object);
     /// Every stored key with its value (ints as integers, floats as numbers).
     static nlohmann::json Prefs(const PrefsStore& prefs);
 };

@@ -25,7 +25,7 @@ constexpr float kBesideEntry = 0.9f;
 }  // namespace
 
 Routine PatientDisplay::Sit() {
-    CouchDisplay* couch = targetCouch;
+    const Ref<CouchDisplay> couch = targetCouch;
     if (!couch) co_return;
     TweenSystem& tweens = GetWorld().Tweens();
 
@@ -90,7 +90,7 @@ Routine PatientDisplay::CallAgainLater() {
 
 Routine PatientDisplay::GetUp() {
     // Only a patient that holds its couch can leave it; a stale treatment finds nothing to do.
-    CouchDisplay* couch = targetCouch;
+    const Ref<CouchDisplay> couch = targetCouch;
     if (!couch) co_return;
     LevelManager* lm = LevelManager::instance;
     TweenSystem& tweens = GetWorld().Tweens();
@@ -119,7 +119,7 @@ Routine PatientDisplay::GetUp() {
     couch->isEmpty = true;
     targetCouch = nullptr;
 
-    ShopDisplay* desk = RoomShop();
+    const Ref<ShopDisplay> desk = RoomShop();
     if (desk) desk->WaitingPatientsList.push_back(this);
     if (lm) {
         lm->NewEmptyCouch();

@@ -96,7 +96,7 @@ void PatientDisplay::FindNewCouch() {
     CouchDisplay* best = nullptr;
     float bestDistance = 0.0f;
     for (GameObject* couchObject : lm->CouchesList) {
-        CouchDisplay* couch = couchObject->Get<CouchDisplay>();
+        CouchDisplay* couch = couchObject ? couchObject->Get<CouchDisplay>() : nullptr;
         if (!couch || !couch->isEmpty) continue;
         const float d = glm::distance(here, couchObject->Position());
         if (!best || d < bestDistance) {  // strict: equal distances keep list order
@@ -119,8 +119,11 @@ void PatientDisplay::FindNewCouch() {
 
     std::vector<BookShelfDisplay*> candidates;
     for (BookShelfDisplay* shelf : lm->BookShelfDisplays)
-        if (RoomManager::RoomIndexOf(shelf->Object()) == roomIndex) candidates.push_back(shelf);
-    if (candidates.empty()) candidates = lm->BookShelfDisplays;
+        if (shelf && RoomManager::RoomIndexOf(shelf->Object()) == roomIndex)
+            candidates.push_back(shelf);
+    if (candidates.empty())
+        for (BookShelfDisplay* shelf : lm->BookShelfDisplays)
+            if (shelf) candidates.push_back(shelf);
     if (candidates.empty()) return;  // no shelf at all: keep the sickness drawn so far
     Random& random = GetWorld().Service<Random>();
     BookShelfDisplay* shelf =

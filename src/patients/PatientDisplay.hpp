@@ -5,6 +5,7 @@
 
 #include "platform/routine/Routine.hpp"
 #include "platform/scene/Component.hpp"
+#include "platform/scene/Ref.hpp"
 #include "platform/tween/TweenSystem.hpp"
 
 namespace cs {
@@ -29,22 +30,22 @@ public:
     const cs::SicknessObject* SicknessObject = nullptr;
     bool useRandomsickness = false;
     int sicknessIndex = 0;
-    TextLabel* sicknessName = nullptr;
-    Image* sicknessEmoji = nullptr;
+    Ref<TextLabel> sicknessName;
+    Ref<Image> sicknessEmoji;
     bool isWaitingForCouch = false;
     bool isWaitingInLine = false;
-    GameObject* TextBallonObject = nullptr;
-    GameObject* trianglePart = nullptr;
-    NavAgent* agent = nullptr;
-    CharacterMover* characterController = nullptr;
-    Animator* anmtr = nullptr;
-    CouchDisplay* targetCouch = nullptr;
+    Ref<GameObject> TextBallonObject;
+    Ref<GameObject> trianglePart;
+    Ref<NavAgent> agent;
+    Ref<CharacterMover> characterController;
+    Ref<Animator> anmtr;
+    Ref<CouchDisplay> targetCouch;
     bool isHealed = false;
-    GameObject* model = nullptr;
+    Ref<GameObject> model;
     bool isGaveMoney = false;
-    ParticleEffect* sickParticleSystem = nullptr;
+    Ref<ParticleEffect> sickParticleSystem;
     int moneyCount = 0;
-    std::vector<GameObject*> models;
+    std::vector<Ref<GameObject>> models;
     bool useRandomDialog = true;
     int dialogIndex = 0;
     float decrease = 0.0f;

@@ -14,10 +14,10 @@
 #include "platform/prefs/PrefsStore.hpp"
 #include "platform/scene/GameObject.hpp"
 #include "platform/scene/World.hpp"
+#include "platform/services/Audio.hpp"
 #include "platform/services/Random.hpp"
 #include "platform/ui/UiElements.hpp"
 #include "therapists/PlayerDisplay.hpp"
-#include "platform/services/Audio.hpp"
 
 namespace cs {
 
@@ -57,8 +57,10 @@ void ShopDisplay::OnActivate() {
 }
 
 void ShopDisplay::NextPatientFromLine() {
-    std::erase_if(WaitingPatientsList,
-                  [](PatientDisplay* p) { return !p || !p->Object().ActiveInHierarchy(); });
+    // Gone through an exit gate (deactivated) or destroyed: out of the line.
+    std::erase_if(WaitingPatientsList, [](const Ref<PatientDisplay>& p) {
+        return !p || !p->Object().ActiveInHierarchy();
+    });
     if (positions.empty()) return;
     const std::size_t slots = positions.size();
     std::vector<glm::vec3> overflow;  // made once, for the first patient past the slots
@@ -133,7 +135,7 @@ Routine ShopDisplay::TakeMoney() {
             PatientDisplay* front = WaitingPatientsList.front();
             if (!front->isGaveMoney &&
                 glm::distance(Object().Position(), front->Object().Position()) < kPayingDistance)
-                co_await Until(StartRoutine(Payment(*front)));
+                co_await Until(StartRoutine(Payment(front)));
         }
         co_await WaitSeconds{kPassInterval};
     }
@@ -149,12 +151,13 @@ GameObject* ShopDisplay::FreeMoneySlot() const {
     return lowest;
 }
 
-Routine ShopDisplay::Payment(PatientDisplay& p) {
-    const ObjectId patientId = p.Object().Id();
+Routine ShopDisplay::Payment(Ref<PatientDisplay> patient) {
+    if (!patient) co_return;
+    PatientDisplay& p = *patient;
     p.isGaveMoney = true;
     p.isWaitingInLine = false;
 
-    GameObject* balloon = p.TextBallonObject;
+    const Ref<GameObject> balloon = p.TextBallonObject;
     if (balloon) {
         balloon->SetActive(true);
         balloon->SetLocalPosition({0.0f, 1.917f, 0.0f});
@@ -175,22 +178,21 @@ Routine ShopDisplay::Payment(PatientDisplay& p) {
     }
 
     co_await WaitSeconds{3.0};
-    // The patient may have been deactivated meanwhile; it is never destroyed, but check anyway.
-    if (!GetWorld().Get(patientId)) co_return;
+    if (!patient) co_return;  // destroyed during the thank-you line: it pays nothing
 
     if (balloon) balloon->SetActive(false);
-    for (int i = 0; i < p.moneyCount; ++i) {
+    for (int i = 0; i < patient->moneyCount; ++i) {
         GameObject* slot = FreeMoneySlot();
         if (!slot || !moneyTemplate) break;
         const float height = kMoneyStackHeight * static_cast<float>(slot->Children().size());
         GameObject& pickup = GetWorld().Instantiate(*moneyTemplate.root, slot);
         pickup.SetLocalPosition({0.0f, height, 0.0f});
     }
-    if (p.moneyCount > 0) GetWorld().Service<Audio>().Play(Sound::PatientPay);
-    if (lm && lm->exitGate) p.Walk(*lm->exitGate);
+    if (patient->moneyCount > 0) GetWorld().Service<Audio>().Play(Sound::PatientPay);
+    if (lm && lm->exitGate) patient->Walk(*lm->exitGate);
 
     if (collider) collider->SetEnabled(false);
-    std::erase(WaitingPatientsList, &p);
+    std::erase(WaitingPatientsList, patient);
     NextPatientFromLine();
     if (collider) collider->SetEnabled(true);
 }

@@ -5,6 +5,7 @@
 
 #include "platform/routine/Routine.hpp"
 #include "platform/scene/Component.hpp"
+#include "platform/scene/Ref.hpp"
 #include "platform/scene/Template.hpp"
 
 namespace cs {
@@ -20,13 +21,13 @@ public:
     static const ComponentType& StaticType();
     const ComponentType& Type() const override { return StaticType(); }
 
-    std::vector<GameObject*> positions;
-    std::vector<PatientDisplay*> WaitingPatientsList;
-    Collider* collider = nullptr;
-    PlayerDisplay* player = nullptr;
+    std::vector<Ref<GameObject>> positions;
+    std::vector<Ref<PatientDisplay>> WaitingPatientsList;
+    Ref<Collider> collider;
+    Ref<PlayerDisplay> player;
     Sprite happyEmoji;
-    GameObject* cashierModel = nullptr;
-    std::vector<GameObject*> MoneyPositions;
+    Ref<GameObject> cashierModel;
+    std::vector<Ref<GameObject>> MoneyPositions;
     Template moneyTemplate;
     bool isHaveCashier = false;
 
@@ -37,7 +38,7 @@ public:
     void OnActivate() override;
 
 private:
-    Routine Payment(PatientDisplay& patient);
+    Routine Payment(Ref<PatientDisplay> patient);
     /// Where the patients past the last slot wait: a bend at the line's end into rows beside
     /// it that snake back along it, each place on the walkable floor; `count` places.
     std::vector<glm::vec3> OverflowPlaces(std::size_t count) const;

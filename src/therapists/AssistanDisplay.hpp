@@ -1,6 +1,7 @@
 #pragma once
 #include <vector>
 
+#include "platform/scene/Ref.hpp"
 #include "therapists/Therapist.hpp"
 
 namespace cs {
@@ -15,9 +16,9 @@ public:
     const ComponentType& Type() const override { return StaticType(); }
 
     // Own fields; the shared ones are Therapist's. The field table keeps the authored order.
-    CouchDisplay* lastCouchDisplay = nullptr;
+    Ref<CouchDisplay> lastCouchDisplay;
     const SicknessObject* lastSicknesObject = nullptr;
-    NavAgent* agent = nullptr;
+    Ref<NavAgent> agent;
     bool isBusy = false;
     using Therapist::currentState;
     using Therapist::state;

@@ -17,22 +17,14 @@ constexpr float kOpen = 0.3f;
 constexpr float kPageTurn = 0.4f;
 constexpr int kPageTurns = 10;
 
-GameObject* Live(World& world, ObjectId id) {
-    GameObject* o = world.Get(id);
-    return o && !o->IsDestroyed() ? o : nullptr;
-}
-
-Routine PulseSlot(World& world, ObjectId slotId) {
-    GameObject* slot = Live(world, slotId);
+Routine PulseSlot(World& world, Ref<GameObject> slot) {
     if (!slot) co_return;
     co_await world.Tweens().ScaleTo(*slot, kPulseScale, kPulseHalf);
-    if (GameObject* s = Live(world, slotId)) world.Tweens().ScaleTo(*s, 1.0f, kPulseHalf);
+    if (slot) world.Tweens().ScaleTo(*slot, 1.0f, kPulseHalf);
 }
 
-Routine Read(World& world, ObjectId bookId, ObjectId handId) {
-    GameObject* book = Live(world, bookId);
+Routine Read(World& world, Ref<GameObject> book, Ref<GameObject> hand) {
     if (!book) co_return;
-    GameObject* hand = Live(world, handId);
     if (!hand || hand == book) {
         book->SetActive(false);
         co_return;
@@ -41,34 +33,30 @@ Routine Read(World& world, ObjectId bookId, ObjectId handId) {
     book->SetLocalEuler(glm::vec3(0.0f));
     co_await world.Tweens().LocalMove(*book, glm::vec3(0.0f), kFlyToHand);
 
-    book = Live(world, bookId);
     if (!book) co_return;
     // The template promises three children; a book without them is just flown in and hidden.
     GameObject* coverA = book->Child(0);
     GameObject* coverB = book->Child(1);
-    GameObject* page = book->Child(2);
+    const Ref<GameObject> page = book->Child(2);
     if (coverA && coverB && page) {
-        const ObjectId pageId = page->Id();
         world.Tweens().LocalRotate(*coverB, QuatFromEuler({0.0f, -180.0f, 105.0f}), kOpen);
         world.Tweens().LocalRotate(*coverA, QuatFromEuler({0.0f, -180.0f, 90.0f}), kOpen);
         const glm::quat turned = QuatFromEuler({0.0f, -180.0f, -50.0f});
         const glm::quat flat = QuatFromEuler({0.0f, -180.0f, 90.0f});
         for (int turn = 0; turn < kPageTurns; ++turn) {
-            GameObject* p = Live(world, pageId);
-            if (!p) co_return;
-            co_await world.Tweens().LocalRotate(*p, turned, kPageTurn);
-            p = Live(world, pageId);
-            if (!p) co_return;
-            co_await world.Tweens().LocalRotate(*p, flat, 0.0f);
+            if (!page) co_return;
+            co_await world.Tweens().LocalRotate(*page, turned, kPageTurn);
+            if (!page) co_return;
+            co_await world.Tweens().LocalRotate(*page, flat, 0.0f);
         }
     }
-    if (GameObject* b = Live(world, bookId)) b->SetActive(false);
+    if (book) book->SetActive(false);
 }
 
 }  // namespace
 
-BookStack::BookStack(Component& owner, std::vector<GameObject*>& pickedUpBooks,
-                     const std::vector<GameObject*>& bookPositions, int pickupLimit,
+BookStack::BookStack(Component& owner, std::vector<Ref<GameObject>>& pickedUpBooks,
+                     const std::vector<Ref<GameObject>>& bookPositions, int pickupLimit,
                      GameObject* bookOndHandPosition, bool& isHolding)
     : owner_(owner),
       books_(pickedUpBooks),
@@ -127,22 +115,21 @@ bool BookStack::UseBookAndReOrder(const SicknessObject* sickness) {
 
 bool BookStack::HasLiveBook() const {
     for (const GameObject* book : books_)
-        if (book && !book->IsDestroyed()) return true;
+        if (book) return true;
     return false;
 }
 
 void BookStack::SetBooksActive(bool active) {
     for (GameObject* book : books_)
-        if (book && !book->IsDestroyed()) book->SetActive(active);
+        if (book) book->SetActive(active);
 }
 
 Routine BookStack::ShakeBook(GameObject& book) {
-    GameObject* slot = book.Parent();
-    return PulseSlot(book.GetWorld(), slot ? slot->Id() : ObjectId{});
+    return PulseSlot(book.GetWorld(), book.Parent());
 }
 
 Routine BookStack::ReadBook(GameObject& book, GameObject* hand) {
-    return Read(book.GetWorld(), book.Id(), hand ? hand->Id() : ObjectId{});
+    return Read(book.GetWorld(), &book, hand);
 }
 
 }  // namespace cs

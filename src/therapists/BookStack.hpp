@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "platform/routine/Routine.hpp"
+#include "platform/scene/Ref.hpp"
 
 namespace cs {
 
@@ -14,8 +15,8 @@ class SicknessObject;
 /// a sickness only by the book object's name, which is the sickness asset's own name.
 class BookStack {
 public:
-    BookStack(Component& owner, std::vector<GameObject*>& pickedUpBooks,
-              const std::vector<GameObject*>& bookPositions, int pickupLimit,
+    BookStack(Component& owner, std::vector<Ref<GameObject>>& pickedUpBooks,
+              const std::vector<Ref<GameObject>>& bookPositions, int pickupLimit,
               GameObject* bookOndHandPosition, bool& isHolding);
 
     /// Puts a new book of `sickness` into the lowest free slot and pulses the slot. Refused
@@ -43,8 +44,8 @@ public:
 
 private:
     Component& owner_;
-    std::vector<GameObject*>& books_;
-    const std::vector<GameObject*>& slots_;
+    std::vector<Ref<GameObject>>& books_;
+    const std::vector<Ref<GameObject>>& slots_;
     int pickupLimit_;
     GameObject* hand_;
     bool& isHolding_;

@@ -4,6 +4,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
+#include "platform/scene/Ref.hpp"
 #include "therapists/Therapist.hpp"
 
 namespace cs {
@@ -26,9 +27,9 @@ public:
     glm::vec2 lastMousePosition{0.0f};
     glm::vec2 deltaMousePosition{0.0f};  // unit steering direction on the screen, or zero
     bool isStopping = false;
-    Image* bookPickupImage = nullptr;
-    GameObject* BallonEntity = nullptr;
-    TextLabel* dialogText = nullptr;
+    Ref<Image> bookPickupImage;
+    Ref<GameObject> BallonEntity;
+    Ref<TextLabel> dialogText;
     bool RandomDialog = false;
 
     // --- Steering and walk blend -------------------------------------------------------------

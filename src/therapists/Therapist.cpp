@@ -71,20 +71,21 @@ bool Therapist::CanTreat(const CouchDisplay& couch) {
     return patient && Stack().Carries(patient->SicknessObject);
 }
 
-Routine Therapist::SitAndTalkWithPatient(CouchDisplay& couch) {
+Routine Therapist::SitAndTalkWithPatient(CouchDisplay& couchNow) {
     World& world = GetWorld();
     GameObject& self = Object();
     TweenSystem& tweens = world.Tweens();
     BookStack stack = Stack();
+    // The couch and the patient are read again after each wait: either may be gone by then.
+    const Ref<CouchDisplay> couch = &couchNow;
 
     // Checks.
     if (!canSit) co_return;
     // Between two patients a couch still names the one that left; only treat who lies here now.
-    PatientDisplay* patient = couch.LyingPatient();
+    const Ref<PatientDisplay> patient = couch->LyingPatient();
     if (!patient) co_return;
-    if (!stack.HasLiveBook() || couch.isEmpty) co_return;
+    if (!stack.HasLiveBook() || couch->isEmpty) co_return;
     if (!stack.UseBookAndReOrder(patient->SicknessObject)) co_return;
-    const ObjectId patientId = patient->Object().Id();
 
     // Taking the seat.
     canSit = false;
@@ -92,22 +93,22 @@ Routine Therapist::SitAndTalkWithPatient(CouchDisplay& couch) {
     isHolding = false;
     if (anmtr) anmtr->SetBool("SitPlayer", true);
     if (_characterController) _characterController->SetEnabled(false);
-    couch.isHaveTherapsyt = true;
+    couch->isHaveTherapsyt = true;
     state = 0.0f;
     OnTreatment(TreatmentStage::TakingSeat, patient);
-    if (couch.playerSeatPoint) {
-        tweens.Rotate(self, couch.playerSeatPoint->Rotation(), kSeatTurnDuration);
-        co_await tweens.Jump(self, couch.playerSeatPoint->Position(), kSeatJumpHeight, 1,
+    if (couch->playerSeatPoint) {
+        tweens.Rotate(self, couch->playerSeatPoint->Rotation(), kSeatTurnDuration);
+        co_await tweens.Jump(self, couch->playerSeatPoint->Position(), kSeatJumpHeight, 1,
                              kSeatJumpDuration);
     }
 
     // Talking.
-    OnTreatment(TreatmentStage::Talking, world.Get(patientId) ? patient : nullptr);
+    OnTreatment(TreatmentStage::Talking, patient);
     LevelManager* lm = LevelManager::instance;
-    if (lm && lm->healParticle && couch.particlePosition)
+    if (lm && lm->healParticle && couch && couch->particlePosition)
         // The effect's own settings decide when it goes.
-        world.Instantiate(*lm->healParticle.root, couch.particlePosition->Position(),
-                          couch.particlePosition->Rotation());
+        world.Instantiate(*lm->healParticle.root, couch->particlePosition->Position(),
+                          couch->particlePosition->Rotation());
     co_await WaitSeconds{talkingDuration};
 
     // Standing up.
@@ -116,13 +117,13 @@ Routine Therapist::SitAndTalkWithPatient(CouchDisplay& couch) {
     OnTreatment(TreatmentStage::StandingUp, nullptr);
     currentState = 0.0f;
     if (anmtr) anmtr->SetBool("SitPlayer", false);
-    if (couch.seatEnterPosition)
-        co_await tweens.Jump(self, couch.seatEnterPosition->Position(), kSeatJumpHeight, 1,
+    if (couch && couch->seatEnterPosition)
+        co_await tweens.Jump(self, couch->seatEnterPosition->Position(), kSeatJumpHeight, 1,
                              kSeatJumpDuration);
     if (_characterController) _characterController->SetEnabled(true);
     OnTreatment(TreatmentStage::Standing, nullptr);
-    if (world.Get(patientId)) StartRoutine(patient->GetUp());
-    couch.isHaveTherapsyt = false;
+    if (patient) StartRoutine(patient->GetUp());
+    if (couch) couch->isHaveTherapsyt = false;
 
     // Cool-down.
     co_await WaitSeconds{delay};

@@ -4,6 +4,7 @@
 
 #include "platform/routine/Routine.hpp"
 #include "platform/scene/Component.hpp"
+#include "platform/scene/Ref.hpp"
 #include "therapists/BookCarrier.hpp"
 #include "therapists/BookStack.hpp"
 
@@ -21,20 +22,20 @@ class RuleCheck;
 /// own order; what differs between the two is said in the two hooks at the bottom.
 class Therapist : public Component, public BookCarrier {
 public:
-    std::vector<GameObject*> pickedUpBooks;
-    std::vector<GameObject*> bookPositions;
-    GameObject* bookOndHandPosition = nullptr;
+    std::vector<Ref<GameObject>> pickedUpBooks;
+    std::vector<Ref<GameObject>> bookPositions;
+    Ref<GameObject> bookOndHandPosition;
     int pickupLimit = 0;
-    Animator* anmtr = nullptr;
-    CharacterMover* _characterController = nullptr;
+    Ref<Animator> anmtr;
+    Ref<CharacterMover> _characterController;
     float decrease = 0.0f;         // per second
     float increase = 0.0f;         // per second
     float talkingDuration = 0.0f;  // seconds on the seat
     float delay = 0.0f;            // seconds of cool-down after a treatment
     bool canSit = false;
     bool isHolding = false;
-    GameObject* leftHandTarget = nullptr;
-    GameObject* rightHandTarget = nullptr;
+    Ref<GameObject> leftHandTarget;
+    Ref<GameObject> rightHandTarget;
 
     // --- Carried book stack ------------------------------------------------------------------
     void AddBook(const SicknessObject* sickness) override;

@@ -2,6 +2,7 @@
 #include <glm/vec2.hpp>
 
 #include "platform/scene/Component.hpp"
+#include "platform/scene/Ref.hpp"
 
 namespace cs {
 
@@ -12,12 +13,12 @@ public:
     static const ComponentType& StaticType();
     const ComponentType& Type() const override { return StaticType(); }
 
-    GameObject* clickHandImage = nullptr;  // UI image shown while pressed
-    GameObject* basicHandImage = nullptr;  // UI image shown while not pressed
-    GameObject* origin = nullptr;          // home of the hands: its anchored position
-    bool alwaysFollow = false;             // keep the last drag's offset after release
-    bool resetMouse = false;               // back to `origin` on release (without alwaysFollow)
-    float offset = 0.0f;                   // canvas units: the farthest the hands go; drag gain
+    Ref<GameObject> clickHandImage;  // UI image shown while pressed
+    Ref<GameObject> basicHandImage;  // UI image shown while not pressed
+    Ref<GameObject> origin;          // home of the hands: its anchored position
+    bool alwaysFollow = false;       // keep the last drag's offset after release
+    bool resetMouse = false;         // back to `origin` on release (without alwaysFollow)
+    float offset = 0.0f;             // canvas units: the farthest the hands go; drag gain
 
     void OnFrame() override;
 

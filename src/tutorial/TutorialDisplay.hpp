@@ -5,6 +5,7 @@
 #include "platform/routine/Routine.hpp"
 #include "platform/scene/Component.hpp"
 #include "platform/scene/Notification.hpp"
+#include "platform/scene/Ref.hpp"
 
 namespace cs {
 
@@ -19,12 +20,12 @@ public:
     const ComponentType& Type() const override { return StaticType(); }
 
     // Authored.
-    GameObject* playerArrow = nullptr;
-    std::vector<GameObject*> tutorialTargets;
-    int indexOfNext = 0;  // the current target; restored from the store when saved there
-    Collider* ColliderObject = nullptr;   // the volume that is moved to each target
-    GameObject* arrowOnGround = nullptr;  // bobs in its parent's space (a child of the volume)
-    AnimationCurve curve;                 // marker height, metres, over game time, seconds
+    Ref<GameObject> playerArrow;
+    std::vector<Ref<GameObject>> tutorialTargets;
+    int indexOfNext = 0;            // the current target; restored from the store when saved there
+    Ref<Collider> ColliderObject;   // the volume that is moved to each target
+    Ref<GameObject> arrowOnGround;  // bobs in its parent's space (a child of the volume)
+    AnimationCurve curve;           // marker height, metres, over game time, seconds
 
     /// Counts an unlock notification; the first three advance the arrow.
     void NextFromEvent();

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "platform/scene/Component.hpp"
+#include "platform/scene/Ref.hpp"
 
 namespace cs {
 
@@ -13,7 +14,7 @@ public:
     const ComponentType& Type() const override { return StaticType(); }
     static TutorialManager* instance;
 
-    GameObject* tutorialSteps = nullptr;
+    Ref<GameObject> tutorialSteps;
 
     /// Shows the current step panel; nothing when the step is past the last panel.
     void OpenTutorialAction();
@@ -23,13 +24,13 @@ public:
     void ShowStep(int index);
 
     int CurrentStep() const { return currentTutorialStep; }
-    const std::vector<GameObject*>& Steps() const { return tutorialStepList; }
+    const std::vector<Ref<GameObject>>& Steps() const { return tutorialStepList; }
 
     void OnCreate() override;
     ~TutorialManager() override;
 
 private:
-    std::vector<GameObject*> tutorialStepList;
+    std::vector<Ref<GameObject>> tutorialStepList;
     int totalTutorialStep = 0;  // not read by the game
     int currentTutorialStep = 0;
 };

@@ -104,7 +104,7 @@ struct StationRig : PlayerRig {
         b.size = {2, 2, 2};
         b.center = {0, 1, 0};
     });
-    std::vector<AssistanDisplay*> assistants;
+    std::vector<Ref<AssistanDisplay>> assistants;
     std::vector<ShopDisplay*> desks;
 
     Button& MakeButton(const std::string& name) {

@@ -355,7 +355,7 @@ TEST(LevelManager, ResetListDestroysEveryEntryAndEmptiesTheList) {
     GameObject& a = c.s.Object("A");
     GameObject& b = c.s.Object("B");
     c.s.Start();
-    std::vector<GameObject*> list{&a, &b};
+    std::vector<Ref<GameObject>> list{&a, &b};
     const ObjectId ida = a.Id(), idb = b.Id();
     c.lm.ResetList(list);
     EXPECT_TRUE(list.empty());

@@ -111,7 +111,8 @@ public:
 
     std::vector<PatientDisplay*> Patients() {
         std::vector<PatientDisplay*> out;
-        for (GameObject* o : lm->patientList) out.push_back(o->Get<PatientDisplay>());
+        for (GameObject* o : lm->patientList)
+            if (o) out.push_back(o->Get<PatientDisplay>());
         return out;
     }
 

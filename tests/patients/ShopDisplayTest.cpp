@@ -21,7 +21,7 @@ struct DeskFixture : ::testing::Test {
     GameObject& money = f.s.TemplateObject("Money").Tag("Money");
     ShopDisplay* shop = nullptr;
     GameObject* player = nullptr;
-    std::vector<GameObject*> moneySlots;
+    std::vector<Ref<GameObject>> moneySlots;
 
     DeskFixture() {
         GameObject& floor = f.s.Object("Floor").At({0, -0.1f, 0});
@@ -31,7 +31,7 @@ struct DeskFixture : ::testing::Test {
             c.isTrigger = true;
             c.radius = 0.3f;
         });
-        std::vector<GameObject*> slots;
+        std::vector<Ref<GameObject>> slots;
         for (int i = 0; i < 3; ++i)
             slots.push_back(
                 &f.s.Object("Line" + std::to_string(i), &desk).At({0, 0, -0.95f - 1.2f * i}).Get());
@@ -163,7 +163,7 @@ TEST_F(DeskFixture, ALineOfThreeMovesUpWhenTheFrontPatientLeaves) {
     PatientDisplay& c = Queue({5, 0, -6.35f});
     PlayerAtDesk();
     f.s.Seconds(3.3);
-    ASSERT_EQ(shop->WaitingPatientsList, (std::vector<PatientDisplay*>{&b, &c}));
+    ASSERT_EQ(shop->WaitingPatientsList, (std::vector<Ref<PatientDisplay>>{&b, &c}));
     EXPECT_NEAR(glm::distance(a.agent->Destination(), f.gate0->Position()), 0.0f, 0.3f);
     EXPECT_NEAR(glm::distance(b.agent->Destination(), desk.Find("Line0")->Position()), 0.0f, 0.3f);
     EXPECT_NEAR(glm::distance(c.agent->Destination(), desk.Find("Line1")->Position()), 0.0f, 0.3f);
@@ -203,7 +203,7 @@ TEST_F(DeskFixture, AnInactivePatientIsDroppedFromTheLine) {
     PatientDisplay& b = Queue({5, 0, -7});
     a.Object().SetActive(false);
     shop->NextPatientFromLine();
-    EXPECT_EQ(shop->WaitingPatientsList, (std::vector<PatientDisplay*>{&b}));
+    EXPECT_EQ(shop->WaitingPatientsList, (std::vector<Ref<PatientDisplay>>{&b}));
 }
 
 }  // namespace

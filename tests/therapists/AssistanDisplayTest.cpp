@@ -26,7 +26,7 @@ struct AssistantFixture : ::testing::Test {
         f.Shelf(room, anxiety, {-6, 0, 0});
         f.s.Add<GameManager>(f.s.Object("GameManager"));
         f.lm->healParticle.root = &f.s.TemplateObject("Heal").Get();
-        std::vector<GameObject*> slots;
+        std::vector<Ref<GameObject>> slots;
         for (int i = 0; i < 4; ++i) slots.push_back(&f.s.Object("Slot", &helperObject).Get());
         GameObject& hand = f.s.Object("Hand", &helperObject);
         assistant = &f.s.Add<AssistanDisplay>(helperObject, [&](AssistanDisplay& a) {

@@ -51,11 +51,11 @@ TEST(BookStack, TheTopmostMatchingBookIsTakenAndTheRestRepacked) {
     r.player->AddBook(&a.asset);
     r.player->AddBook(&b.asset);
     r.player->AddBook(&a.asset);
-    const std::vector<GameObject*> before = r.player->pickedUpBooks;
+    const std::vector<Ref<GameObject>> before = r.player->pickedUpBooks;
 
     // Using A takes the top A.
     ASSERT_TRUE(r.player->UseBookAndReOrder(&a.asset));
-    EXPECT_EQ(r.player->pickedUpBooks, (std::vector<GameObject*>{before[0], before[1]}));
+    EXPECT_EQ(r.player->pickedUpBooks, (std::vector<Ref<GameObject>>{before[0], before[1]}));
     EXPECT_EQ(before[2]->Parent(), &r.hand);
     ExpectPacked(r);
     EXPECT_TRUE(r.player->isHolding);
@@ -66,9 +66,9 @@ TEST(BookStack, TheTopmostMatchingBookIsTakenAndTheRestRepacked) {
     r2.s.Start();
     r2.player->pickupLimit = 4;
     for (auto* s : {&a2.asset, &b2.asset, &a2.asset}) r2.player->AddBook(s);
-    const std::vector<GameObject*> stack = r2.player->pickedUpBooks;
+    const std::vector<Ref<GameObject>> stack = r2.player->pickedUpBooks;
     ASSERT_TRUE(r2.player->UseBookAndReOrder(&b2.asset));
-    EXPECT_EQ(r2.player->pickedUpBooks, (std::vector<GameObject*>{stack[0], stack[2]}));
+    EXPECT_EQ(r2.player->pickedUpBooks, (std::vector<Ref<GameObject>>{stack[0], stack[2]}));
     EXPECT_EQ(stack[2]->Parent(), r2.slots[1]);
     ExpectPacked(r2);
 }
@@ -80,7 +80,7 @@ TEST(BookStack, UsingASicknessNotCarriedChangesNothing) {
     lowercase.SetName("anxiety");
     r.s.Start();
     r.player->AddBook(&a.asset);
-    const std::vector<GameObject*> before = r.player->pickedUpBooks;
+    const std::vector<Ref<GameObject>> before = r.player->pickedUpBooks;
 
     EXPECT_FALSE(r.player->UseBookAndReOrder(&other.asset));
     EXPECT_FALSE(r.player->UseBookAndReOrder(&lowercase));

@@ -71,7 +71,7 @@ struct PlayerRig {
     GameObject& hand = s.Object("Hand", &playerObject).At({0.3f, 1.1f, 0.4f});
     GameObject& leftTarget = s.Object("LeftHand", &playerObject).At({-0.25f, 1.0f, 0.45f});
     GameObject& rightTarget = s.Object("RightHand", &playerObject).At({0.25f, 1.0f, 0.45f});
-    std::vector<GameObject*> slots;
+    std::vector<Ref<GameObject>> slots;
     PlayerDisplay* player = nullptr;
     LevelManager* lm = nullptr;
 

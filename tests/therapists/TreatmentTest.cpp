@@ -38,7 +38,7 @@ struct TreatmentFixture : ::testing::Test {
         Animator& animator = f.s.Add<Animator>(playerObject);
         animator.SetController(controller);
         CharacterMover& mover = f.s.Add<CharacterMover>(playerObject);
-        std::vector<GameObject*> slots;
+        std::vector<Ref<GameObject>> slots;
         for (int i = 0; i < 4; ++i)
             slots.push_back(
                 &f.s.Object("Slot", &playerObject).At({0, 1.0f + 0.1f * i, 0.4f}).Get());

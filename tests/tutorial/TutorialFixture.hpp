@@ -25,7 +25,7 @@ struct TutorialFixture {
     GameObject& steps = f.s.Object("Steps", &tutorial);
     TutorialManager& manager = f.s.Add<TutorialManager>(
         tutorial, [this](TutorialManager& m) { m.tutorialSteps = &steps; });
-    std::vector<GameObject*> targets;
+    std::vector<Ref<GameObject>> targets;
     GameObject& guide = f.s.Object("Guide", &tutorial);
     GameObject& arrow = f.s.Object("Arrow", &guide);
     GameObject& marker = f.s.Object("Marker", &guide);

@@ -30,7 +30,7 @@ TEST(TutorialManager, TakesTheStoredStepAndItsPanelsOnCreation) {
     EXPECT_EQ(TutorialManager::instance, &p.manager);
     EXPECT_EQ(p.s.world().Get(secondId), nullptr);  // the copy destroyed its own object
     EXPECT_EQ(p.manager.CurrentStep(), 1);
-    EXPECT_EQ(p.manager.Steps(), (std::vector<GameObject*>{&p.a, &p.b}));
+    EXPECT_EQ(p.manager.Steps(), (std::vector<Ref<GameObject>>{&p.a, &p.b}));
     p.manager.OpenTutorialAction();
     EXPECT_FALSE(p.a.ActiveSelf());
     EXPECT_TRUE(p.b.ActiveSelf());

@@ -1,5 +1,7 @@
 #pragma once
+#include "platform/anim/Animator.hpp"
 #include "platform/scene/Component.hpp"
+#include "platform/scene/Ref.hpp"
 
 namespace cs {
 
@@ -21,7 +23,7 @@ public:
     void OnFrame() override;
 
 private:
-    Animator* _animator = nullptr;  // on this object, found before the first frame
+    Ref<Animator> _animator;  // on this object, found before the first frame
 };
 
 }  // namespace cs

@@ -6,6 +6,7 @@
 #include "platform/fx/ColorGradient.hpp"
 #include "platform/routine/Routine.hpp"
 #include "platform/scene/Component.hpp"
+#include "platform/scene/Ref.hpp"
 #include "platform/scene/Template.hpp"
 
 namespace cs {
@@ -20,7 +21,7 @@ public:
     bool isSpawnOnActivation = false;
     int spawnAmount = 0;  // pieces; also the divisor of each piece's gradient position
     Template template_;   // a mesh with a renderer and a text label among its children
-    std::vector<GameObject*> finishPiecesList;
+    std::vector<Ref<GameObject>> finishPiecesList;
     glm::vec3 offset{0.0f};                // metres from one piece to the next
     glm::vec3 rotation{0.0f};              // local Euler degrees of every piece
     std::vector<ColorGradient> gradients;  // only the first is used

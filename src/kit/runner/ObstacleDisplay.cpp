@@ -58,12 +58,8 @@ void ObstacleDisplay::SpawnObject() {
 }
 
 GameObject* ObstacleDisplay::Player() {
-    GameObject* player = GetWorld().Get(_playerDisplay);
-    if (!player && GameSession::current) {
-        player = GameSession::current->Player();
-        _playerDisplay = player ? player->Id() : ObjectId{};
-    }
-    return player;
+    if (!_playerDisplay && GameSession::current) _playerDisplay = GameSession::current->Player();
+    return _playerDisplay;
 }
 
 void ObstacleDisplay::OnFrame() {

@@ -3,6 +3,7 @@
 
 #include "platform/scene/Component.hpp"
 #include "platform/scene/Id.hpp"
+#include "platform/scene/Ref.hpp"
 #include "platform/scene/Template.hpp"
 
 namespace cs {
@@ -15,10 +16,10 @@ public:
     static const ComponentType& StaticType();
     const ComponentType& Type() const override { return StaticType(); }
 
-    GameObject* spawnPositions = nullptr;  // its direct children are the spawn points
+    Ref<GameObject> spawnPositions;  // its direct children are the spawn points
     std::vector<Template> spawnObjectTemplateList;
-    std::vector<GameObject*> obstacleObjectList;  // placed so far
-    float spawnDetectDistance = 0.0f;             // metres
+    std::vector<Ref<GameObject>> obstacleObjectList;  // placed so far
+    float spawnDetectDistance = 0.0f;                 // metres
     bool directOpenObject = false;
     bool randomSpawn = false;
     bool allObjectOpen = false;
@@ -34,7 +35,7 @@ private:
     GameObject& Place(const Template& obstacle, GameObject& spawnPoint);
     GameObject* Player();
 
-    ObjectId _playerDisplay;  // by id: the character may go before the segment does
+    Ref<GameObject> _playerDisplay;  // the character may go before the segment does
 };
 
 }  // namespace cs

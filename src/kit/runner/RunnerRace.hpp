@@ -3,6 +3,7 @@
 
 #include "platform/routine/Routine.hpp"
 #include "platform/scene/Component.hpp"
+#include "platform/scene/Ref.hpp"
 
 namespace cs {
 
@@ -17,7 +18,7 @@ public:
     static const ComponentType& StaticType();
     const ComponentType& Type() const override { return StaticType(); }
 
-    CameraDisplay* cameraRig = nullptr;
+    Ref<CameraDisplay> cameraRig;
 
     /// Saved progress of the runner, apart from everything else the game stores.
     static constexpr const char* kRacesKey = "RunnerRaces";       // races run to their end

@@ -4,6 +4,7 @@
 #include <glm/vec3.hpp>
 
 #include "platform/scene/Component.hpp"
+#include "platform/scene/Ref.hpp"
 #include "platform/scene/Template.hpp"
 
 namespace cs {
@@ -20,15 +21,15 @@ public:
     const ComponentType& Type() const override { return StaticType(); }
     static AimLineManager* instance;
 
-    GameObject* startPoint = nullptr;
-    GameObject* peakPoint = nullptr;  // moved by SetLine
-    GameObject* endPoint = nullptr;
-    Polyline* _lineRenderer = nullptr;
+    Ref<GameObject> startPoint;
+    Ref<GameObject> peakPoint;  // moved by SetLine
+    Ref<GameObject> endPoint;
+    Ref<Polyline> _lineRenderer;
     float vertexCount = 0.0f;  // segments; also the markers, rounded up
     float point2YPosition = 0.0f;
     std::vector<glm::vec3> pointList;
     Template sphereTemplate;
-    std::vector<GameObject*> sphereList;
+    std::vector<Ref<GameObject>> sphereList;
 
     /// Reads the three points afresh, so calling it every frame makes the arc follow them.
     void SetLine();
@@ -41,10 +42,10 @@ public:
 
 private:
     // Kept for authored scenes that set them; no operation reads them.
-    GameObject* target = nullptr;
+    Ref<GameObject> target;
     float gravity = 0.0f, flightTime = 0.0f, height = 0.0f;
     glm::vec3 initialVelocity{0.0f};
-    RigidBody* _rigidBody = nullptr;
+    Ref<RigidBody> _rigidBody;
 };
 
 }  // namespace cs

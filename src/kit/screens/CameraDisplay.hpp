@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/scene/Component.hpp"
+#include "platform/scene/Ref.hpp"
 
 namespace cs {
 
@@ -22,10 +23,10 @@ public:
 private:
     void GoTo(GameObject* pose, bool toWhereItIsNow);
 
-    GameObject* runnerCamPos = nullptr;
-    GameObject* mazeCamPos = nullptr;
-    GameObject* platformerCamPos = nullptr;
-    GameObject* fpsCamPos = nullptr;
+    Ref<GameObject> runnerCamPos;
+    Ref<GameObject> mazeCamPos;
+    Ref<GameObject> platformerCamPos;
+    Ref<GameObject> fpsCamPos;
 };
 
 }  // namespace cs

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "platform/scene/Component.hpp"
+#include "platform/scene/Ref.hpp"
 
 namespace cs {
 
@@ -14,7 +15,7 @@ public:
     const ComponentType& Type() const override { return StaticType(); }
     static ConfettiManager* instance;
 
-    std::vector<ParticleEffect*> confettiParticlesList;
+    std::vector<Ref<ParticleEffect>> confettiParticlesList;
 
     /// An empty list logs that there is no confetti and does nothing.
     void Play();

@@ -4,6 +4,7 @@
 
 #include "platform/routine/Routine.hpp"
 #include "platform/scene/Component.hpp"
+#include "platform/scene/Ref.hpp"
 #include "platform/scene/Template.hpp"
 
 namespace cs {
@@ -24,26 +25,26 @@ public:
 
     std::vector<Sprite> flagsImageList;
     std::vector<std::string> nickList;
-    Dropdown* countryDropDown = nullptr;
-    GameObject* mainMenuRect = nullptr;
-    GameObject* startRect = nullptr;
-    GameObject* inGameRect = nullptr;
-    GameObject* finishRect = nullptr;  // with a FadingGroup
-    GameObject* tapToPlayButton = nullptr;
-    GameObject* nextLevelButton = nullptr;
-    GameObject* retryLevelButton = nullptr;
-    Image* winnerPlayerFlag = nullptr;
-    Slider* playerSlider = nullptr;
-    Slider* enemySlider = nullptr;
-    Slider* enemySlider02 = nullptr;
-    Slider* sensivitySlider = nullptr;
-    TextLabel* levelText = nullptr;
-    TextLabel* coinText = nullptr;
-    TextLabel* nickInputFieldText = nullptr;
-    TextLabel* finishInfoText = nullptr;
-    TextLabel* waitText = nullptr;
-    TextLabel* sensivitySliderText = nullptr;
-    TextLabel* winnerName = nullptr;
+    Ref<Dropdown> countryDropDown;
+    Ref<GameObject> mainMenuRect;
+    Ref<GameObject> startRect;
+    Ref<GameObject> inGameRect;
+    Ref<GameObject> finishRect;  // with a FadingGroup
+    Ref<GameObject> tapToPlayButton;
+    Ref<GameObject> nextLevelButton;
+    Ref<GameObject> retryLevelButton;
+    Ref<Image> winnerPlayerFlag;
+    Ref<Slider> playerSlider;
+    Ref<Slider> enemySlider;
+    Ref<Slider> enemySlider02;
+    Ref<Slider> sensivitySlider;
+    Ref<TextLabel> levelText;
+    Ref<TextLabel> coinText;
+    Ref<TextLabel> nickInputFieldText;
+    Ref<TextLabel> finishInfoText;
+    Ref<TextLabel> waitText;
+    Ref<TextLabel> sensivitySliderText;
+    Ref<TextLabel> winnerName;
 
     void NextLevel();
     void RestartGame();

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/scene/Component.hpp"
+#include "platform/scene/Ref.hpp"
 
 namespace cs {
 
@@ -11,7 +12,7 @@ public:
     static const ComponentType& StaticType();
     const ComponentType& Type() const override { return StaticType(); }
 
-    TextLabel* timerText = nullptr;
+    Ref<TextLabel> timerText;
     float time = 0.0f;  // seconds counted so far
 
     void OnFirstFrame() override;

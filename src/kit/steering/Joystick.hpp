@@ -2,6 +2,7 @@
 #include <glm/vec2.hpp>
 
 #include "platform/scene/Component.hpp"
+#include "platform/scene/Ref.hpp"
 
 namespace cs {
 
@@ -17,7 +18,7 @@ public:
 
     float movementSpeed = 0.0f;  // forward value handed to the animation while pressed
     float sensitivity = 0.01f;
-    AnimatorDisplay* _animatorDisplay = nullptr;  // on this object, found on creation
+    Ref<AnimatorDisplay> _animatorDisplay;  // on this object, found on creation
 
     void OnCreate() override;
     void OnFrame() override;

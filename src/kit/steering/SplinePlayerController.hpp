@@ -2,6 +2,7 @@
 #include <glm/vec2.hpp>
 
 #include "platform/scene/Component.hpp"
+#include "platform/scene/Ref.hpp"
 
 namespace cs {
 
@@ -15,7 +16,7 @@ public:
     static const ComponentType& StaticType();
     const ComponentType& Type() const override { return StaticType(); }
 
-    Animator* anmtr = nullptr;   // authored; not driven here
+    Ref<Animator> anmtr;         // authored; not driven here
     float movementSpeed = 0.0f;  // authored; the path follower sets the pace
     float sensivity = 0.01f;     // offset metres per pixel
 

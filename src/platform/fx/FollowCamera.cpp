@@ -151,14 +151,6 @@ glm::vec3 FollowCamera::KeptOnAreas(glm::vec3 rig, const Lens& lens) const {
 }
 
 void FollowCamera::OnLateFrame() {
-    if (target != seen_) {
-        seen_ = target;
-        seenId_ = target ? target->Id() : ObjectId{};
-    }
-    if (target && (GetWorld().Get(seenId_) != target || target->IsDestroyed())) {
-        target = nullptr;
-        seen_ = nullptr;
-    }
     if (!framed_ && (!frame.empty() || !areas.empty())) {
         if (const Camera* c = Object().GetInChildren<Camera>()) camera_ = &c->Object();
         if (camera_) authoredOffset_ = camera_->LocalPosition();

@@ -6,6 +6,7 @@
 
 #include "platform/scene/Component.hpp"
 #include "platform/scene/Id.hpp"
+#include "platform/scene/Ref.hpp"
 
 namespace cs {
 
@@ -25,17 +26,17 @@ public:
     static const ComponentType& StaticType();
     const ComponentType& Type() const override { return StaticType(); }
 
-    GameObject* target = nullptr;
+    Ref<GameObject> target;
     float moveSpeed = 6.0f;  // per second
     glm::vec3 offset{0.0f};  // world space, added to the target's position
 
-    std::vector<GameObject*> frame;  // what the opening view shows (their meshes, or 2 m posts)
-    std::vector<GameObject*> areas;  // floors the view keeps to (their active meshes' bounds)
-    float margin = 0.3f;             // metres of outside allowed at the view's edges
-    float wallHeight = 2.4f;         // the areas' walls: the view's edges are checked at their top
-    float hudTop = 0.0f;             // fraction of the screen's top kept free of `frame`
-    float hudBottom = 0.0f;          // the same at the bottom
-    float holdDistance = 0.5f;       // the opening view holds until the target moves this far
+    std::vector<Ref<GameObject>> frame;  // what the opening view shows (their meshes, or 2 m posts)
+    std::vector<Ref<GameObject>> areas;  // floors the view keeps to (their active meshes' bounds)
+    float margin = 0.3f;                 // metres of outside allowed at the view's edges
+    float wallHeight = 2.4f;    // the areas' walls: the view's edges are checked at their top
+    float hudTop = 0.0f;        // fraction of the screen's top kept free of `frame`
+    float hudBottom = 0.0f;     // the same at the bottom
+    float holdDistance = 0.5f;  // the opening view holds until the target moves this far
 
     void SetTarget(GameObject* t) { target = t; }
     void SetMoveSpeed(float s) { moveSpeed = s; }
@@ -57,10 +58,7 @@ private:
     /// Shifts `rig` so that the screen's corners look at the areas.
     glm::vec3 KeptOnAreas(glm::vec3 rig, const Lens& lens) const;
 
-    // The target is checked by id every frame, so a destroyed one is dropped, never read.
-    GameObject* seen_ = nullptr;
-    ObjectId seenId_;
-    GameObject* camera_ = nullptr;
+    Ref<GameObject> camera_;
     glm::vec3 authoredOffset_{0.0f};  // the camera child's authored local position
     float fittedAspect_ = 0.0f;
     bool framed_ = false;

@@ -33,8 +33,8 @@ enum class FieldKind {
     Vec3,
     Color,  // glm::vec4, authored as "#RRGGBB" or "#RRGGBBAA"
     Sprite,
-    Object,     // Ref<GameObject> (or GameObject*)
-    Component,  // Ref<T> of a component type T (or T*)
+    Object,     // Ref<GameObject>
+    Component,  // Ref<T> of a component type T
     Template,
     Asset,     // const pointer to a data asset type
     Curve,     // AnimationCurve
@@ -59,7 +59,7 @@ struct FieldInfo {
     int (*enumGet)(const void* slot) = nullptr;
     void (*enumSet)(void* slot, int value) = nullptr;
 
-    // Object and Component fields: the target, whatever the member holds (a Ref or a pointer).
+    // Object and Component fields: the target of the Ref, null once it has been freed.
     GameObject* (*objectGet)(const void* slot) = nullptr;
     void (*objectSet)(void* slot, GameObject* target) = nullptr;
     Component* (*componentGet)(const void* slot) = nullptr;
@@ -124,37 +124,28 @@ struct IsRef<Ref<T>> : std::true_type {
 
 template <class E>
 void FillKind(FieldInfo& info) {
-    if constexpr (std::is_same_v<E, GameObject*> || std::is_same_v<E, Ref<GameObject>>) {
+    if constexpr (std::is_same_v<E, Ref<GameObject>>) {
         info.kind = FieldKind::Object;
-        info.objectGet = +[](const void* slot) -> GameObject* { return *static_cast<const E*>(slot); };
+        info.objectGet =
+            +[](const void* slot) -> GameObject* { return *static_cast<const E*>(slot); };
         info.objectSet = +[](void* slot, GameObject* target) { *static_cast<E*>(slot) = target; };
     } else if constexpr (IsRef<E>::value) {
         using Target = typename IsRef<E>::Target;
         static_assert(std::is_base_of_v<Component, Target>, "a Ref field names a component type");
         info.kind = FieldKind::Component;
         info.componentType = +[]() -> const ComponentType* { return &Target::StaticType(); };
-        info.componentGet = +[](const void* slot) -> Component* {
-            return static_cast<const E*>(slot)->Get();
-        };
+        info.componentGet =
+            +[](const void* slot) -> Component* { return static_cast<const E*>(slot)->Get(); };
         info.componentSet = +[](void* slot, Component* target) {
             static_cast<E*>(slot)->Set(static_cast<Target*>(target));
         };
     } else if constexpr (std::is_pointer_v<E>) {
+        // A reference to an object or a component is a Ref, so it can never dangle.
         using Pointee = std::remove_cv_t<std::remove_pointer_t<E>>;
-        if constexpr (std::is_base_of_v<Component, Pointee>) {
-            info.kind = FieldKind::Component;
-            info.componentType = +[]() -> const ComponentType* { return &Pointee::StaticType(); };
-            info.componentGet = +[](const void* slot) -> Component* {
-                return const_cast<Pointee*>(*static_cast<const E*>(slot));
-            };
-            info.componentSet = +[](void* slot, Component* target) {
-                *static_cast<E*>(slot) = static_cast<Pointee*>(target);
-            };
-        } else {
-            static_assert(std::is_base_of_v<Asset, Pointee>, "unsupported pointer field");
-            info.kind = FieldKind::Asset;
-            info.assetType = +[]() -> const AssetType* { return &Pointee::StaticType(); };
-        }
+        static_assert(std::is_base_of_v<Asset, Pointee>,
+                      "a pointer field names a data asset; an object or component field is a Ref");
+        info.kind = FieldKind::Asset;
+        info.assetType = +[]() -> const AssetType* { return &Pointee::StaticType(); };
     } else if constexpr (std::is_enum_v<E>) {
         static_assert(EnumNames<E>::names.size() > 0, "an enum field needs EnumNames");
         info.kind = FieldKind::Enum;

@@ -7,7 +7,9 @@
 namespace cs {
 
 GameObject* RefBase::Object() const {
-    return world_ ? world_->Get(id_) : nullptr;
+    GameObject* o = world_ ? world_->Get(id_) : nullptr;
+    // A destroyed object lingers until the frame's end, deactivated; nothing may use it.
+    return o && !o->IsDestroyed() ? o : nullptr;
 }
 
 Component* RefBase::ComponentInSlot() const {

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
+#include <vector>
 
 #include "platform/scene/Id.hpp"
 
@@ -15,9 +16,9 @@ struct ComponentType;
 /// The untyped part of a Ref: an object's id and, for a component, its slot on that object.
 class RefBase {
 public:
-    /// The object, or null once it has been freed (or never was set).
+    /// The object, or null once it has been destroyed (or never was set).
     GameObject* Object() const;
-    /// The component in the slot, or null once its object has been freed.
+    /// The component in the slot, or null once its object has been destroyed.
     Component* ComponentInSlot() const;
     /// The component in the slot when it is of `type` (or derived from it), else null.
     Component* ComponentInSlotOf(const ComponentType& type) const;
@@ -34,13 +35,14 @@ protected:
 };
 
 /// A weak reference to an object (Ref<GameObject>) or a component (Ref<CouchDisplay>): it
-/// reads as null once the target is gone, so a component never holds a dangling pointer and
-/// never has to look a reference up again after a wait. Reads and writes like the pointer.
+/// reads as null from the moment the target is destroyed (and after it is freed, whatever
+/// takes its memory), so a component never holds a dangling pointer and never has to look a
+/// reference up again after a wait. Reads and writes like the pointer.
 template <class T>
 class Ref : public RefBase {
 public:
     Ref() = default;
-    Ref(std::nullptr_t) {}  // NOLINT(google-explicit-constructor): reads like a pointer
+    Ref(std::nullptr_t) {}           // NOLINT(google-explicit-constructor): reads like a pointer
     Ref(T* target) { Set(target); }  // NOLINT(google-explicit-constructor)
 
     T* Get() const {
@@ -64,5 +66,12 @@ public:
     bool operator==(const Ref& other) const { return Get() == other.Get(); }
     bool operator==(T* other) const { return Get() == other; }
 };
+
+/// Drops the entries of a list whose target is gone; returns how many are left.
+template <class T>
+std::size_t EraseFreed(std::vector<Ref<T>>& list) {
+    std::erase_if(list, [](const Ref<T>& entry) { return entry.Get() == nullptr; });
+    return list.size();
+}
 
 }  // namespace cs

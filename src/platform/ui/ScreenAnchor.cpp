@@ -20,17 +20,11 @@ const ComponentType& ScreenAnchor::StaticType() {
 
 void ScreenAnchor::SetTarget(GameObject* object) {
     target = object;
-    targetId_ = object ? object->Id() : ObjectId{};
 }
 
-void ScreenAnchor::OnActivate() {
-    SetTarget(target);
-}
-
-std::optional<glm::vec2> ScreenAnchor::ScreenPoint(const World& world, const CameraView& view,
-                                                   float unit) const {
-    const GameObject* live = world.Get(targetId_);
-    if (!live || live->IsDestroyed()) return std::nullopt;
+std::optional<glm::vec2> ScreenAnchor::ScreenPoint(const CameraView& view, float unit) const {
+    const GameObject* live = target;
+    if (!live) return std::nullopt;
     const glm::vec3 p = view.WorldToScreen(live->Position() + worldOffset);
     if (p.z < 0.0f) return std::nullopt;  // behind the camera: no sensible place on the screen
     glm::vec2 pixel{p.x, p.y};

@@ -6,6 +6,7 @@
 
 #include "platform/scene/Component.hpp"
 #include "platform/scene/Id.hpp"
+#include "platform/scene/Ref.hpp"
 
 namespace cs {
 
@@ -21,22 +22,15 @@ public:
     static const ComponentType& StaticType();
     const ComponentType& Type() const override { return StaticType(); }
 
-    GameObject* target = nullptr;  // authored; change it at run time with SetTarget
-    glm::vec3 worldOffset{0.0f};   // metres, added to the target's world position
-    bool clampToScreen = true;     // keep a target that is off the screen at its edge
-    float screenMargin = 0.0f;     // canvas units kept free at the edges when clamping
+    Ref<GameObject> target;       // authored; change it at run time with SetTarget
+    glm::vec3 worldOffset{0.0f};  // metres, added to the target's world position
+    bool clampToScreen = true;    // keep a target that is off the screen at its edge
+    float screenMargin = 0.0f;    // canvas units kept free at the edges when clamping
 
     void SetTarget(GameObject* object);
     /// Where the anchor sits in screen pixels (origin bottom-left), `unit` pixels per canvas
     /// unit; none without a live target or when the target is behind the camera.
-    std::optional<glm::vec2> ScreenPoint(const World& world, const CameraView& view,
-                                         float unit) const;
-
-    void OnActivate() override;
-
-private:
-    // The target is looked up by id, so a destroyed one reads as gone, never as freed memory.
-    ObjectId targetId_;
+    std::optional<glm::vec2> ScreenPoint(const CameraView& view, float unit) const;
 };
 
 }  // namespace cs

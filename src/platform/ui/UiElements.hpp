@@ -6,6 +6,7 @@
 #include <glm/vec4.hpp>
 
 #include "platform/scene/Component.hpp"
+#include "platform/scene/Ref.hpp"
 #include "platform/scene/Template.hpp"
 
 namespace cs {
@@ -101,7 +102,7 @@ public:
     float minValue = 0.0f;
     float maxValue = 1.0f;
     float value = 0.0f;
-    Image* fillImage = nullptr;
+    Ref<Image> fillImage;
     /// Clamps to [minValue, maxValue] and fills fillImage by the value's share of the range.
     void SetValue(float v);
     void OnActivate() override;
@@ -113,7 +114,7 @@ public:
     const ComponentType& Type() const override { return StaticType(); }
     std::vector<std::string> options;
     int value = 0;
-    TextLabel* captionText = nullptr;
+    Ref<TextLabel> captionText;
     /// Clamps to the option indices and shows the chosen option in captionText.
     void SetValue(int v);
     /// Operation for buttons: the following option, wrapping round.

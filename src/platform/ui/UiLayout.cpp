@@ -69,7 +69,7 @@ void LayoutObject(const Walk& walk, GameObject& o, glm::vec2 pMin, glm::vec2 pMa
     glm::vec2 pivotAt = a0 + (a1 - a0) * rt->pivot + rt->anchoredPosition * walk.unit;
     if (const ScreenAnchor* anchor = o.Get<ScreenAnchor>();
         anchor && anchor->Enabled() && walk.view) {
-        const auto pixel = anchor->ScreenPoint(*walk.world, *walk.view, walk.unit);
+        const auto pixel = anchor->ScreenPoint(*walk.view, walk.unit);
         if (!pixel) return;  // its target is gone or behind the camera: nothing to show
         // The pixel in the parent's layout space, where pivotAt is measured.
         pivotAt =

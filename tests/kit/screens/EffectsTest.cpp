@@ -197,7 +197,7 @@ struct CameraPoses : ::testing::Test {
         // The poses are private authored references: set them as the loader does.
         auto set = [&](const char* field, GameObject* pose) {
             const FieldInfo* f = CameraDisplay::StaticType().FindField(field);
-            *static_cast<GameObject**>(f->Address(static_cast<Component*>(&rig))) = pose;
+            f->SetObjectAt(f->Address(static_cast<Component*>(&rig)), pose);
         };
         set("runnerCamPos", &runner);
         set("mazeCamPos", &maze);

@@ -89,10 +89,10 @@ struct Holder : Component {
         return t;
     }
     const ComponentType& Type() const override { return StaticType(); }
-    GameObject* inside = nullptr;
-    GameObject* outside = nullptr;
-    CountingComponent* counter = nullptr;
-    std::vector<GameObject*> list;
+    Ref<GameObject> inside;
+    Ref<GameObject> outside;
+    Ref<CountingComponent> counter;
+    std::vector<Ref<GameObject>> list;
     float speed = 0.0f;
 };
 
@@ -116,7 +116,7 @@ TEST(Hierarchy, InstantiatePointsInnerReferencesIntoTheCopy) {
     EXPECT_EQ(h->inside, copy.Find("Child"));
     EXPECT_EQ(h->outside, &world);
     EXPECT_EQ(h->counter, copy.Find("Child")->Get<CountingComponent>());
-    EXPECT_EQ(h->list, (std::vector<GameObject*>{copy.Find("Child"), &world}));
+    EXPECT_EQ(h->list, (std::vector<Ref<GameObject>>{copy.Find("Child"), &world}));
     EXPECT_EQ(h->speed, 3.5f);
 }
 

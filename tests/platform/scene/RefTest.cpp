@@ -30,7 +30,8 @@ TEST(Ref, ReadsTheTargetWhileItLivesAndNullOnceItIsFreed) {
     EXPECT_FLOAT_EQ(boxRef->size.x, box.size.x);
 
     s.world().Destroy(target);
-    EXPECT_EQ(object, &target) << "still there until the frame ends";
+    EXPECT_EQ(object.Get(), nullptr) << "gone from the call on, though freed at the frame's end";
+    EXPECT_EQ(boxRef.Get(), nullptr);
     s.Frames(1);
     EXPECT_EQ(object.Get(), nullptr);
     EXPECT_EQ(boxRef.Get(), nullptr);
