@@ -28,14 +28,14 @@ namespace fs = std::filesystem;
 const fs::path kContent = kGameContent;
 constexpr float kDt = 1.0f / 60.0f;
 
-// Centres of the buttons on a 540 × 960 screen (top-left, 56 dp, 8 dp apart); pointer y
-// counts up from the bottom.
-constexpr const char* kPause = "\"x\": 48, \"y\": 896";
-constexpr const char* kMute = "\"x\": 112, \"y\": 896";
+// Centres of the buttons on a 540 × 960 screen (pause top-left, mute top-right, 76 px each);
+// pointer y counts up from the bottom.
+constexpr const char* kPause = "\"x\": 58, \"y\": 886";
+constexpr const char* kMute = "\"x\": 482, \"y\": 886";
 
 std::string Tap(double t, const char* where) {
-    return "{\"t\": " + std::to_string(t) + ", \"pointer\": \"down\", " + where + "}, {\"t\": " +
-           std::to_string(t + 0.05) + ", \"pointer\": \"up\"}";
+    return "{\"t\": " + std::to_string(t) + ", \"pointer\": \"down\", " + where +
+           "}, {\"t\": " + std::to_string(t + 0.05) + ", \"pointer\": \"up\"}";
 }
 
 /// The authored clinic in a runtime, with the tutorial behind the player.
@@ -55,7 +55,8 @@ struct Clinic {
     }
     void Play(const std::string& events) {
         std::string error;
-        script = InputScript::Parse("{\"screen\": [540, 960], \"events\": [" + events + "]}", error);
+        script =
+            InputScript::Parse("{\"screen\": [540, 960], \"events\": [" + events + "]}", error);
         ASSERT_TRUE(script) << error;
         runtime.GetInput().SetSource(&*script);
     }

@@ -14,6 +14,7 @@
 #include "platform/scene/World.hpp"
 #include "platform/ui/UiElements.hpp"
 #include "platform/ui/UiLayout.hpp"
+#include "tutorial/TutorialDisplay.hpp"
 
 namespace cs::test {
 namespace {
@@ -68,6 +69,49 @@ protected:
         ids.insert(root.Id().index);
         for (const GameObject* c : root.Children()) Tree(*c, ids);
     }
+    /// What the HUD draws: the visible boxes of the screen-space canvases (the tutorial's step
+    /// banner and hand among them).
+    std::vector<UiRect> Hud(glm::ivec2 size) {
+        std::vector<UiRect> hud;
+        for (const UiRect& r : UiLayout::Compute(s.world(), glm::vec2(size))) {
+            if (r.canvas->worldSpace || r.alpha < 0.01f) continue;
+            const Image* image = r.object->Get<Image>();
+            const TextLabel* label = r.object->Get<TextLabel>();
+            if ((image && image->Enabled() && image->color.a > 0.01f) ||
+                (label && label->Enabled() && !label->text.empty()))
+                hud.push_back(r);
+        }
+        return hud;
+    }
+    /// An object's pixels in the id buffer: how many, their bounds, how many under the HUD.
+    struct Seen {
+        std::size_t drawn = 0, covered = 0;
+        glm::ivec2 lo{1 << 20}, hi{-1};
+    };
+    static Seen Look(const IdBuffer& ids, const GameObject& o, const std::vector<UiRect>& hud) {
+        std::set<std::uint32_t> tree;
+        Tree(o, tree);
+        Seen seen;
+        for (int y = 0; y < ids.size.y; ++y)
+            for (int x = 0; x < ids.size.x; ++x) {
+                const ObjectId id = ids.At(x, y);
+                if (!id || !tree.count(id.index)) continue;
+                ++seen.drawn;
+                seen.lo = glm::min(seen.lo, glm::ivec2(x, y));
+                seen.hi = glm::max(seen.hi, glm::ivec2(x, y));
+                for (const UiRect& r : hud)
+                    if (r.Contains(glm::vec2(x, y) + 0.5f)) {
+                        ++seen.covered;
+                        break;
+                    }
+            }
+        return seen;
+    }
+    static bool UnderHud(glm::vec2 p, const std::vector<UiRect>& hud) {
+        for (const UiRect& r : hud)
+            if (r.Contains(p)) return true;
+        return false;
+    }
 
     std::optional<ContentLibrary> library_;
 };
@@ -77,60 +121,81 @@ TEST_P(ClinicFraming, TheFirstFrameShowsTheRoomsKeyObjectsClearOfTheHudOnTheClin
     const IdBuffer ids = renderer_->RenderIds(s.world(), size);
     const CameraView view = CameraView::FromWorld(s.world(), glm::vec2(size));
 
-    // What the HUD draws: the visible boxes of the screen-space canvases.
-    std::vector<UiRect> hud;
-    for (const UiRect& r : UiLayout::Compute(s.world(), glm::vec2(size))) {
-        if (r.canvas->worldSpace || r.alpha < 0.01f) continue;
-        const Image* image = r.object->Get<Image>();
-        const TextLabel* label = r.object->Get<TextLabel>();
-        if ((image && image->Enabled() && image->color.a > 0.01f) ||
-            (label && label->Enabled() && !label->text.empty()))
-            hud.push_back(r);
-    }
+    const std::vector<UiRect> hud = Hud(size);
 
     const std::vector<GameObject*> keys = KeyObjects();
     ASSERT_GE(keys.size(), 4u);  // at least the player, a shelf, a couch and the desk
     for (const GameObject* key : keys) {
         ASSERT_NE(key, nullptr);
-        std::set<std::uint32_t> tree;
-        Tree(*key, tree);
-        std::size_t drawn = 0, covered = 0;
-        glm::ivec2 lo(size), hi(-1);
-        for (int y = 0; y < size.y; ++y)
-            for (int x = 0; x < size.x; ++x) {
-                const ObjectId id = ids.At(x, y);
-                if (!id || !tree.count(id.index)) continue;
-                ++drawn;
-                lo = glm::min(lo, glm::ivec2(x, y));
-                hi = glm::max(hi, glm::ivec2(x, y));
-                for (const UiRect& r : hud)
-                    if (r.Contains(glm::vec2(x, y) + 0.5f)) {
-                        ++covered;
-                        break;
-                    }
-            }
+        const Seen seen = Look(ids, *key, hud);
         const std::string what = key->Path() + " at " + GetParam().name;
-        EXPECT_GT(drawn, 30u) << what;
+        EXPECT_GT(seen.drawn, 30u) << what;
         // Wholly on screen: its pivot projects inside, and its pixels keep off the border.
         const glm::vec3 p = view.WorldToScreen(key->Position());
         EXPECT_TRUE(p.x > 0 && p.x < size.x && p.y > 0 && p.y < size.y && p.z > 0 && p.z < 1)
             << what;
-        EXPECT_GT(lo.x, 0) << what;
-        EXPECT_GT(lo.y, 0) << what;
-        EXPECT_LT(hi.x, size.x - 1) << what;
-        EXPECT_LT(hi.y, size.y - 1) << what;
-        EXPECT_LE(covered * 10, drawn)
-            << what << ": " << covered << " of " << drawn << " pixels under the HUD";
+        EXPECT_GT(seen.lo.x, 0) << what;
+        EXPECT_GT(seen.lo.y, 0) << what;
+        EXPECT_LT(seen.hi.x, size.x - 1) << what;
+        EXPECT_LT(seen.hi.y, size.y - 1) << what;
+        EXPECT_LE(seen.covered * 10, seen.drawn)
+            << what << ": " << seen.covered << " of " << seen.drawn << " pixels under the HUD";
     }
 
     // Outside the clinic nothing is drawn: the empty pixels are the void around it. The tallest
     // phones show the room's whole width over more depth than the room has.
-    if (!GetParam().onTheClinic) return;
     std::size_t empty = 0;
     for (const ObjectId id : ids.pixels)
         if (!id) ++empty;
+    if (!GetParam().onTheClinic) return;
     EXPECT_LE(empty * 10, ids.pixels.size())
         << empty << " of " << ids.pixels.size() << " pixels show the void";
+}
+
+// A new player walks to each place the tutorial points at. Wherever the camera follows it,
+// the player and the place it is led to are on screen and clear of the HUD (the step banner
+// and the hand hint count), and a shelf, couch or desk in view is not hidden under the HUD.
+TEST_P(ClinicFraming, WhileFollowingThePlayerAndEachTutorialTargetStayClearOfTheHud) {
+    const glm::ivec2 size = GetParam().size;
+    GameObject* player = s.world().FindByPath("Player");
+    GameObject* guide = s.world().FindByPath("Tutorial/Guide");
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(guide, nullptr);
+    const auto* tutorial = guide->Get<TutorialDisplay>();
+    ASSERT_NE(tutorial, nullptr);
+    ASSERT_GE(tutorial->tutorialTargets.size(), 4u);
+    const std::vector<GameObject*> keys = KeyObjects();
+    for (GameObject* target : tutorial->tutorialTargets) {
+        ASSERT_NE(target, nullptr);
+        // Stand 1.6 m short of it, on the side of the room's middle, and let the camera settle.
+        const glm::vec3 at = target->Position();
+        glm::vec3 from = glm::vec3(0, 0, 2) - at;
+        from.y = 0.0f;
+        player->SetPosition(at + glm::normalize(from) * 1.6f);
+        s.Seconds(2.5);
+        const IdBuffer ids = renderer_->RenderIds(s.world(), size);
+        const CameraView view = CameraView::FromWorld(s.world(), glm::vec2(size));
+        const std::vector<UiRect> hud = Hud(size);
+        const std::string where = " by " + target->Path() + " at " + GetParam().name;
+
+        const Seen me = Look(ids, *player, hud);
+        EXPECT_GT(me.drawn, 30u) << "the player" << where;
+        EXPECT_LE(me.covered * 10, me.drawn) << "the player" << where << ": " << me.covered
+                                             << " of " << me.drawn << " pixels under the HUD";
+        // The place itself (a pad, or a marker on the floor): on screen, clear of the HUD.
+        const glm::vec3 p = view.WorldToScreen(at);
+        const bool onScreen = p.x > 0 && p.x < size.x && p.y > 0 && p.y < size.y && p.z < 1;
+        EXPECT_TRUE(onScreen) << "the target" << where;
+        EXPECT_FALSE(UnderHud(glm::vec2(p), hud)) << "the target" << where;
+        for (const GameObject* key : keys) {
+            if (key == player) continue;
+            const Seen seen = Look(ids, *key, hud);
+            if (seen.drawn < 30) continue;  // out of view
+            EXPECT_LE(seen.covered * 4, seen.drawn)
+                << key->Path() << where << ": " << seen.covered << " of " << seen.drawn
+                << " pixels under the HUD";
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Phones, ClinicFraming,
