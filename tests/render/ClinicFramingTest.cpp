@@ -22,7 +22,6 @@ namespace {
 struct Screen {
     const char* name;
     glm::ivec2 size;
-    bool onTheClinic;  // at most a tenth of the frame shows the void around the clinic
 };
 
 class ClinicFraming : public GlFixture, public ::testing::WithParamInterface<Screen> {
@@ -142,12 +141,12 @@ TEST_P(ClinicFraming, TheFirstFrameShowsTheRoomsKeyObjectsClearOfTheHudOnTheClin
             << what << ": " << seen.covered << " of " << seen.drawn << " pixels under the HUD";
     }
 
-    // Outside the clinic nothing is drawn: the empty pixels are the void around it. The tallest
-    // phones show the room's whole width over more depth than the room has.
+    // Outside the clinic nothing is drawn: the empty pixels are the void around it. (The tallest
+    // phones show the room's whole width over more depth than the room has; the view keeps its
+    // near edge on the floor and the tall north wall fills the rest.)
     std::size_t empty = 0;
     for (const ObjectId id : ids.pixels)
         if (!id) ++empty;
-    if (!GetParam().onTheClinic) return;
     EXPECT_LE(empty * 10, ids.pixels.size())
         << empty << " of " << ids.pixels.size() << " pixels show the void";
 }
@@ -199,9 +198,8 @@ TEST_P(ClinicFraming, WhileFollowingThePlayerAndEachTutorialTargetStayClearOfThe
 }
 
 INSTANTIATE_TEST_SUITE_P(Phones, ClinicFraming,
-                         ::testing::Values(Screen{"9x16", {270, 480}, true},
-                                           Screen{"9x19.5", {240, 520}, false},
-                                           Screen{"3x4", {360, 480}, true}),
+                         ::testing::Values(Screen{"9x16", {270, 480}}, Screen{"9x19.5", {240, 520}},
+                                           Screen{"3x4", {360, 480}}),
                          [](const auto& info) {
                              std::string n = info.param.name;
                              for (char& c : n)

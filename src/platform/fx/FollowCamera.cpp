@@ -139,14 +139,26 @@ glm::vec3 FollowCamera::KeptOnAreas(glm::vec3 rig, const Lens& lens) const {
         if (ray.y >= -1e-4f || eye.y <= height) return rig;  // looking at the horizon
         seen.Add(eye + ray * ((height - eye.y) / ray.y));
     }
-    const auto keep = [](float lo, float hi, float min, float max) {
-        if (hi - lo > max - min) return (min + max - lo - hi) * 0.5f;
+    // A view wider than the areas is centred on them. One deeper than the areas keeps its
+    // near edge on them: the far side ends on the far wall, which stands in front of what lies
+    // beyond, while past the near edge there is nothing to hide the outside.
+    const auto keep = [](float lo, float hi, float min, float max, float nearSide) {
+        if (hi - lo > max - min) {
+            if (nearSide < 0.0f) return min - lo;
+            if (nearSide > 0.0f) return max - hi;
+            return (min + max - lo - hi) * 0.5f;
+        }
         if (lo < min) return min - lo;
         if (hi > max) return max - hi;
         return 0.0f;
     };
-    rig.x += keep(seen.min.x, seen.max.x, bounds.min.x - margin, bounds.max.x + margin);
-    rig.z += keep(seen.min.z, seen.max.z, bounds.min.z - margin, bounds.max.z + margin);
+    const auto side = [](float forward) {
+        return forward > 0.1f ? -1.0f : forward < -0.1f ? 1.0f : 0.0f;
+    };
+    rig.x += keep(seen.min.x, seen.max.x, bounds.min.x - margin, bounds.max.x + margin,
+                  side(lens.forward.x));
+    rig.z += keep(seen.min.z, seen.max.z, bounds.min.z - margin, bounds.max.z + margin,
+                  side(lens.forward.z));
     return rig;
 }
 

@@ -149,5 +149,26 @@ TEST_F(FramedFixture, FollowingStopsWhereTheScreenWouldLeaveTheFloor) {
     EXPECT_NEAR(glm::distance(rig.Position(), player.Position()), 0.0f, 0.05f);
 }
 
+// A floor shallower than the view: the screen's near edge stays on it (plus the margin), and
+// the surplus lies past the far edge, where the far wall would stand.
+TEST_F(FramedFixture, AViewDeeperThanTheFloorKeepsItsNearEdgeOnIt) {
+    Make();
+    floor.Get<MeshRenderer>()->size = {40, 1, 6};
+    player.SetPosition({0, 0, 0});
+    shelf.SetPosition({-2, 0, 1});
+    s.Start();
+    for (const glm::vec3 to : {glm::vec3(1, 0, -2.5f), glm::vec3(-1, 0, 2.5f)}) {
+        player.SetPosition(to);
+        s.Seconds(3);
+        float nearZ = 1e9f, farZ = -1e9f;
+        for (const glm::vec3 c : Corners()) {
+            nearZ = std::min(nearZ, c.z);
+            farZ = std::max(farZ, c.z);
+        }
+        EXPECT_NEAR(nearZ, -3.5f, 0.01f) << to.z;
+        EXPECT_GT(farZ, 3.5f) << to.z;
+    }
+}
+
 }  // namespace
 }  // namespace cs::test
