@@ -15,6 +15,9 @@ constexpr double kMaxDt = 0.16;
 // Far beyond any soak or replay, and small enough that the frame count stays exact.
 constexpr double kMaxSeconds = 1e6;
 
+// Beyond any screen's edge: a larger inset is a typing error.
+constexpr double kMaxInset = 2000.0;
+
 // A finite decimal number, the whole text ("inf", "nan", " 1" and "1x" are not).
 bool ParseNumber(std::string_view text, double& out) {
     const char* end = text.data() + text.size();
@@ -105,6 +108,25 @@ std::optional<Args> ParseArgs(int argc, const char* const* argv, std::string& er
             double dt = 0.0;
             if (!number(1e-4, kMaxDt, "seconds", dt)) return std::nullopt;
             args.dt = static_cast<float>(dt);
+        } else if (arg == "--safe-area") {
+            const auto v = value();
+            if (!v) return std::nullopt;
+            std::array<float, 4> edges{};
+            std::size_t count = 0, at = 0;
+            bool ok = true;
+            while (ok && at <= v->size()) {
+                const std::size_t comma = std::min(v->find(',', at), v->size());
+                double edge = 0.0;
+                ok = count < edges.size() && ParseNumber(v->substr(at, comma - at), edge) &&
+                     edge >= 0.0 && edge <= kMaxInset;
+                if (ok) edges[count++] = static_cast<float>(edge);
+                at = comma + 1;
+            }
+            if (!ok || (count != 2 && count != 4)) {
+                fail("two or four pixel counts from 0 to 2000, top,bottom[,left,right]", *v);
+                return std::nullopt;
+            }
+            args.safeArea = edges;
         } else if (arg == "--seed") {
             if (!whole(0, std::numeric_limits<std::uint64_t>::max(), args.seed))
                 return std::nullopt;

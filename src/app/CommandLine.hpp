@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -23,13 +24,16 @@ struct Args {
     double seconds = 10.0;
     float dt = 1.0f / 60.0f;
     std::uint64_t seed = 1;
+    /// Screen pixels the HUD keeps clear: top, bottom, left, right (given: the platform's own
+    /// safe area is not asked).
+    std::optional<std::array<float, 4>> safeArea;
 };
 
 inline constexpr std::string_view kUsage =
     "usage: couchside [--headless] [--scene FILE] [--save-dir DIR] [--content DIR]\n"
     "                 [--seconds S] [--dt DT] [--seed N] [--input SCRIPT]\n"
     "                 [--dump-state FILE|-] [--screenshot FILE [--frames N]]\n"
-    "                 [--bot [--report FILE]]\n";
+    "                 [--bot [--report FILE]] [--safe-area TOP,BOTTOM[,LEFT,RIGHT]]\n";
 
 /// The parsed arguments, or nothing with `error` naming the bad one and what it must be.
 std::optional<Args> ParseArgs(int argc, const char* const* argv, std::string& error);

@@ -198,6 +198,10 @@ int main(int argc, char** argv) {
     // The runtime logs its store's message itself, once.
     Runtime runtime(RuntimeOptions{.saveDir = saveDir, .seed = args.seed});
     if (runtime.SaveFolderInUse()) return 1;
+    if (args.safeArea) {
+        const auto& e = *args.safeArea;
+        runtime.GetSafeArea().SetInsets({.top = e[0], .bottom = e[1], .left = e[2], .right = e[3]});
+    }
     content.emplace(runtime.GetWorld(), *contentDir);
     content->ServeSceneLoads();  // a lobby loads its level while the game runs
     if (const LoadResult loaded = content->LoadScene(scene); !loaded) {
@@ -217,6 +221,7 @@ int main(int argc, char** argv) {
         WindowOptions options;
         if (args.screenshot) options.screenshotPath = args.screenshot->string();
         options.frames = args.frames;
+        options.platformSafeArea = !args.safeArea;
         if (script) options.script = &*script;
         if (bot) options.script = &*bot;
         int code = RunWindowed(runtime, options);

@@ -11,6 +11,14 @@ constexpr double kOnTime = 0.001;
 
 }  // namespace
 
+int FramePacer::Rate(int requested, bool vsyncHolds, int refreshRate) {
+    // Vsync already holds a target at or above the display's rate; pacing on top of it would
+    // race the swap and drop frames. A lower target (the battery saver's) is paced over it.
+    if (vsyncHolds && refreshRate > 0 && requested >= refreshRate - 1) return 0;
+    if (!vsyncHolds && requested <= 0) return 60;
+    return requested;
+}
+
 double FramePacer::Next(int targetFps, double frameStart, double now) {
     const double period = 1.0 / (targetFps > 0 ? targetFps : 240);
     const bool onTime =

@@ -9,6 +9,10 @@ namespace cs {
 /// at 240 frames a second.
 class FramePacer {
 public:
+    /// The rate to pace at for the game's `requested` rate (0: none asked), with `vsyncHolds`
+    /// when the swap is known to wait for the display, refreshing `refreshRate` times a second
+    /// (0: unknown). 0 leaves the pace to vsync.
+    static int Rate(int requested, bool vsyncHolds, int refreshRate);
     /// Seconds to wait from `now` until the frame after the one that started at `frameStart`
     /// may start (all in seconds). Pure, for tests.
     double Next(int targetFps, double frameStart, double now);

@@ -13,6 +13,7 @@
 #include "render/Renderer.hpp"
 #include "render/Screenshot.hpp"
 #include "render/SdlAudio.hpp"
+#include "render/SdlHaptics.hpp"
 #include "render/SdlInputSource.hpp"
 
 namespace cs {
@@ -56,6 +57,26 @@ int RunScreenshot(Runtime& runtime, const WindowOptions& options) {
     return saved ? 0 : 1;
 }
 
+// The window's edges that fall outside its display's usable bounds (system bars, a notch on
+// platforms that report it so), in drawable pixels.
+ScreenInsets UsableInsets(SDL_Window* window) {
+    const int display = SDL_GetWindowDisplayIndex(window);
+    SDL_Rect usable{};
+    if (display < 0 || SDL_GetDisplayUsableBounds(display, &usable) != 0) return {};
+    int x = 0, y = 0, w = 0, h = 0, pw = 0, ph = 0;
+    SDL_GetWindowPosition(window, &x, &y);
+    SDL_GetWindowSize(window, &w, &h);
+    SDL_GL_GetDrawableSize(window, &pw, &ph);
+    if (w <= 0 || h <= 0 || usable.w <= 0 || usable.h <= 0) return {};
+    const float sx = static_cast<float>(pw) / static_cast<float>(w);
+    const float sy = static_cast<float>(ph) / static_cast<float>(h);
+    const auto over = [](int edge) { return static_cast<float>(std::max(edge, 0)); };
+    return {.top = over(usable.y - y) * sy,
+            .bottom = over((y + h) - (usable.y + usable.h)) * sy,
+            .left = over(usable.x - x) * sx,
+            .right = over((x + w) - (usable.x + usable.w)) * sx};
+}
+
 }  // namespace
 
 bool DisplayAvailable() {
@@ -82,12 +103,14 @@ namespace {
 class WindowLoop {
 public:
     WindowLoop(Runtime& runtime, GlWindow& window, Renderer& renderer, SdlAudio* audio,
-               InputSource* script)
+               InputSource* script, bool platformSafeArea)
         : runtime_(runtime),
           window_(window),
           renderer_(renderer),
           audio_(audio),
-          overlay_(window.Handle(), window.Context(), window.IsGles()) {
+          overlay_(window.Handle(), window.Context(), window.IsGles()),
+          platformSafeArea_(platformSafeArea) {
+        if (platformSafeArea_) runtime_.GetSafeArea().SetInsets(UsableInsets(window_.Handle()));
         runtime_.GetWorld().Start();
         runtime_.GetInput().SetSource(script ? script : &source_);
     }
@@ -148,6 +171,11 @@ private:
             if (e.type == SDL_APP_WILLENTERBACKGROUND) minimised_ = true;
             if (e.type == SDL_APP_DIDENTERFOREGROUND) minimised_ = false;
             ApplyPause();  // per event: a quick lose-and-regain still pauses and resumes
+            if (platformSafeArea_ && e.type == SDL_WINDOWEVENT &&
+                (e.window.event == SDL_WINDOWEVENT_MOVED ||
+                 e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                 e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED))
+                runtime_.GetSafeArea().SetInsets(UsableInsets(window_.Handle()));
             if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F1 && !e.key.repeat)
                 overlay_.Toggle();
             if (overlay_.Handle(e)) continue;
@@ -195,14 +223,11 @@ private:
     }
 
     void Pace(double frameStart) {
-        // Vsync already holds a target at or above the display's rate; pacing on top of it would
-        // race the swap and drop frames.
-        int fps = runtime_.App().TargetFrameRate();
         SDL_DisplayMode mode{};
-        if (vsyncHolds_ && SDL_GetWindowDisplayMode(window_.Handle(), &mode) == 0 &&
-            mode.refresh_rate > 0 && fps >= mode.refresh_rate - 1)
-            fps = 0;
-        if (!vsyncHolds_ && fps <= 0) fps = 60;
+        const int refresh = vsyncHolds_ && SDL_GetWindowDisplayMode(window_.Handle(), &mode) == 0
+                                ? mode.refresh_rate
+                                : 0;
+        const int fps = FramePacer::Rate(runtime_.App().PacedFrameRate(), vsyncHolds_, refresh);
         pacer_.Wait(fps, frameStart, Now());
     }
 
@@ -215,6 +240,7 @@ private:
     FramePacer pacer_;
     FrameStats stats_;
     bool focused_ = true, minimised_ = false, paused_ = false, quit_ = false;
+    bool platformSafeArea_ = true;
     bool vsyncHolds_ = true;
     int quickSwaps_ = 0;
     int frames_ = 0;
@@ -239,8 +265,12 @@ int RunWindowed(Runtime& runtime, const WindowOptions& options) {
     }
     std::unique_ptr<SdlAudio> audio = SdlAudio::Open();
     runtime.GetAudio().SetBackend(audio.get());
-    WindowLoop(runtime, *window, *renderer, audio.get(), options.script).Run();
+    std::unique_ptr<SdlHaptics> haptics = SdlHaptics::Open();
+    runtime.GetHaptics().SetBackend(haptics.get());
+    WindowLoop(runtime, *window, *renderer, audio.get(), options.script, options.platformSafeArea)
+        .Run();
     runtime.Quit();
+    runtime.GetHaptics().SetBackend(nullptr);
     runtime.GetAudio().SetBackend(nullptr);
     return 0;
 }

@@ -15,6 +15,9 @@ struct WindowOptions {
     int frames = 60;
     /// Replays scripted input instead of the mouse and keyboard (window events still count).
     InputSource* script = nullptr;
+    /// Asks the display for the screen's usable part and keeps the HUD inside it; off when the
+    /// player's own insets were given.
+    bool platformSafeArea = true;
 };
 
 /// True when $DISPLAY or $WAYLAND_DISPLAY (or SDL_VIDEODRIVER) is set and SDL can start its

@@ -38,6 +38,7 @@ Runtime::Runtime(RuntimeOptions options)
     world_->Provide<Analytics>(*analytics_);
     world_->Provide<Haptics>(haptics_);
     world_->Provide<Audio>(audio_);
+    world_->Provide<SafeArea>(safeArea_);
 
     physics_ = std::make_unique<PhysicsWorld>(*world_);
     world_->AddSystem(*physics_);

@@ -12,6 +12,7 @@
 #include "platform/services/Audio.hpp"
 #include "platform/services/Haptics.hpp"
 #include "platform/services/Random.hpp"
+#include "platform/services/SafeArea.hpp"
 
 namespace cs {
 
@@ -44,6 +45,7 @@ public:
     Analytics& GetAnalytics() { return *analytics_; }
     Haptics& GetHaptics() { return haptics_; }
     Audio& GetAudio() { return audio_; }
+    SafeArea& GetSafeArea() { return safeArea_; }
     /// A message about the store (for example a damaged file moved aside); empty when none.
     const std::string& PrefsMessage() const { return prefsMessage_; }
     /// Another game holds the save folder: this one must not play on it.
@@ -67,6 +69,7 @@ private:
     std::unique_ptr<Analytics> analytics_;
     Haptics haptics_;
     Audio audio_;  // silent until a window build gives it a device
+    SafeArea safeArea_;
     // Systems added by their own folders register below.
     std::unique_ptr<PhysicsWorld> physics_;
     std::unique_ptr<NavSystem> nav_;

@@ -10,6 +10,16 @@ public:
 
     void SetTargetFrameRate(int fps) { targetFrameRate_ = fps; }
     int TargetFrameRate() const { return targetFrameRate_; }
+    /// The player's ceiling on the frame rate (battery saver); 0: none. It holds over the
+    /// game's own request, whichever came first.
+    void SetFrameRateCap(int fps) { frameRateCap_ = fps > 0 ? fps : 0; }
+    int FrameRateCap() const { return frameRateCap_; }
+    /// What the window paces to: the game's request under the player's cap; 0: the default.
+    int PacedFrameRate() const {
+        if (frameRateCap_ > 0 && (targetFrameRate_ <= 0 || targetFrameRate_ > frameRateCap_))
+            return frameRateCap_;
+        return targetFrameRate_;
+    }
     /// Seconds of idleness before the screen dims; kSleepNever keeps it on.
     void SetSleepTimeout(int seconds) { sleepTimeout_ = seconds; }
     int SleepTimeout() const { return sleepTimeout_; }
@@ -18,6 +28,7 @@ public:
 
 private:
     int targetFrameRate_ = 0;  // 0: the platform's default
+    int frameRateCap_ = 0;
     int sleepTimeout_ = 0;
     bool quitRequested_ = false;
 };

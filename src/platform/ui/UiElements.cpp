@@ -1,6 +1,7 @@
 #include "platform/ui/UiElements.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/scene/GameObject.hpp"
 #include "platform/scene/World.hpp"
@@ -53,30 +54,31 @@ namespace {
 
 // The click target may be any component, so the generic Field<> (which needs the pointee's
 // StaticType) cannot describe it; a null componentType means "any component".
-FieldInfo ClickTargetField() {
+template <auto Member, class Owner>
+FieldInfo AnyComponentField(std::string_view name) {
     FieldInfo info;
-    info.name = "onClickTarget";
+    info.name = name;
     info.kind = FieldKind::Component;
     info.address = +[](void* base) -> void* {
-        return &static_cast<Button*>(static_cast<Component*>(base))->onClickTarget;
+        return &(static_cast<Owner*>(static_cast<Component*>(base))->*Member);
     };
     info.componentGet = +[](const void* slot) -> Component* {
         return static_cast<const Ref<Component>*>(slot)->Get();
     };
-    info.componentSet = +[](void* slot, Component* target) {
-        static_cast<Ref<Component>*>(slot)->Set(target);
-    };
+    info.componentSet =
+        +[](void* slot, Component* target) { static_cast<Ref<Component>*>(slot)->Set(target); };
     return info;
 }
 
 }  // namespace
 
 const ComponentType& Button::StaticType() {
-    static const ComponentType type =
-        DescribeComponent<Button>("Button", {Field<&Button::interactable>("interactable"),
-                                             ClickTargetField(), Field<&Button::onClick>("onClick"),
-                                             Field<&Button::onClickArgument>("onClickArgument"),
-                                             Field<&Button::clickCount>("clickCount")});
+    static const ComponentType type = DescribeComponent<Button>(
+        "Button",
+        {Field<&Button::interactable>("interactable"),
+         AnyComponentField<&Button::onClickTarget, Button>("onClickTarget"),
+         Field<&Button::onClick>("onClick"), Field<&Button::onClickArgument>("onClickArgument"),
+         Field<&Button::clickCount>("clickCount")});
     return type;
 }
 
@@ -139,18 +141,43 @@ void FadingGroup::FadeTo(float to, float seconds) {
 const ComponentType& Slider::StaticType() {
     static const ComponentType type = DescribeComponent<Slider>(
         "Slider", {Field<&Slider::minValue>("minValue"), Field<&Slider::maxValue>("maxValue"),
-                   Field<&Slider::value>("value"), Field<&Slider::fillImage>("fillImage")});
+                   Field<&Slider::value>("value"), Field<&Slider::fillImage>("fillImage"),
+                   Field<&Slider::handle>("handle"), Field<&Slider::interactable>("interactable"),
+                   AnyComponentField<&Slider::onValueChangedTarget, Slider>("onValueChangedTarget"),
+                   Field<&Slider::onValueChanged>("onValueChanged")});
     return type;
+}
+
+bool Slider::IsDraggable() const {
+    if (!interactable || !IsActiveAndEnabled()) return false;
+    for (const GameObject* o = &Object(); o; o = o->Parent())
+        for (const FadingGroup* group : o->GetAll<FadingGroup>())
+            if (group->Enabled() && !group->interactable) return false;
+    return true;
+}
+
+void Slider::Drag(float share, bool released) {
+    if (!std::isfinite(share)) return;
+    const float before = value;
+    SetValue(minValue + std::clamp(share, 0.0f, 1.0f) * (maxValue - minValue));
+    if (!released && value == before) return;  // a finger held still reports nothing
+    Component* target = onValueChangedTarget.Get();
+    if (!target || onValueChanged.empty()) return;
+    if (const OperationInfo* op = target->Type().FindOperation(onValueChanged))
+        op->invoke(*target, released ? 1 : 0);
 }
 
 void Slider::SetValue(float v) {
     const float lo = std::min(minValue, maxValue);
     const float hi = std::max(minValue, maxValue);
-    value = std::clamp(v, lo, hi);
-    if (!fillImage) return;
+    value = std::isfinite(v) ? std::clamp(v, lo, hi) : lo;
     // An empty range shows a full bar rather than dividing by zero.
-    fillImage->fillAmount =
-        maxValue == minValue ? 1.0f : (value - minValue) / (maxValue - minValue);
+    const float share = maxValue == minValue ? 1.0f : (value - minValue) / (maxValue - minValue);
+    if (fillImage) fillImage->fillAmount = share;
+    if (RectTransform* rt = handle ? handle->Get<RectTransform>() : nullptr) {
+        rt->anchorMin.x = share;
+        rt->anchorMax.x = share;
+    }
 }
 
 void Slider::OnActivate() {

@@ -95,6 +95,10 @@ public:
     void FadeTo(float to, float seconds);
 };
 
+/// A horizontal slider. The pointer drags it (UiInput): a press on it sets the value from where
+/// along its rect the pointer is, and so does every frame while held; each change calls the
+/// operation onValueChanged of onValueChangedTarget, with argument 1 for the release's and 0
+/// for those before it, so a caller can save once per drag.
 class Slider : public Component {
 public:
     static const ComponentType& StaticType();
@@ -103,8 +107,16 @@ public:
     float maxValue = 1.0f;
     float value = 0.0f;
     Ref<Image> fillImage;
+    Ref<GameObject> handle;  // its RectTransform's anchors follow the value's share
+    bool interactable = true;
+    Ref<Component> onValueChangedTarget;
+    std::string onValueChanged;
     /// Clamps to [minValue, maxValue] and fills fillImage by the value's share of the range.
     void SetValue(float v);
+    /// Sets the value at `share` (0..1) of the range and reports it; `released` ends a drag.
+    void Drag(float share, bool released);
+    /// Interactable, active and enabled, and no enclosing fading group refuses input.
+    bool IsDraggable() const;
     void OnActivate() override;
 };
 

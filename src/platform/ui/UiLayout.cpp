@@ -5,6 +5,8 @@
 #include "platform/scene/CameraView.hpp"
 #include "platform/scene/GameObject.hpp"
 #include "platform/scene/World.hpp"
+#include "platform/services/SafeArea.hpp"
+#include "platform/ui/SafeAreaRect.hpp"
 #include "platform/ui/ScreenAnchor.hpp"
 #include "platform/ui/UiElements.hpp"
 
@@ -24,6 +26,7 @@ struct Walk {
     float unit = 1.0f;  // output units per canvas unit
     std::vector<UiRect>* out = nullptr;
     const CameraView* view = nullptr;  // screen-space canvases: for objects held over the world
+    ScreenInsets insets;               // screen-space canvases: pixels kept clear at the edges
 };
 
 const Canvas* EnabledCanvas(const GameObject& o) {
@@ -55,6 +58,13 @@ void LayoutObject(const Walk& walk, GameObject& o, glm::vec2 pMin, glm::vec2 pMa
         if (!g->Enabled()) continue;
         alpha *= g->alpha;
         interactable = interactable && g->interactable;
+    }
+    if (const SafeAreaRect* safe = o.Get<SafeAreaRect>(); safe && safe->Enabled() && walk.view) {
+        // Insets are screen pixels; the parent's rect is in its own layout space.
+        const glm::vec2 scale = glm::max(glm::abs(parentFrame.scale), glm::vec2(1e-6f));
+        pMin += glm::vec2(walk.insets.left, walk.insets.bottom) / scale;
+        pMax -= glm::vec2(walk.insets.right, walk.insets.top) / scale;
+        pMax = glm::max(pMax, pMin);
     }
     const RectTransform* rt = o.Get<RectTransform>();
     if (!rt) {  // a plain object passes its parent's rect through
@@ -124,7 +134,8 @@ std::vector<UiRect> UiLayout::Compute(const World& world, glm::vec2 screenSize) 
     std::vector<UiRect> out;
     const CameraView view = CameraView::FromWorld(world, screenSize);
     for (const Tree& t : trees) {
-        Walk walk{&world, t.canvas, 1.0f, &out, t.canvas->worldSpace ? nullptr : &view};
+        Walk walk{&world, t.canvas, 1.0f, &out, t.canvas->worldSpace ? nullptr : &view, {}};
+        if (const SafeArea* safe = world.TryService<SafeArea>()) walk.insets = safe->Insets();
         glm::vec2 min{0.0f}, max{0.0f};
         if (t.canvas->worldSpace) {
             // A world-space canvas is sized by its own rect, centred on its pivot.
@@ -164,6 +175,18 @@ Button* UiLayout::HitTest(const World& world, glm::vec2 screenSize, glm::vec2 po
             if (b->IsClickable()) return b;
     }
     return nullptr;
+}
+
+UiLayout::Control UiLayout::HitControl(const World& world, glm::vec2 screenSize, glm::vec2 point) {
+    const std::vector<UiRect> rects = Compute(world, screenSize);
+    for (auto it = rects.rbegin(); it != rects.rend(); ++it) {
+        if (it->canvas->worldSpace || !it->interactable || !it->Contains(point)) continue;
+        for (Button* b : it->object->GetAll<Button>())
+            if (b->IsClickable()) return {b, nullptr, it->min, it->max};
+        for (Slider* s : it->object->GetAll<Slider>())
+            if (s->IsDraggable()) return {nullptr, s, it->min, it->max};
+    }
+    return {};
 }
 
 }  // namespace cs

@@ -7,6 +7,7 @@ namespace cs {
 
 class Button;
 class Canvas;
+class Slider;
 class GameObject;
 class RectTransform;
 class World;
@@ -39,6 +40,15 @@ public:
     static const UiRect* Find(const std::vector<UiRect>& rects, const GameObject& object);
     /// The topmost clickable button of a screen-space canvas under `point` (pixels), or null.
     static Button* HitTest(const World& world, glm::vec2 screenSize, glm::vec2 point);
+
+    /// The topmost control under a point: a clickable button or a draggable slider (and its
+    /// rect, in pixels), or neither.
+    struct Control {
+        Button* button = nullptr;
+        Slider* slider = nullptr;
+        glm::vec2 min{0.0f}, max{0.0f};
+    };
+    static Control HitControl(const World& world, glm::vec2 screenSize, glm::vec2 point);
 };
 
 }  // namespace cs
