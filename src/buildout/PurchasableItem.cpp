@@ -8,6 +8,7 @@
 #include "clinic/CouchDisplay.hpp"
 #include "clinic/GameManager.hpp"
 #include "clinic/LevelManager.hpp"
+#include "clinic/RewardFeedback.hpp"
 #include "clinic/RoomManager.hpp"
 #include "clinic/SaveKeys.hpp"
 #include "data/ContentRules.hpp"
@@ -170,7 +171,9 @@ void PurchasableItem::CompletePurchase() {
     UnsubscribeAll();
     if (LevelManager* lm = LevelManager::instance) lm->NewItemUnlocked();
     if (RoomDisplay && GameManager::instance) GameManager::instance->NewIslandUnlocked();
-    GetWorld().Service<Audio>().Play(RoomDisplay ? Sound::Unlock : Sound::Purchase);
+    const glm::vec3 at = purchaseObject ? purchaseObject->Position() : Object().Position();
+    RewardFeedback::Celebrate(GetWorld(), at, RoomDisplay ? Sound::Unlock : Sound::Purchase);
+    if (RoomDisplay && RewardFeedback::instance) RewardFeedback::instance->CameraPunch();
     Purchase();
 }
 

@@ -4,6 +4,7 @@
 
 #include "buildout/PurchasableItem.hpp"
 #include "clinic/LevelManager.hpp"
+#include "clinic/RewardFeedback.hpp"
 #include "clinic/SaveKeys.hpp"
 #include "data/ContentRules.hpp"
 #include "patients/ShopDisplay.hpp"
@@ -150,7 +151,7 @@ void UpgradePointDisplay::BuyCashier() {
     // Hired once for good: a second press must not charge again.
     if (lm && prefs.GetInt(keys::HaveCashier) != 1 && lm->money >= CasierPrice) {
         lm->ChangeMoney(-CasierPrice);
-        GetWorld().Service<Audio>().Play(Sound::Purchase);
+        RewardFeedback::Celebrate(GetWorld(), Object().Position(), Sound::Purchase);
         prefs.SetInt(keys::HaveCashier, 1);
         // Both desks, also one whose room is not open yet.
         for (ShopDisplay* desk : {lm->shop, lm->Shop2}) {
@@ -172,7 +173,7 @@ void UpgradePointDisplay::BuyAi(int index) {
     if (prefs.GetInt(key) == 1) return;  // already on the staff: no second charge
     if (lm->money < prices[i]) return;
     lm->ChangeMoney(-prices[i]);
-    GetWorld().Service<Audio>().Play(Sound::Purchase);
+    RewardFeedback::Celebrate(GetWorld(), Object().Position(), Sound::Purchase);
     lm->AssistantsList[i]->Object().SetActive(true);  // reads the assistant-capacity level
     prefs.SetInt(key, 1);
     UpdateUi();
@@ -191,7 +192,7 @@ int UpgradePointDisplay::BuyStep(const Track& track) {
     const int price = track.prices[static_cast<std::size_t>(level)];
     if (lm->money < price) return -1;
     lm->ChangeMoney(-price);
-    GetWorld().Service<Audio>().Play(Sound::Purchase);
+    RewardFeedback::Celebrate(GetWorld(), Object().Position(), Sound::Purchase);
     prefs.SetInt(track.key, level + 1);
     ShowTrack(track);
     return level + 1;

@@ -5,7 +5,9 @@
 #include "clinic/GameManager.hpp"
 #include "clinic/HudControls.hpp"
 #include "clinic/LevelManager.hpp"
+#include "clinic/RewardFeedback.hpp"
 #include "clinic/RoomManager.hpp"
+#include "clinic/SettingsPanel.hpp"
 #include "platform/scene/ComponentType.hpp"
 
 namespace cs {
@@ -19,7 +21,9 @@ void RegisterClinicTypes() {
     TypeRegistry::Register(GameManager::StaticType());
     TypeRegistry::Register(HudControls::StaticType());
     TypeRegistry::Register(LevelManager::StaticType());
+    TypeRegistry::Register(RewardFeedback::StaticType());
     TypeRegistry::Register(RoomManager::StaticType());
+    TypeRegistry::Register(SettingsPanel::StaticType());
 }
 
 }  // namespace cs

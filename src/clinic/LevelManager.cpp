@@ -3,6 +3,7 @@
 #include "buildout/BookShelfDisplay.hpp"
 #include "buildout/UpgradePointDisplay.hpp"
 #include "clinic/GameManager.hpp"
+#include "clinic/RewardFeedback.hpp"
 #include "clinic/SaveKeys.hpp"
 #include "data/ContentRules.hpp"
 #include "data/SicknessObject.hpp"
@@ -205,6 +206,14 @@ void LevelManager::OnApplicationQuit() {
 // --- Wallet, level, unlocks ------------------------------------------------------------------
 
 void LevelManager::ChangeMoney(int amount) {
+    ChangeMoneyAt(amount, nullptr);
+}
+
+void LevelManager::CollectMoney(int amount, glm::vec3 where) {
+    ChangeMoneyAt(amount, &where);
+}
+
+void LevelManager::ChangeMoneyAt(int amount, const glm::vec3* where) {
     // Saturates: a long game or a stored balance near the top must not wrap to a debt.
     const std::int64_t sum = std::int64_t{money} + amount;
     money = static_cast<int>(std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(),
@@ -212,6 +221,8 @@ void LevelManager::ChangeMoney(int amount) {
     GetWorld().Service<PrefsStore>().SetInt(keys::Money, money);
     if (moneyText) moneyText->text = MoneyText(money);
     if (amount > 0) GetWorld().Service<Audio>().Play(Sound::Coin);
+    if (amount > 0 && RewardFeedback::instance)
+        RewardFeedback::instance->MoneyGained(amount, where);
     // The earlier routine's scale tween keeps running; only its second half is dropped.
     StopRoutine(shakeRoutine_);
     shakeRoutine_ = StartRoutine(ShakeUi());

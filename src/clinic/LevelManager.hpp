@@ -1,4 +1,5 @@
 #pragma once
+#include <glm/vec3.hpp>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,8 @@ public:
 
     // Wallet, level, unlocks.
     void ChangeMoney(int amount);
+    /// ChangeMoney for money picked up at `where`: the gain's feedback starts there.
+    void CollectMoney(int amount, glm::vec3 where);
     void IncreaseLevel();
     void NewItemUnlocked();
     void TutorialCompleted();
@@ -88,6 +91,8 @@ public:
     ~LevelManager() override;
 
 private:
+    void ChangeMoneyAt(int amount, const glm::vec3* where);
+
     RoutineHandle shakeRoutine_;
     RoutineHandle spawnerRoutine_;
     bool checkRestoredPosition_ = false;  // a stored position to check against the floor

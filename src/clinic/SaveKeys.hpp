@@ -23,6 +23,9 @@ inline constexpr std::string_view UpgradeAiStackCount = "UpgradeAiStackCount";
 inline constexpr std::string_view MusicVolume = "MusicVolume";
 inline constexpr std::string_view EffectsVolume = "EffectsVolume";
 inline constexpr std::string_view SoundMuted = "SoundMuted";
+// Settings panel: 1 switches haptics off; 1 holds the frame rate at 30 (battery saver).
+inline constexpr std::string_view HapticsOff = "HapticsOff";
+inline constexpr std::string_view BatterySaver = "BatterySaver";
 
 /// "StartingMoneyCollected" followed by the pickup's sibling index under the starting money:
 /// 1 once that starting pickup has paid, so it pays once ever.

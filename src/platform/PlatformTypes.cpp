@@ -11,6 +11,7 @@
 #include "platform/scene/ComponentType.hpp"
 #include "platform/scene/PlayerCharacter.hpp"
 #include "platform/scene/Renderables.hpp"
+#include "platform/ui/PointerBlocker.hpp"
 #include "platform/ui/SafeAreaRect.hpp"
 #include "platform/ui/ScreenAnchor.hpp"
 #include "platform/ui/UiElements.hpp"
@@ -48,6 +49,7 @@ void RegisterPlatformTypes() {
     TypeRegistry::Register(Dropdown::StaticType());
     TypeRegistry::Register(ScreenAnchor::StaticType());
     TypeRegistry::Register(SafeAreaRect::StaticType());
+    TypeRegistry::Register(PointerBlocker::StaticType());
     TypeRegistry::Register(PlayerCharacter::StaticType());
 }
 

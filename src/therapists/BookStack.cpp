@@ -65,9 +65,14 @@ BookStack::BookStack(Component& owner, std::vector<Ref<GameObject>>& pickedUpBoo
       hand_(bookOndHandPosition),
       isHolding_(isHolding) {}
 
-GameObject* BookStack::AddBook(const SicknessObject* sickness) {
+bool BookStack::Full() const {
     const int n = static_cast<int>(books_.size());
-    if (n > static_cast<int>(slots_.size()) - 1 || n > pickupLimit_) return nullptr;
+    return n > static_cast<int>(slots_.size()) - 1 || n > pickupLimit_;
+}
+
+GameObject* BookStack::AddBook(const SicknessObject* sickness) {
+    if (Full()) return nullptr;
+    const int n = static_cast<int>(books_.size());
     if (!sickness || !sickness->bookTemplate.root) return nullptr;
     GameObject* slot = slots_[static_cast<std::size_t>(n)];
     if (!slot) return nullptr;

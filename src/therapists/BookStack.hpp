@@ -30,6 +30,8 @@ public:
     /// Index of the topmost book of `sickness` in the stack, or -1.
     int FindTopBook(const SicknessObject* sickness) const;
     bool Carries(const SicknessObject* sickness) const { return FindTopBook(sickness) >= 0; }
+    /// No further book fits (AddBook would refuse one).
+    bool Full() const;
     /// At least one carried book still exists.
     bool HasLiveBook() const;
     /// Hides or shows every carried book (while its therapist sits for a treatment).

@@ -21,10 +21,10 @@
 #include "platform/prefs/PrefsStore.hpp"
 #include "platform/scene/GameObject.hpp"
 #include "platform/scene/World.hpp"
+#include "platform/services/Audio.hpp"
 #include "platform/services/Random.hpp"
 #include "platform/tween/TweenSystem.hpp"
 #include "platform/ui/UiElements.hpp"
-#include "platform/services/Audio.hpp"
 #include "platform/ui/UiInput.hpp"
 
 namespace cs {
@@ -174,7 +174,8 @@ void PlayerDisplay::OnTriggerEnter(Collider& other) {
         // An enter reported twice before the deferred destroy must not pay twice.
         if (pickup.IsDestroyed() || !LevelManager::instance) return;
         if (MoneyDisplay* money = pickup.Get<MoneyDisplay>()) money->Collected();
-        LevelManager::instance->ChangeMoney(LevelManager::instance->dollarAmount);
+        LevelManager::instance->CollectMoney(LevelManager::instance->dollarAmount,
+                                             pickup.Position());
         GetWorld().Destroy(pickup);
         return;
     }

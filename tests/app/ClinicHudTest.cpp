@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "GameRun.hpp"
+#include "AuthoredClinic.hpp"
 #include "clinic/HudControls.hpp"
 #include "clinic/LevelManager.hpp"
 #include "clinic/SaveKeys.hpp"
@@ -25,55 +25,16 @@ namespace cs::test {
 namespace {
 
 namespace fs = std::filesystem;
-const fs::path kContent = kGameContent;
-constexpr float kDt = 1.0f / 60.0f;
+constexpr float kDt = AuthoredClinic::kDt;
 
 // Centres of the buttons on a 540 × 960 screen (pause top-left, mute top-right, 76 px each);
 // pointer y counts up from the bottom.
 constexpr const char* kPause = "\"x\": 58, \"y\": 886";
 constexpr const char* kMute = "\"x\": 482, \"y\": 886";
 
-std::string Tap(double t, const char* where) {
-    return "{\"t\": " + std::to_string(t) + ", \"pointer\": \"down\", " + where +
-           "}, {\"t\": " + std::to_string(t + 0.05) + ", \"pointer\": \"up\"}";
-}
-
-/// The authored clinic in a runtime, with the tutorial behind the player.
-struct Clinic {
-    explicit Clinic(const fs::path& save = {}) : runtime(RuntimeOptions{.saveDir = save}) {
-        Log::SetQuiet(true);
-        AnimatorController::SetContentRoot(kContent);
-        if (!runtime.Prefs().HasKey(keys::TutorialCompleted))
-            runtime.Prefs().SetInt(keys::TutorialCompleted, 1);
-        library.emplace(runtime.GetWorld(), kContent);
-        loaded = library->LoadScene(kContent / "clinic/clinic.scene.json").error.empty();
-    }
-    ~Clinic() {
-        runtime.GetInput().SetSource(nullptr);
-        runtime.Quit();
-        library.reset();
-    }
-    void Play(const std::string& events) {
-        std::string error;
-        script =
-            InputScript::Parse("{\"screen\": [540, 960], \"events\": [" + events + "]}", error);
-        ASSERT_TRUE(script) << error;
-        runtime.GetInput().SetSource(&*script);
-    }
-    void Steps(int n) {
-        for (int i = 0; i < n; ++i) world().Step(kDt);
-    }
-    World& world() { return runtime.GetWorld(); }
-    HudControls& hud() {
-        for (GameObject* o : world().AllObjects())
-            if (HudControls* h = o->IsTemplate() ? nullptr : o->Get<HudControls>()) return *h;
-        throw std::runtime_error("no HudControls");
-    }
-
-    Runtime runtime;
-    std::optional<ContentLibrary> library;
-    std::optional<InputScript> script;
-    bool loaded = false;
+struct Clinic : AuthoredClinic {
+    using AuthoredClinic::AuthoredClinic;
+    HudControls& hud() { return Find<HudControls>(); }
 };
 
 Routine CountResumes(int& resumes) {

@@ -54,6 +54,7 @@ const View kViews[] = {
     {"play", [](World&) {}},
     {"start screen", [](World& w) { Activate(w, "Canvas/TapPanel"); }},
     {"station panel", [](World& w) { Activate(w, "Canvas/StationPanel"); }},
+    {"settings panel", [](World& w) { Activate(w, "SettingsCanvas/SettingsPanel"); }},
     {"finish, success", [](World&) { CanvasManager::instance->OpenFinishRect(true); }},
     {"finish, failure", [](World&) { CanvasManager::instance->OpenFinishRect(false); }},
     // Any other panel of the canvas (settings, say), shown over the HUD.

@@ -46,7 +46,7 @@ void UiInput::OnFrameBegin() {
             sliderMin_ = hit.min;
             sliderMax_ = hit.max;
         }
-        pressOnUi_ = hit.button || hit.slider;
+        pressOnUi_ = hit.button || hit.slider || hit.blocked;
     }
     if (slider_.object && (input_.PointerHeld() || input_.PointerDown() || input_.PointerUp())) {
         const bool released = input_.PointerUp();

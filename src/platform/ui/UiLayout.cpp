@@ -6,6 +6,7 @@
 #include "platform/scene/GameObject.hpp"
 #include "platform/scene/World.hpp"
 #include "platform/services/SafeArea.hpp"
+#include "platform/ui/PointerBlocker.hpp"
 #include "platform/ui/SafeAreaRect.hpp"
 #include "platform/ui/ScreenAnchor.hpp"
 #include "platform/ui/UiElements.hpp"
@@ -182,9 +183,11 @@ UiLayout::Control UiLayout::HitControl(const World& world, glm::vec2 screenSize,
     for (auto it = rects.rbegin(); it != rects.rend(); ++it) {
         if (it->canvas->worldSpace || !it->interactable || !it->Contains(point)) continue;
         for (Button* b : it->object->GetAll<Button>())
-            if (b->IsClickable()) return {b, nullptr, it->min, it->max};
+            if (b->IsClickable()) return {b, nullptr, false, it->min, it->max};
         for (Slider* s : it->object->GetAll<Slider>())
-            if (s->IsDraggable()) return {nullptr, s, it->min, it->max};
+            if (s->IsDraggable()) return {nullptr, s, false, it->min, it->max};
+        if (const PointerBlocker* b = it->object->Get<PointerBlocker>(); b && b->Enabled())
+            return {nullptr, nullptr, true, it->min, it->max};
     }
     return {};
 }

@@ -42,10 +42,11 @@ public:
     static Button* HitTest(const World& world, glm::vec2 screenSize, glm::vec2 point);
 
     /// The topmost control under a point: a clickable button or a draggable slider (and its
-    /// rect, in pixels), or neither.
+    /// rect, in pixels), or neither; `blocked` when a PointerBlocker takes the point instead.
     struct Control {
         Button* button = nullptr;
         Slider* slider = nullptr;
+        bool blocked = false;
         glm::vec2 min{0.0f}, max{0.0f};
     };
     static Control HitControl(const World& world, glm::vec2 screenSize, glm::vec2 point);
