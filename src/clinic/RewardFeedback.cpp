@@ -100,7 +100,7 @@ void RewardFeedback::MoneyGained(int amount, const glm::vec3* where) {
     if (where) ShowFloat(amount, at);
     // Without a free bill (or a wallet to fly to) the counter climbs at once.
     if (SendBill(amount, at, where != nullptr)) return;
-    countRate_ = std::max(countRate_, amount / std::max(countSeconds, 1e-3f) * 1.0);
+    countRate_ = std::max(countRate_, static_cast<double>(amount) / std::max(countSeconds, 1e-3f));
 }
 
 void RewardFeedback::ShowFloat(int amount, glm::vec3 where) {

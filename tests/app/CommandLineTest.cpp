@@ -71,5 +71,23 @@ TEST(CommandLineTest, SoundValuesAreTakenExactly) {
     EXPECT_EQ(shot->frames, 120);
 }
 
+TEST(CommandLineTest, SafeAreaTakesTwoOrFourPixelCounts) {
+    std::string error;
+    const auto two = Parse({"--safe-area", "48,34"}, error);
+    ASSERT_TRUE(two) << error;
+    EXPECT_EQ(*two->safeArea, (std::array<float, 4>{48, 34, 0, 0}));
+    const auto four = Parse({"--safe-area", "48,34,12.5,0"}, error);
+    ASSERT_TRUE(four) << error;
+    EXPECT_EQ(*four->safeArea, (std::array<float, 4>{48, 34, 12.5f, 0}));
+    EXPECT_FALSE(Parse({}, error)->safeArea);
+    const std::string expected =
+        "expected two or four pixel counts from 0 to 2000, top,bottom[,left,right], found ";
+    for (const char* bad :
+         {"48", "48,34,1", "1,2,3,4,5", "-1,0", "48,,34,0", "inf,0", "3000,0", ""}) {
+        EXPECT_FALSE(Parse({"--safe-area", bad}, error)) << bad;
+        EXPECT_EQ(error, "--safe-area: " + expected + "\"" + bad + "\"");
+    }
+}
+
 }  // namespace
 }  // namespace cs

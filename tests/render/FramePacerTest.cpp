@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/services/AppControl.hpp"
 #include "render/FramePacer.hpp"
 
 namespace cs::test {
@@ -22,8 +23,7 @@ TEST(FramePacer, AFrameThatStartsOnItsDeadlineKeepsThePhase) {
     FramePacer p;
     p.Next(60, 0.0, 0.004);
     // The wait overshot by 0.3 ms: the next deadline is still two periods from the first start.
-    EXPECT_NEAR(p.Next(60, kPeriod + 0.0003, kPeriod + 0.006), 2 * kPeriod - kPeriod - 0.006,
-                1e-9);
+    EXPECT_NEAR(p.Next(60, kPeriod + 0.0003, kPeriod + 0.006), 2 * kPeriod - kPeriod - 0.006, 1e-9);
 }
 
 TEST(FramePacer, ALateFrameNeitherSleepsNorRushesTheNextOnes) {
@@ -36,6 +36,38 @@ TEST(FramePacer, ALateFrameNeitherSleepsNorRushesTheNextOnes) {
     EXPECT_NEAR(p.Next(60, start, start + 0.004), kPeriod - 0.004, 1e-9);
     // Half a second late: still one ordinary period, no burst of zero-wait frames.
     EXPECT_NEAR(p.Next(60, 1.0, 1.001), kPeriod - 0.001, 1e-9);
+}
+
+// The battery saver caps the game's 60 fps request at 30, also over vsync (which alone would
+// hold the display's 60): the window paces what the cap and the request leave.
+TEST(FramePacer, TheBatterySaversCapIsPacedOverTheGamesRequestAndVsync) {
+    struct Case {
+        int requested, cap;
+        bool vsync;
+        int refresh, paced;
+    };
+    const Case cases[] = {
+        {60, 0, true, 60, 0},    // vsync holds 60 by itself
+        {60, 30, true, 60, 30},  // saver on: paced at 30 over vsync
+        {60, 30, false, 0, 30},  // no vsync: paced at 30
+        {60, 0, false, 0, 60},  {0, 30, true, 60, 30},
+        {0, 0, false, 0, 60},   {20, 30, true, 60, 20},  // a request below the cap stands
+        {60, 30, true, 0, 30},                           // refresh unknown
+    };
+    for (const Case& c : cases) {
+        AppControl app;
+        app.SetTargetFrameRate(c.requested);
+        app.SetFrameRateCap(c.cap);
+        SCOPED_TRACE(testing::Message() << c.requested << " fps asked, cap " << c.cap);
+        EXPECT_EQ(FramePacer::Rate(app.PacedFrameRate(), c.vsync, c.refresh), c.paced);
+    }
+    // Whichever comes first: the game's request after the cap still paces at the cap.
+    AppControl app;
+    app.SetFrameRateCap(30);
+    app.SetTargetFrameRate(60);
+    EXPECT_EQ(app.PacedFrameRate(), 30);
+    app.SetFrameRateCap(0);
+    EXPECT_EQ(app.PacedFrameRate(), 60);
 }
 
 }  // namespace

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "platform/input/Input.hpp"
+#include "platform/services/SafeArea.hpp"
+#include "platform/ui/SafeAreaRect.hpp"
 #include "platform/ui/UiElements.hpp"
+#include "platform/ui/UiInput.hpp"
 #include "platform/ui/UiLayout.hpp"
 #include "support/SceneBuilder.hpp"
 
@@ -203,6 +209,66 @@ TEST_F(HitFixture, PointerClicksOnReleaseOverThePressedButton) {
     in.FeedPointerUp();
     s.Frames(1);
     EXPECT_EQ(lowerButton.clickCount, 1);
+}
+
+// A slider follows the finger from its press to its release, clamped to its ends, and reports
+// each change (argument 0) and the release (argument 1); a finger held still reports nothing.
+TEST_F(HitFixture, ASliderFollowsTheFingerAndReportsItsRelease) {
+    GameObject& bar = s.Object("Bar", &ui);
+    Rect(s, bar, {{0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -104}, {400, 56}});  // x 70..470
+    Slider& slider = s.Add<Slider>(bar);
+    Roster& roster = s.Add<Roster>(s.Object("Roster"));
+    slider.onValueChangedTarget = &roster;
+    slider.onValueChanged = "Hire";
+    s.Start();
+    Input& in = s.input();
+    const UiInput& ui = s.world().Service<UiInput>();
+    in.FeedPointerDown({170, 830});
+    s.Frames(1);
+    EXPECT_FLOAT_EQ(slider.value, 0.25f);
+    EXPECT_TRUE(ui.PressStartedOnUi());
+    in.FeedPointerMove({370, 700});  // off the bar, still held: only x counts
+    s.Frames(2);
+    EXPECT_FLOAT_EQ(slider.value, 0.75f);
+    in.FeedPointerMove({900, 700});
+    s.Frames(1);
+    in.FeedPointerUp();
+    s.Frames(1);
+    EXPECT_FLOAT_EQ(slider.value, 1.0f);
+    EXPECT_EQ(roster.hired, (std::vector<int>{0, 0, 0, 1}));
+    slider.interactable = false;  // refused: the press falls through to what lies below
+    in.FeedPointerDown({170, 830});
+    s.Frames(1);
+    in.FeedPointerUp();
+    s.Frames(1);
+    EXPECT_FLOAT_EQ(slider.value, 1.0f);
+    EXPECT_FALSE(ui.PressStartedOnUi());
+}
+
+// Insets are screen pixels at any scale; only the subtree under the SafeAreaRect keeps clear of
+// them, and hit tests see the same boxes.
+TEST_F(LayoutFixture, ASafeAreaRectKeepsItsTreeInsideTheInsets) {
+    s.Add<SafeAreaRect>(panel);
+    s.runtime().GetSafeArea().SetInsets({.top = 60, .bottom = 30, .left = 10, .right = 0});
+    struct Case {
+        glm::vec2 screen, panelMin, panelMax;
+    };
+    const Case cases[] = {
+        {{540, 960}, {30, 50}, {520, 880}},
+        {{1080, 1920}, {50, 70}, {1040, 1820}},  // margins scale, insets do not
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.screen.x << "x" << c.screen.y);
+        const auto rects = UiLayout::Compute(s.world(), c.screen);
+        ExpectBox(UiLayout::Find(rects, panel), c.panelMin, c.panelMax);
+        const float unit = c.screen.x / 540.0f;
+        ExpectBox(UiLayout::Find(rects, inner), c.panelMin + 10.0f * unit,
+                  c.panelMin + 60.0f * unit);
+        ExpectBox(UiLayout::Find(rects, corner), c.screen - glm::vec2(110, 60) * unit,
+                  c.screen - 10.0f * unit);  // outside the safe subtree
+    }
+    s.runtime().GetSafeArea().SetInsets({.top = -5, .bottom = NAN});  // nonsense reads as none
+    EXPECT_EQ(s.runtime().GetSafeArea().Insets(), ScreenInsets{});
 }
 
 }  // namespace
