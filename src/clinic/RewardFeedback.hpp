@@ -36,20 +36,20 @@ public:
     static constexpr std::size_t kBurstPoolSize = 3;
 
     // --- Authored ----------------------------------------------------------------------------
-    Template floatingText;                // world-space canvas; its TextLabel gets "+N$"
-    Template flyingBill;                  // screen-space image, flown over billLayer
-    Template purchaseBurst;               // a ParticleEffect that does not play on activation
-    GameObject* billLayer = nullptr;      // full-screen rect of the HUD canvas
-    GameObject* walletTarget = nullptr;   // where bills land (the wallet's icon)
-    GameObject* fullStackSign = nullptr;  // over the player: shown while no book fits
-    float floatSeconds = 0.9f;            // a "+N$" rises and fades over this
-    float floatRise = 1.0f;               // metres
-    float billSeconds = 0.55f;            // flight to the wallet
-    float countSeconds = 0.35f;           // the counter's climb once a bill lands
-    float punchSeconds = 0.35f;           // camera punch on a room opening
-    float punchZoom = 0.08f;              // share of the field of view taken at the punch's peak
-    float highlightScale = 0.12f;         // the affordable pad's pulse, share of its size
-    float highlightPeriod = 0.9f;         // seconds
+    Template floatingText;          // world-space canvas; its TextLabel gets "+N$"
+    Template flyingBill;            // screen-space image, flown over billLayer
+    Template purchaseBurst;         // a ParticleEffect that does not play on activation
+    Ref<GameObject> billLayer;      // full-screen rect of the HUD canvas
+    Ref<GameObject> walletTarget;   // where bills land (the wallet's icon)
+    Ref<GameObject> fullStackSign;  // over the player: shown while no book fits
+    float floatSeconds = 0.9f;      // a "+N$" rises and fades over this
+    float floatRise = 1.0f;         // metres
+    float billSeconds = 0.55f;      // flight to the wallet
+    float countSeconds = 0.35f;     // the counter's climb once a bill lands
+    float punchSeconds = 0.35f;     // camera punch on a room opening
+    float punchZoom = 0.08f;        // share of the field of view taken at the punch's peak
+    float highlightScale = 0.12f;   // the affordable pad's pulse, share of its size
+    float highlightPeriod = 0.9f;   // seconds
 
     // --- Calls from the game -----------------------------------------------------------------
     /// A gain of `amount` collected at `where` (world), or at the wallet when null.

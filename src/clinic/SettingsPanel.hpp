@@ -2,6 +2,7 @@
 #include <glm/vec4.hpp>
 
 #include "platform/scene/Component.hpp"
+#include "platform/scene/Ref.hpp"
 
 namespace cs {
 
@@ -18,13 +19,13 @@ public:
     const ComponentType& Type() const override { return StaticType(); }
     static constexpr int kBatterySaverFps = 30;
 
-    GameObject* panel = nullptr;  // hidden until opened
-    Slider* musicSlider = nullptr;
-    Slider* effectsSlider = nullptr;
-    TextLabel* hapticsText = nullptr;       // "On" or "Off"
-    Image* hapticsSwitch = nullptr;         // coloured onColor or offColor
-    TextLabel* batterySaverText = nullptr;  // "On" or "Off"
-    Image* batterySaverSwitch = nullptr;
+    Ref<GameObject> panel;  // hidden until opened
+    Ref<Slider> musicSlider;
+    Ref<Slider> effectsSlider;
+    Ref<TextLabel> hapticsText;       // "On" or "Off"
+    Ref<Image> hapticsSwitch;         // coloured onColor or offColor
+    Ref<TextLabel> batterySaverText;  // "On" or "Off"
+    Ref<Image> batterySaverSwitch;
     glm::vec4 onColor{0.45f, 0.8f, 0.5f, 1.0f};
     glm::vec4 offColor{0.45f, 0.5f, 0.56f, 1.0f};
 

@@ -27,7 +27,7 @@ constexpr float kDt = AuthoredClinic::kDt;
 
 // Where the panel's controls sit on a 540 × 960 screen (pointer y counts up from the bottom).
 // The sliders run from x = 64 to x = 476.
-const std::string kGear = "\"x\": 482, \"y\": 798";
+const std::string kGear = "\"x\": 146, \"y\": 886";
 const std::string kHaptics = "\"x\": 416, \"y\": 364";
 const std::string kBatterySaver = "\"x\": 416, \"y\": 272";
 const std::string kClose = "\"x\": 450, \"y\": 700";
@@ -111,8 +111,8 @@ TEST(ClinicSettings, ThePanelsSettingsAreSavedRestoredAndNoPressOnItSteers) {
         EXPECT_EQ(c.runtime.App().PacedFrameRate(), SettingsPanel::kBatterySaverFps)
             << "after the game's own 60 fps request at start";
         // Opened, it shows what was saved; a press on the dim outside neither closes it nor
-        // steers, the gear closes it again.
-        c.Play(Tap(0.5, kGear) + ", " + Tap(1.2, kOutside) + ", " + Tap(1.5, kGear));
+        // steers; its close button does.
+        c.Play(Tap(0.5, kGear) + ", " + Tap(1.2, kOutside) + ", " + Tap(1.5, kClose));
         float wandered = StepsWandering(c, 1.0);
         ASSERT_TRUE(settings.IsOpen());
         EXPECT_NEAR(settings.musicSlider->value, 0.75f, 0.01f);
