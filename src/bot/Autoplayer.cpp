@@ -215,6 +215,9 @@ void Autoplayer::Observe(World& world, double now) {
             w.flag = p->isHealed;
         }
     }
+    // A patient that left is destroyed: its watch goes too, so the list stays as short as the
+    // clinic's patients.
+    std::erase_if(patients_, [&](const Watch& w) { return world.Get(w.id) == nullptr; });
 
     int step = -1;
     for (GameObject* o : world.AllObjects()) {

@@ -81,6 +81,20 @@ void PatientDisplay::OnActivate() {
     FindNewCouch();
 }
 
+void PatientDisplay::OnDeactivate() {
+    // Gone before its treatment (destroyed, say): its couch and its place in the registry go
+    // back, so that neither stays held for nobody. A healed patient holds neither.
+    LevelManager* lm = LevelManager::instance;
+    if (lm) std::erase(lm->patientList, &Object());
+    if (CouchDisplay* couch = targetCouch) {
+        targetCouch = nullptr;
+        couch->isEmpty = true;
+        couch->waitingBook = false;
+        if (couch->patient == this) couch->patient = nullptr;
+        if (lm) lm->NewEmptyCouch();
+    }
+}
+
 void PatientDisplay::GiveSickness(const cs::SicknessObject* s) {
     if (!s) return;
     if (sicknessName) sicknessName->text = s->sicknessName;
@@ -185,7 +199,9 @@ void PatientDisplay::SmoothAnimaitonChange() {
 
 void PatientDisplay::OnTriggerEnter(Collider& other) {
     SitIfMyCouch(other);
-    if (other.Object().CompareTag("ExitGate") && isHealed) Object().SetActive(false);
+    // Out through the gate the patient is never seen again and nothing names it (references
+    // read null), so it goes: a clinic that keeps every visitor grows without end.
+    if (other.Object().CompareTag("ExitGate") && isHealed) GetWorld().Destroy(Object());
 }
 
 void PatientDisplay::OnTriggerStay(Collider& other) {

@@ -75,6 +75,7 @@ public:
     ShopDisplay* RoomShop() const;
 
     void OnActivate() override;
+    void OnDeactivate() override;
     void OnFrame() override;
     void OnTriggerEnter(Collider& other) override;
     /// A couch reserved while standing in its volume is sat on without walking out and in.

@@ -25,8 +25,10 @@ Routine PulseSlot(World& world, Ref<GameObject> slot) {
 
 Routine Read(World& world, Ref<GameObject> book, Ref<GameObject> hand) {
     if (!book) co_return;
+    // A read book is never seen again and nothing names it, so it goes, like a patient that
+    // left: one kept per treatment would grow the clinic without end.
     if (!hand || hand == book) {
-        book->SetActive(false);
+        world.Destroy(*book);
         co_return;
     }
     book->SetParent(hand, true);
@@ -34,7 +36,7 @@ Routine Read(World& world, Ref<GameObject> book, Ref<GameObject> hand) {
     co_await world.Tweens().LocalMove(*book, glm::vec3(0.0f), kFlyToHand);
 
     if (!book) co_return;
-    // The template promises three children; a book without them is just flown in and hidden.
+    // The template promises three children; a book without them is just flown in and removed.
     GameObject* coverA = book->Child(0);
     GameObject* coverB = book->Child(1);
     const Ref<GameObject> page = book->Child(2);
@@ -50,7 +52,7 @@ Routine Read(World& world, Ref<GameObject> book, Ref<GameObject> hand) {
             co_await world.Tweens().LocalRotate(*page, flat, 0.0f);
         }
     }
-    if (book) book->SetActive(false);
+    if (book) world.Destroy(*book);
 }
 
 }  // namespace

@@ -40,8 +40,8 @@ public:
     /// Pulse of the book's slot: up to 1.4 and back to 1, 0.3 s each way. The slot is taken
     /// when the pulse starts, so a book that moves on meanwhile does not strand it enlarged.
     static Routine ShakeBook(GameObject& book);
-    /// Flies the book into `hand`, opens it, turns its page ten times, then hides it there.
-    /// Without a hand slot the book is only hidden.
+    /// Flies the book into `hand`, opens it, turns its page ten times, then destroys it.
+    /// Without a hand slot the book is destroyed at once.
     static Routine ReadBook(GameObject& book, GameObject* hand);
 
 private:

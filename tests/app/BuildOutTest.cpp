@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -14,6 +15,7 @@
 #include "clinic/SaveKeys.hpp"
 #include "data/ContentLibrary.hpp"
 #include "patients/PatientDisplay.hpp"
+#include "patients/ShopDisplay.hpp"
 #include "platform/anim/AnimatorController.hpp"
 #include "platform/prefs/SqlitePrefs.hpp"
 #include "platform/runtime/Runtime.hpp"
@@ -103,18 +105,27 @@ TEST(BuildOut, ThePlayerBuysTheClinicOutAndAfterARestartTheAssistantWorksAlone) 
     EXPECT_FALSE(lm.AssistantsList[1]->Object().ActiveSelf());
 
     const glm::vec3 gate2 = lm.exitGate2->Position();
-    std::map<const GameObject*, bool> seen;  // patient → spawned at gate 2
+    // By id, not address: a patient that left is destroyed, and a new one may take its memory.
+    auto key = [](const GameObject& o) {
+        return (std::uint64_t{o.Id().index} << 32) | o.Id().generation;
+    };
+    std::map<std::uint64_t, bool> seen;  // patient → spawned at gate 2
+    std::set<std::uint64_t> healedSeen;  // healed patients, seen in a desk's line
     int fromGate2 = 0;
     int busyFrames = 0, longestBusy = 0, errands = 0;
     constexpr float kDt = 1.0f / 60.0f;
     for (int frame = 0; frame < 600 * 60; ++frame) {
         world.Step(kDt);
         for (GameObject* o : lm.patientList) {
-            if (seen.count(o)) continue;
+            if (!o || seen.count(key(*o))) continue;
             const bool atGate2 = glm::distance(o->Position(), gate2) < 1.5f;
-            seen[o] = atGate2;
+            seen[key(*o)] = atGate2;
             fromGate2 += atGate2 ? 1 : 0;
         }
+        for (const ShopDisplay* desk : {lm.shop.Get(), lm.Shop2.Get()})
+            if (desk)
+                for (const PatientDisplay* p : desk->WaitingPatientsList)
+                    if (p && p->isHealed) healedSeen.insert(key(p->Object()));
         if (assistant.isBusy) {
             if (busyFrames == 0) ++errands;
             longestBusy = std::max(longestBusy, ++busyFrames);
@@ -122,10 +133,7 @@ TEST(BuildOut, ThePlayerBuysTheClinicOutAndAfterARestartTheAssistantWorksAlone) 
             busyFrames = 0;
         }
     }
-    int healed = 0;
-    for (GameObject* o : world.AllObjects())
-        if (const auto* p = o->IsTemplate() ? nullptr : o->Get<PatientDisplay>(); p && p->isHealed)
-            ++healed;
+    const int healed = static_cast<int>(healedSeen.size());
 
     RecordProperty("fromGate2", fromGate2);
     RecordProperty("errands", errands);

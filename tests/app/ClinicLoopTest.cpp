@@ -42,22 +42,20 @@ TEST(ClinicLoop, APatientIsTreatedPaysAndLeavesAndTheWalletGrowsByItsMoney) {
     const json dump = json::parse(out, nullptr, false);
     ASSERT_FALSE(dump.is_discarded()) << out.substr(0, 300);
 
-    int dollarAmount = 0, moneyCount = 0;
-    const json* healed = nullptr;
+    int dollarAmount = 0, moneyCount = 0, healed = 0;
     for (const json& o : dump["objects"]) {
         if (const json* lm = FindComponent(o, "LevelManager")) dollarAmount = (*lm)["dollarAmount"];
         if (o["path"] == "Room0/CouchB")
             moneyCount = (*FindComponent(o, "CouchDisplay"))["moneyCount"];
         if (const json* p = FindComponent(o, "PatientDisplay"); p && (*p)["isHealed"] == true)
-            healed = &o;
+            ++healed;
     }
     ASSERT_GT(dollarAmount, 0);
     ASSERT_GT(moneyCount, 0);
+    // Paid: the wallet holds its money. Gone through the exit gate: no healed patient is left.
     EXPECT_EQ(dump["money"], moneyCount * dollarAmount);
     EXPECT_EQ(dump["prefs"]["Money"], moneyCount * dollarAmount);
-    ASSERT_NE(healed, nullptr);
-    EXPECT_EQ((*healed)["active"], false);  // gone through the exit gate
-    EXPECT_EQ((*FindComponent(*healed, "PatientDisplay"))["isGaveMoney"], true);
+    EXPECT_EQ(healed, 0);
     fs::remove_all(save);
 }
 

@@ -36,9 +36,9 @@ namespace {
 constexpr float kDt = 1.0f / 60.0f;
 const glm::vec2 kFingerHome{270.0f, 480.0f};
 
-// Objects that come and go with play. Coins lie until picked up; patients that left and the
-// books read to them stay in the scene deactivated (nothing destroys them), so the live ones
-// are counted apart from those.
+// Objects that come and go with play. Coins lie until picked up, so they are counted apart;
+// patients that left and the books read to them are destroyed, so what is kept inactive is
+// the authored scene's hidden parts (locked rooms, unhired assistants, unused body models).
 struct Census {
     std::size_t live = 0, kept = 0;
 };
@@ -236,7 +236,7 @@ TEST(ClinicSoak, PlayedForHoursEveryInvariantHoldsEachSecond) {
     std::vector<Walker> walkers;  // the patients, gathered each second
     int walkedInto = 0;           // frames a patient walked into the therapist
     std::map<std::uint64_t, Motion> motion;
-    std::size_t objectsAfterWarmUp = 0;
+    std::size_t objectsAfterWarmUp = 0, keptAfterWarmUp = 0;
     long memoryAfterWarmUp = 0;
     const int frames = static_cast<int>(seconds / kDt);
     for (int frame = 1; frame <= frames; ++frame) {
@@ -363,7 +363,9 @@ TEST(ClinicSoak, PlayedForHoursEveryInvariantHoldsEachSecond) {
             std::fflush(stdout);
         }
         if (frame == 3600) {
-            objectsAfterWarmUp = Count(world, coins.size()).live;
+            const Census warm = Count(world, coins.size());
+            objectsAfterWarmUp = warm.live;
+            keptAfterWarmUp = warm.kept;
             memoryAfterWarmUp = ResidentKilobytes();
         }
     }
@@ -380,16 +382,18 @@ TEST(ClinicSoak, PlayedForHoursEveryInvariantHoldsEachSecond) {
     }
     std::printf(
         "soak: %.0f game s, %zu treatments, %lld$ collected, %lld$ spent, %d$ held, "
-        "%zu coins lying; deactivated objects kept %zu; live objects %zu -> %zu; resident "
-        "memory %ld KiB -> %ld KiB\n",
-        world.GetTime().time, visits, collected, spent, lm.money, coins.size(), census.kept,
-        objectsAfterWarmUp, objects, memoryAfterWarmUp, ResidentKilobytes());
+        "%zu coins lying; deactivated objects kept %zu -> %zu; live objects %zu -> %zu; "
+        "resident memory %ld KiB -> %ld KiB\n",
+        world.GetTime().time, visits, collected, spent, lm.money, coins.size(), keptAfterWarmUp,
+        census.kept, objectsAfterWarmUp, objects, memoryAfterWarmUp, ResidentKilobytes());
     EXPECT_GT(visits, static_cast<std::size_t>(seconds / 120.0)) << "the driver treats patients";
     EXPECT_LE(walkedInto * 20, static_cast<int>(visits))
         << walkedInto << " frames a walking patient went into the therapist";
     // Nothing live piles up: no more live objects than after the first minute, give or take the
     // rooms bought since and the patients they bring.
     EXPECT_LE(objects, objectsAfterWarmUp + 100);
+    // Nor anything hidden: each visit used to leave its patient and its book behind.
+    EXPECT_LE(census.kept, keptAfterWarmUp + 100);
     EXPECT_EQ(Log::CountAtLeast(LogLevel::Error), 0u);
     library.reset();
 }

@@ -50,7 +50,7 @@ TEST(DeskLine, EightHealedPatientsAllWaitOnTheFloorAndAllPay) {
     ASSERT_FALSE(lm.CouchesList.empty());
     const glm::vec3 couchEntry =
         lm.CouchesList[0]->Get<CouchDisplay>()->seatEnterPosition->Position();
-    std::vector<PatientDisplay*> line;
+    std::vector<Ref<PatientDisplay>> line;
     for (int i = 0; i < 8; ++i) {
         GameObject& o =
             world.Instantiate(*lm.patientTemplate.root, couchEntry, glm::quat(1, 0, 0, 0));
@@ -87,18 +87,23 @@ TEST(DeskLine, EightHealedPatientsAllWaitOnTheFloorAndAllPay) {
 
     desk.isHaveCashier = true;
     int frames = 0;
+    std::vector<bool> paid(line.size(), false);
     auto allGone = [&] {
-        for (const PatientDisplay* p : line)
-            if (p->Object().ActiveSelf()) return false;
-        return true;
+        bool gone = true;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            if (!line[i]) continue;  // out through the gate, and destroyed there
+            gone = false;
+            paid[i] = line[i]->isGaveMoney;
+        }
+        return gone;
     };
     while (!allGone() && frames < 120 * 60) {
         world.Step(kDt);
         ++frames;
     }
-    for (const PatientDisplay* p : line) {
-        EXPECT_TRUE(p->isGaveMoney);
-        EXPECT_FALSE(p->Object().ActiveSelf()) << "out through the gate";
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        EXPECT_TRUE(paid[i]) << i;
+        EXPECT_EQ(line[i], nullptr) << i << " out through the gate";
     }
     RecordProperty("secondsUntilTheLastLeft", frames / 60);
     library.reset();

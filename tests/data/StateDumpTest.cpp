@@ -92,7 +92,9 @@ TEST(StateDumpTest, ReferenceToADestroyedObjectIsNull) {
         "");
     f.world().Start();
     f.world().Destroy(f.Find("B"));
-    f.world().Step(1.0f / 60.0f);  // freed at the end of the frame
+    EXPECT_EQ(StateDump::Objects(f.world())["objects"][0]["components"][0]["target"], nullptr)
+        << "null from the call on, though freed only at the frame's end";
+    f.world().Step(1.0f / 60.0f);
     const Json objects = StateDump::Objects(f.world())["objects"];
     ASSERT_EQ(objects.size(), 1u);
     EXPECT_EQ(objects[0]["components"][0]["target"], nullptr);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "clinic/SaveKeys.hpp"
+#include "data/StateDump.hpp"
 #include "patients/ClinicFixture.hpp"
 #include "patients/MoneyDisplay.hpp"
 #include "platform/nav/NavAgent.hpp"
@@ -195,6 +196,52 @@ TEST_F(DeskFixture, ALineLongerThanTheSlotsQueuesInARowBesideIt) {
         EXPECT_LT(d.x, 14.0f - 1.0f) << i;
         EXPECT_LE(f.s.world().Service<NavSystem>().FloorDistance(d), 0.3f) << i;
     }
+}
+
+// Patients destroyed through ResetList: the couch one of them lay on, the desk's line and the
+// registry name neither of them any more (the dump shows null), the couch is free again, and
+// the patients made afterwards into the freed slots are never taken for the old ones.
+TEST_F(DeskFixture, ResetListLeavesNoReferenceToAFreedPatient) {
+    GameObject& room = f.Room(0);
+    CouchDisplay& couch = f.Couch(room, {0, 0, 6});
+    f.s.Start();
+    PatientDisplay& lying = f.Spawn({0, 0, -8});
+    ASSERT_EQ(lying.targetCouch, &couch);
+    lying.StartRoutine(lying.Sit());
+    PatientDisplay& inLine = Queue({5, 0, -5}, false);
+    f.s.Seconds(2.0);
+    ASSERT_EQ(couch.patient, &lying);
+    ASSERT_EQ(f.lm->patientList.size(), 2u);
+    const Ref<PatientDisplay> oldLying = &lying, oldInLine = &inLine;
+
+    std::vector<Ref<GameObject>> both{&lying.Object(), &inLine.Object()};
+    f.lm->ResetList(both);
+    EXPECT_EQ(couch.patient, nullptr);
+    EXPECT_TRUE(couch.isEmpty) << "a patient gone before its treatment gives its couch back";
+    EXPECT_EQ(StateDump::Object(couch.Object())["components"][0]["patient"], nullptr);
+    ASSERT_EQ(shop->WaitingPatientsList.size(), 1u);
+    EXPECT_EQ(shop->WaitingPatientsList[0], nullptr);
+    EXPECT_EQ(StateDump::Object(desk)["components"][1]["WaitingPatientsList"],
+              nlohmann::json::array({nullptr}));
+    f.s.Frames(1);  // freed
+    EXPECT_EQ(f.Patients().size(), 0u);
+
+    // The spawner counts only the living: one new patient for the one couch, which it takes.
+    f.lm->StartRoutine(f.lm->SpawnPatient());
+    ASSERT_EQ(f.Patients().size(), 1u);
+    PatientDisplay& next = *f.Patients()[0];
+    EXPECT_EQ(next.targetCouch, &couch);
+    for (int i = 0; i < 3; ++i) f.Spawn({0, 0, -8});  // more objects into the freed slots
+    const std::vector<ObjectId> freed{oldLying.Id(), oldInLine.Id()};
+    const bool reused = std::any_of(freed.begin(), freed.end(), [&](ObjectId id) {
+        return f.s.world().Get(ObjectId{id.index, id.generation + 1}) != nullptr;
+    });
+    EXPECT_TRUE(reused) << "the test needs a freed slot taken again";
+    EXPECT_EQ(oldLying.Get(), nullptr);
+    EXPECT_EQ(oldInLine.Get(), nullptr);
+    EXPECT_NE(couch.patient, &next) << "nothing on the couch until the new patient lies down";
+    shop->NextPatientFromLine();
+    EXPECT_TRUE(shop->WaitingPatientsList.empty());
 }
 
 TEST_F(DeskFixture, AnInactivePatientIsDroppedFromTheLine) {

@@ -107,26 +107,40 @@ TEST(BookStack, ReadingFliesTheBookToTheHandAndTurnsThePageTenTimes) {
     EXPECT_EQ(book.Parent(), &r.hand);
 
     const glm::quat turned = QuatFromEuler({0, -180, -50});
-    GameObject& page = *book.Child(2);
+    const Ref<GameObject> read = &book;
     int turns = 0;
     bool wasTurned = false;
-    double hiddenAt = -1.0;
-    for (int frame = 1; frame <= 360 && hiddenAt < 0; ++frame) {
+    double goneAt = -1.0;
+    // The pose of the book's last frame.
+    GameObject* parent = nullptr;
+    glm::vec3 position{1.0f};
+    glm::quat coverA{}, coverB{}, page{};
+    for (int frame = 1; frame <= 360 && goneAt < 0; ++frame) {
         r.s.Frames(1);
-        const bool isTurned = test::SameRotation(page.LocalRotation(), turned);
+        if (!read) {
+            goneAt = frame / 60.0;
+            break;
+        }
+        parent = read->Parent();
+        position = read->LocalPosition();
+        coverA = read->Child(0)->LocalRotation();
+        coverB = read->Child(1)->LocalRotation();
+        page = read->Child(2)->LocalRotation();
+        const bool isTurned = test::SameRotation(page, turned);
         if (isTurned && !wasTurned) ++turns;
         wasTurned = isTurned;
-        if (!book.ActiveSelf()) hiddenAt = frame / 60.0;
     }
     EXPECT_EQ(turns, 10);
     // 0.3 s flight + 10 × 0.4 s, plus a frame for each zero-length snap back.
-    EXPECT_GT(hiddenAt, 4.25);
-    EXPECT_LT(hiddenAt, 4.6);
-    EXPECT_EQ(book.Parent(), &r.hand) << "a read book stays under the hand slot";
-    EXPECT_LT(glm::length(book.LocalPosition()), 1e-5f);
-    EXPECT_TRUE(test::SameRotation(book.Child(1)->LocalRotation(), QuatFromEuler({0, -180, 105})));
-    EXPECT_TRUE(test::SameRotation(book.Child(0)->LocalRotation(), QuatFromEuler({0, -180, 90})));
-    EXPECT_TRUE(test::SameRotation(page.LocalRotation(), QuatFromEuler({0, -180, 90})));
+    EXPECT_GT(goneAt, 4.25);
+    EXPECT_LT(goneAt, 4.6);
+    EXPECT_TRUE(r.hand.Children().empty()) << "a read book goes";
+    EXPECT_EQ(parent, &r.hand) << "read in the hand slot";
+    EXPECT_LT(glm::length(position), 1e-5f);
+    EXPECT_TRUE(test::SameRotation(coverB, QuatFromEuler({0, -180, 105})));
+    EXPECT_TRUE(test::SameRotation(coverA, QuatFromEuler({0, -180, 90})));
+    // The page's last snap back flat comes in the frame the book goes: the turn count, which
+    // needs it flat between turns, shows the rest.
 }
 
 TEST(BookStack, AnAddedBookPulsesItsSlot) {
@@ -200,16 +214,18 @@ TEST(BookStack, ABookRepackedMidPulseIsCarriedAtScaleOne) {
     }
 }
 
-TEST(BookStack, EachUseLeavesOneMoreHiddenBookUnderTheHand) {
+// However many books are read, none stays behind: the world holds as many objects as before.
+TEST(BookStack, EveryReadBookGoesSoNothingPilesUpUnderTheHand) {
     PlayerRig r;
     TestSickness a(r.s, "Anxiety");
     r.s.Start();
-    for (int round = 1; round <= 2; ++round) {
+    const std::size_t objects = r.s.world().ObjectCount();
+    for (int round = 1; round <= 3; ++round) {
         r.player->AddBook(&a.asset);
         ASSERT_TRUE(r.player->UseBookAndReOrder(&a.asset));
         r.s.Seconds(5.0);
-        EXPECT_EQ(r.hand.Children().size(), static_cast<std::size_t>(round));
-        for (const GameObject* read : r.hand.Children()) EXPECT_FALSE(read->ActiveSelf());
+        EXPECT_TRUE(r.hand.Children().empty()) << round;
+        EXPECT_EQ(r.s.world().ObjectCount(), objects) << round;
     }
 }
 
