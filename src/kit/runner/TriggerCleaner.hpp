@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/anim/StateHook.hpp"
+#include "platform/scene/Ref.hpp"
 
 namespace cs {
 
@@ -14,7 +15,7 @@ public:
     const StateHookType& Type() const override { return StaticType(); }
 
     // The game's own name for it, kept as written; bound by that system before its first frame.
-    AnimationSystem* _AnimationSystem = nullptr;  // NOLINT(bugprone-reserved-identifier)
+    Ref<AnimationSystem> _AnimationSystem;  // NOLINT(bugprone-reserved-identifier)
 
     void OnStateEnter(Animator& animator) override;
     void OnStateExit(Animator& animator) override;
