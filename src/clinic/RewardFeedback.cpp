@@ -26,7 +26,7 @@ namespace cs {
 RewardFeedback* RewardFeedback::instance = nullptr;
 
 namespace {
-constexpr float kFloatStartHeight = 1.2f;  // metres over the pickup: clear of the therapist
+constexpr float kFloatStartHeight = 1.0f;  // metres over the pickup
 constexpr float kBillStartHeight = 0.4f;
 constexpr float kBillArc = 90.0f;  // canvas units the flight bows upwards
 
@@ -34,8 +34,8 @@ float EaseOutCubic(float t) {
     const float u = 1.0f - t;
     return 1.0f - u * u * u;
 }
-float EaseInQuad(float t) {
-    return t * t;
+float EaseInOutCubic(float t) {
+    return t < 0.5f ? 4.0f * t * t * t : 1.0f - std::pow(-2.0f * t + 2.0f, 3.0f) * 0.5f;
 }
 }  // namespace
 
@@ -241,8 +241,12 @@ void RewardFeedback::StepFloats(float dt) {
             f.object->SetActive(false);
             continue;
         }
-        f.object->SetPosition(
-            f.origin + glm::vec3(0.0f, kFloatStartHeight + floatRise * EaseOutCubic(t), 0.0f));
+        // It rises up the screen whatever the camera's pitch: along the view's up, from a
+        // point over the pickup.
+        const glm::vec3 up =
+            cam ? cam->Rotation() * glm::vec3(0.0f, 1.0f, 0.0f) : glm::vec3(0.0f, 1.0f, 0.0f);
+        f.object->SetPosition(f.origin + glm::vec3(0.0f, kFloatStartHeight, 0.0f) +
+                              up * (floatRise * EaseOutCubic(t)));
         if (cam) f.object->SetRotation(cam->Rotation());
         // A pop at the start, then a fade over the last 40 %.
         const float pop = t < 0.15f ? 0.6f + 0.6f * (t / 0.15f)
@@ -258,13 +262,14 @@ void RewardFeedback::StepBills(float dt) {
         if (b.age < 0.0f || !b.object || !b.rect) continue;
         b.age += dt;
         const float t = std::min(b.age / life, 1.0f);
-        const float e = EaseInQuad(t);
+        const float e = EaseInOutCubic(t);
         glm::vec2 p = glm::mix(b.from, b.to, e);
-        p.y += kBillArc * 4.0f * t * (1.0f - t);
+        p.y += kBillArc * 4.0f * e * (1.0f - e);
         b.rect->anchorMin = glm::vec2(0.0f);
         b.rect->anchorMax = glm::vec2(0.0f);
         b.rect->anchoredPosition = p;
-        b.object->SetLocalScale(glm::vec3(1.0f - 0.35f * e));
+        // Lifted off bigger than the pickup's own mark, small as it drops into the wallet.
+        b.object->SetLocalScale(glm::vec3(1.3f - 0.6f * e));
         if (t < 1.0f) continue;
         // Landed: the counter climbs by what this bill carried.
         inFlight_ -= b.amount;
