@@ -4,6 +4,7 @@
 
 #include "platform/input/Input.hpp"
 #include "platform/services/SafeArea.hpp"
+#include "platform/ui/PointerBlocker.hpp"
 #include "platform/ui/SafeAreaRect.hpp"
 #include "platform/ui/UiElements.hpp"
 #include "platform/ui/UiInput.hpp"
@@ -243,6 +244,27 @@ TEST_F(HitFixture, ASliderFollowsTheFingerAndReportsItsRelease) {
     s.Frames(1);
     EXPECT_FLOAT_EQ(slider.value, 1.0f);
     EXPECT_FALSE(ui.PressStartedOnUi());
+}
+
+// A blocker over the buttons takes the press: nothing below clicks, and the press is the UI's.
+TEST_F(HitFixture, APointerBlockerTakesThePressAndClicksNothing) {
+    GameObject& cover = s.Object("Cover", &ui);
+    Rect(s, cover, {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}});
+    s.Add<PointerBlocker>(cover);
+    s.Start();
+    Input& in = s.input();
+    in.FeedPointerDown({300, 480});
+    s.Frames(1);
+    EXPECT_TRUE(s.world().Service<UiInput>().PressStartedOnUi());
+    in.FeedPointerUp();
+    s.Frames(1);
+    EXPECT_EQ(upperButton.clickCount, 0);
+    cover.SetActive(false);  // gone: the button beneath takes taps again
+    in.FeedPointerDown({300, 480});
+    s.Frames(1);
+    in.FeedPointerUp();
+    s.Frames(1);
+    EXPECT_EQ(upperButton.clickCount, 1);
 }
 
 // Insets are screen pixels at any scale; only the subtree under the SafeAreaRect keeps clear of
