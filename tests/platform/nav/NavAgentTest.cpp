@@ -123,15 +123,20 @@ TEST(NavAgent, TwoAgentsCrossingHeadOnKeepApartAndBothArrive) {
     EXPECT_LT(FlatDistance(b.Object().Position(), {-5, 0, 0}), 0.15f);
 }
 
+/// A therapist's body: moved by its own mover, known to the crowd.
+NavAgent& DrivenBody(NavScene& n, glm::vec3 at) {
+    return n.Walker("Body", at, [](NavAgent& a) {
+        a.driven = true;
+        a.radius = 0.4f;
+    });
+}
+
 // A body moved by its own mover (the therapist) stands in a walker's way, then walks across
 // it: the walker goes round it, never through, and the crowd never moves the body.
 TEST(NavAgent, WalkersSteerRoundADrivenBodyThatTheCrowdNeverMoves) {
     NavScene n;
     n.Floor("Floor", {0, 0, 0}, {20, 20});
-    NavAgent& body = n.Walker("Body", {0, 0, 0}, [](NavAgent& a) {
-        a.driven = true;
-        a.radius = 0.4f;
-    });
+    NavAgent& body = DrivenBody(n, {0, 0, 0});
     NavAgent& walker = n.Walker("Walker", {-5, 0, 0.05f});
     n.s.Start();
     ASSERT_TRUE(walker.SetDestination({5, 0, 0}));
@@ -156,10 +161,7 @@ TEST(NavAgent, WalkersSteerRoundADrivenBodyThatTheCrowdNeverMoves) {
 TEST(NavAgent, ADrivenBodyStandingOnAWalkersSpotLetsItArrive) {
     NavScene n;
     n.Floor("Floor", {0, 0, 0}, {20, 20});
-    NavAgent& body = n.Walker("Body", {3, 0, 0}, [](NavAgent& a) {
-        a.driven = true;
-        a.radius = 0.4f;
-    });
+    NavAgent& body = DrivenBody(n, {3, 0, 0});
     NavAgent& bound = n.Walker("Bound", {-5, 0, 0});
     NavAgent& passer = n.Walker("Passer", {-5, 0, 2.0f});
     n.s.Start();
