@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <string>
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include "platform/services/Log.hpp"
 #include "render/DebugOverlay.hpp"
 #include "render/FramePacer.hpp"
+#include "render/FrameTimes.hpp"
 #include "render/GlWindow.hpp"
 #include "render/Renderer.hpp"
 #include "render/Screenshot.hpp"
@@ -25,6 +30,27 @@ constexpr float kScreenshotStep = 1.0f / 60.0f;
 double Now() {
     return static_cast<double>(SDL_GetPerformanceCounter()) /
            static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+// Milliseconds since the process was launched: from the launcher's CLOCK_MONOTONIC stamp in
+// COUCHSIDE_LAUNCHED_NS when a benchmark set one, else from the kernel's start time (10 ms).
+double MillisecondsSinceLaunch() {
+    timespec now{};
+    if (const char* stamp = std::getenv("COUCHSIDE_LAUNCHED_NS"); stamp && *stamp) {
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const double ns = static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
+        return (ns - std::strtod(stamp, nullptr)) / 1e6;
+    }
+    std::ifstream stat("/proc/self/stat");
+    std::string field;
+    // The command name may hold spaces; the fields after its closing parenthesis are fixed.
+    std::getline(stat, field, ')');
+    for (int i = 3; i <= 22 && stat >> field;) ++i;
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
+    const double started = std::strtod(field.c_str(), nullptr) / ticks;
+    return (static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9 - started) *
+           1e3;
 }
 
 int RunScreenshot(Runtime& runtime, const WindowOptions& options) {
@@ -126,16 +152,27 @@ public:
             if (paused_) {
                 SDL_WaitEventTimeout(nullptr, 100);  // idle until something happens
                 last_ = Now();
+                lastStart_ = 0.0;
                 continue;
             }
             Frame();
+            if (frames_ == 1) firstFrameMs_ = MillisecondsSinceLaunch();
+            work_.Add((Now() - frameStart) * 1e3);
+            // Frame to frame, as a player sees it; a pause's idle time is no frame.
+            if (lastStart_ > 0.0) intervals_.Add((frameStart - lastStart_) * 1e3);
+            lastStart_ = frameStart;
             Pace(frameStart);
         }
         const double seconds = Now() - begun;
         if (frames_ > 0 && seconds > 0.0) {
-            char line[96];
-            std::snprintf(line, sizeof line, "couchside: %d frames in %.1f s (%.1f fps)", frames_,
-                          seconds, frames_ / seconds);
+            char line[320];
+            std::snprintf(line, sizeof line,
+                          "couchside: %d frames in %.1f s (%.1f fps); frame to frame median "
+                          "%.1f ms, p99 %.1f ms, worst %.1f ms; work median %.1f ms, p99 %.1f ms, "
+                          "worst %.1f ms; first frame shown %.0f ms after launch",
+                          frames_, seconds, frames_ / seconds, intervals_.Percentile(0.5),
+                          intervals_.Percentile(0.99), intervals_.Worst(), work_.Percentile(0.5),
+                          work_.Percentile(0.99), work_.Worst(), firstFrameMs_);
             Log::Info(line);
         }
     }
@@ -245,6 +282,9 @@ private:
     int quickSwaps_ = 0;
     int frames_ = 0;
     double last_ = 0.0;
+    double lastStart_ = 0.0;
+    double firstFrameMs_ = 0.0;
+    FrameTimes intervals_, work_;
 };
 
 }  // namespace
