@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "app/GameTypes.hpp"
 #include "data/ContentLibrary.hpp"
 #include "platform/anim/AnimatorController.hpp"
+#include "platform/input/InputScript.hpp"
 #include "platform/runtime/Runtime.hpp"
 #include "platform/scene/World.hpp"
 #include "render/GlWindow.hpp"
@@ -24,13 +26,17 @@ using namespace cs;
 constexpr glm::ivec2 kPhone{540, 960};
 
 struct Clinic {
+    std::optional<InputScript> script;
     std::optional<ContentLibrary> content;
     Runtime runtime;
     std::unique_ptr<GlWindow> window;
     std::unique_ptr<Renderer> renderer;
     bool ok = false;
 
-    Clinic() {
+    /// The clinic `seconds` into play; with `played` the loop script plays it (patients,
+    /// balloons and bills on screen), else it stands at its opening view.
+    explicit Clinic(float seconds = 1.0f, bool played = false) {
+        RegisterGameTypes();
         const std::filesystem::path root = COUCHSIDE_SOURCE_DIR "/content";
         AnimatorController::SetContentRoot(root);
         content.emplace(runtime.GetWorld(), root);
@@ -42,8 +48,18 @@ struct Clinic {
         renderer = Renderer::Create(*window, &error);
         if (!renderer) return;
         runtime.GetInput().SetScreenSize(glm::vec2(kPhone));
+        if (played) {
+            script = InputScript::Load(COUCHSIDE_SOURCE_DIR "/tests/app/scripts/clinic_loop.json",
+                                       error);
+            if (!script) return;
+            runtime.GetInput().SetSource(&*script);
+        }
         runtime.GetWorld().Start();
-        for (int i = 0; i < 60; ++i) runtime.GetWorld().Step(1.0f / 60.0f);
+        const int frames = static_cast<int>(seconds * 60.0f);
+        for (int i = 0; i < frames; ++i) {
+            runtime.GetWorld().Step(1.0f / 60.0f);
+            if (played && i % 10 == 0) renderer->Render(runtime.GetWorld(), kPhone, 1.0f / 6.0f);
+        }
         ok = true;
     }
 };
@@ -101,7 +117,47 @@ void BM_EqualFramesDiffer(benchmark::State& state) {
     Pairs(state, 0.0f, 0.0f);
 }
 
+// Each pass of the frame on its own (the GL finishes after each, so the sum is more than a
+// pipelined frame): medians over the iterations, in milliseconds.
+void BM_ClinicPasses(benchmark::State& state) {
+    static Clinic& clinic = *new Clinic(15.0f, true);
+    if (!clinic.ok) {
+        state.SkipWithError("no GL context or clinic");
+        return;
+    }
+    constexpr int kPasses = static_cast<int>(Renderer::Pass::Count);
+    std::vector<double> times[kPasses];
+    clinic.renderer->SetPassTiming(true);
+    for (auto _ : state) {
+        clinic.renderer->Render(clinic.runtime.GetWorld(), kPhone, 1.0f / 60.0f);
+        for (int p = 0; p < kPasses; ++p)
+            times[p].push_back(clinic.renderer->PassMilliseconds()[p]);
+    }
+    clinic.renderer->SetPassTiming(false);
+    for (int p = 0; p < kPasses; ++p) {
+        std::vector<double>& t = times[p];
+        std::nth_element(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(t.size() / 2), t.end());
+        state.counters[Renderer::PassName(static_cast<Renderer::Pass>(p))] = t[t.size() / 2];
+    }
+    state.counters["items"] = static_cast<double>(clinic.renderer->LastStats().items);
+    state.counters["triangles"] = static_cast<double>(clinic.renderer->LastStats().triangles);
+}
+
+BENCHMARK(BM_ClinicPasses)->Unit(benchmark::kMillisecond)->Iterations(300);
 BENCHMARK(BM_ClinicFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// In play: patients on couches with their balloons, the player carrying, bills on the desk.
+void BM_PlayedClinicFrame(benchmark::State& state) {
+    static Clinic& clinic = *new Clinic(15.0f, true);
+    if (!clinic.ok) {
+        state.SkipWithError("no GL context or clinic");
+        return;
+    }
+    for (auto _ : state) {
+        clinic.renderer->Render(clinic.runtime.GetWorld(), kPhone, 1.0f / 60.0f);
+        benchmark::DoNotOptimize(clinic.renderer->ReadPixels().data());
+    }
+}
+BENCHMARK(BM_PlayedClinicFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_VignetteCost)->Unit(benchmark::kMillisecond)->Iterations(400);
 BENCHMARK(BM_EqualFramesDiffer)->Unit(benchmark::kMillisecond)->Iterations(400);
 BENCHMARK(BM_ClinicFrameWithoutVignette)->Unit(benchmark::kMillisecond)->MinTime(2.0);

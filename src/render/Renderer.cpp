@@ -1,6 +1,7 @@
 #include "render/Renderer.hpp"
 
 #include <algorithm>
+#include <chrono>
 
 #include <epoxy/gl.h>
 
@@ -122,36 +123,65 @@ void Renderer::DrawVignette(glm::vec2 size) {
     glDisable(GL_BLEND);
 }
 
+const char* Renderer::PassName(Pass pass) {
+    static constexpr const char* kNames[] = {"collect",  "shadows",     "background", "opaque",
+                                             "effects",  "transparent", "world ui",   "resolve",
+                                             "vignette", "screen ui"};
+    return kNames[static_cast<int>(pass)];
+}
+
 void Renderer::Render(const World& world, glm::ivec2 size, float dt) {
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point mark = Clock::now();
+    const auto done = [&](Pass pass) {
+        if (!passTiming_) return;
+        glFinish();
+        const Clock::time_point now = Clock::now();
+        passMs_[static_cast<int>(pass)] =
+            std::chrono::duration<double, std::milli>(now - mark).count();
+        mark = now;
+    };
+    if (passTiming_) glFinish();
     if (!target_.Ensure(size, samples_)) target_.Ensure(size, samples_ = 0);
     const CameraView view = CameraView::FromWorld(world, glm::vec2(size));
     scene_.Collect(world, view, dt);
     effects_->Collect(world, view);
     ui_->Layout(world, glm::vec2(size));
     text_->BeginFrame();
+    done(Pass::Collect);
     scene_.DrawShadows(view);
+    done(Pass::Shadows);
 
     target_.BindDraw();
     glClearColor(view.background.r, view.background.g, view.background.b, 1.0f);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     DrawBackground(view.background);
+    done(Pass::Background);
     scene_.DrawOpaque(view);
+    done(Pass::Opaque);
     effects_->Draw(view);
+    done(Pass::Effects);
     scene_.DrawTransparent(view);
+    done(Pass::Transparent);
     ui_->DrawWorldSpace(world, view);
+    done(Pass::WorldUi);
     // The vignette and the HUD go onto the resolved picture: a full-screen blend there touches
     // each pixel once instead of each sample, and the HUD's straight edges need no multisampling.
     target_.Resolve();
     target_.BindResolved();
+    done(Pass::Resolve);
     DrawVignette(glm::vec2(size));
+    done(Pass::Vignette);
     ui_->DrawScreenSpace(world, glm::vec2(size));
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    done(Pass::ScreenUi);
 
     stats_.items = scene_.ItemCount();
     stats_.characters = scene_.CharacterCount();
     stats_.uiElements = ui_->DrawnCount();
     stats_.particles = effects_->ParticleCount();
+    stats_.triangles = scene_.TriangleCount();
 }
 
 IdBuffer Renderer::RenderIds(const World& world, glm::ivec2 size) {

@@ -56,10 +56,31 @@ public:
         std::size_t characters = 0;
         std::size_t uiElements = 0;
         std::size_t particles = 0;
+        std::size_t triangles = 0;  // of the 3D pass
     };
     const Stats& LastStats() const { return stats_; }
     /// How dark the vignette's edge gets (0 turns it off).
     void SetVignette(float strength) { vignetteStrength_ = strength; }
+    /// The frame's passes, in order, for profiling.
+    enum class Pass {
+        Collect,
+        Shadows,
+        Background,
+        Opaque,
+        Effects,
+        Transparent,
+        WorldUi,
+        Resolve,
+        Vignette,
+        ScreenUi,
+        Count
+    };
+    static const char* PassName(Pass pass);
+    /// With timing on, each pass waits for the GL to finish and its wall time is kept: the
+    /// waits serialise the pipeline, so only a profiler should turn this on.
+    void SetPassTiming(bool on) { passTiming_ = on; }
+    /// Milliseconds each pass took in the last frame drawn with timing on.
+    const double* PassMilliseconds() const { return passMs_; }
     /// The texts drawn on world-space canvases in the last frame, where they landed.
     const std::vector<UiRenderer::WorldText>& WorldTexts() const;
 
@@ -81,6 +102,8 @@ private:
     int samples_ = 4;
     Quality quality_;
     Stats stats_;
+    bool passTiming_ = false;
+    double passMs_[static_cast<int>(Pass::Count)] = {};
 };
 
 }  // namespace cs
