@@ -1,4 +1,5 @@
 #pragma once
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <string_view>
@@ -19,7 +20,9 @@ struct GpuMesh {
 };
 
 /// The primitive meshes, built on first use. Unit shapes are shared and scaled by the model
-/// matrix; rounded shapes are kept per size (to the millimetre).
+/// matrix; rounded shapes are kept per size (to the millimetre). Curved shapes come in a few
+/// levels of detail: each is drawn with the fewest segments whose outline stays within a
+/// quarter of a pixel of the full mesh's at the size it shows on screen.
 class MeshCache {
 public:
     MeshCache() = default;
@@ -31,8 +34,13 @@ public:
         const GpuMesh* mesh = nullptr;
         glm::vec3 scale{1.0f};  // to put in the model matrix
     };
-    /// An unknown shape is drawn as a box.
-    Resolved Get(std::string_view shape, glm::vec3 size, float cornerRadius = 0.0f);
+    /// An unknown shape is drawn as a box. `pixelsPerMetre` is how large the shape shows on
+    /// screen; 0 asks for the full detail.
+    Resolved Get(std::string_view shape, glm::vec3 size, float cornerRadius = 0.0f,
+                 float pixelsPerMetre = 0.0f);
+    /// Segments of a curve of `radiusPixels` turning through `angle` radians, out of
+    /// `choices` (fewest first, the last one the full detail), within the error bound.
+    static int SegmentsFor(float radiusPixels, float angle, std::initializer_list<int> choices);
     std::size_t Count() const { return meshes_.size(); }
 
 private:

@@ -11,10 +11,10 @@
 
 #include "platform/anim/Animator.hpp"
 #include "platform/anim/AnimatorController.hpp"
+#include "platform/scene/CameraView.hpp"
 #include "platform/scene/GameObject.hpp"
 #include "platform/scene/Renderables.hpp"
 #include "platform/scene/World.hpp"
-#include "platform/scene/CameraView.hpp"
 
 namespace cs {
 namespace {
@@ -180,6 +180,19 @@ RigInputs InputsFrom(const Animator* a) {
     return in;
 }
 
+// How many pixels a metre of a shape of `size` placed at `world` covers on screen, at its
+// nearest possible point (a scaled parent scales it). 0 (full detail) when it reaches the eye.
+float PixelsPerMetre(const CameraView& view, const glm::mat4& world, glm::vec3 size) {
+    const float scale =
+        std::max({glm::length(glm::vec3(world[0])), glm::length(glm::vec3(world[1])),
+                  glm::length(glm::vec3(world[2]))});
+    const glm::vec3 s = glm::abs(size);
+    const float reach = 0.5f * std::max({s.x, s.y, s.z}) * scale;
+    const float depth = glm::dot(glm::vec3(world[3]) - view.position, view.forward) - reach;
+    if (depth <= view.nearPlane) return 0.0f;
+    return scale / std::max(view.MetresPerPixel(depth), 1e-6f);
+}
+
 bool Drawn(const GameObject& o) {
     return o.IsLive() && !o.IsTemplate() && !o.IsDestroyed() && o.ActiveInHierarchy();
 }
@@ -256,7 +269,8 @@ void SceneRenderer::Collect(const World& world, const CameraView& view, float dt
         const auto pick = static_cast<std::uint32_t>(picks_.size());
         picks_.push_back(pickObject.Id());
         for (const RigPart& part : parts_) {
-            const MeshCache::Resolved r = meshes_.Get(part.shape, part.size);
+            const MeshCache::Resolved r = meshes_.Get(part.shape, part.size, 0.0f,
+                                                      PixelsPerMetre(view, part.world, part.size));
             Add(r.mesh, part.world * glm::scale(glm::mat4(1.0f), r.scale), part.color,
                 part.unlit ? 2 : 0, pick, !part.unlit, view);
         }
@@ -277,9 +291,11 @@ void SceneRenderer::Collect(const World& world, const CameraView& view, float dt
                     picks_.push_back(o->Id());
                     picked = true;
                 }
-                const MeshCache::Resolved r = meshes_.Get(m.shape, m.size, m.cornerRadius);
-                glm::mat4 model = o->LocalToWorld() * glm::translate(glm::mat4(1.0f), m.center) *
-                                  glm::scale(glm::mat4(1.0f), r.scale);
+                const glm::mat4 placed =
+                    o->LocalToWorld() * glm::translate(glm::mat4(1.0f), m.center);
+                const MeshCache::Resolved r = meshes_.Get(m.shape, m.size, m.cornerRadius,
+                                                          PixelsPerMetre(view, placed, m.size));
+                const glm::mat4 model = placed * glm::scale(glm::mat4(1.0f), r.scale);
                 Add(r.mesh, model, m.color, MaterialIndex(m.material), pick, m.castShadows, view);
             } else if (type.IsA(CharacterBody::StaticType())) {
                 const Animator* a = o->GetInParent<Animator>();
@@ -356,6 +372,8 @@ void SceneRenderer::DrawItems(const std::vector<Item>& items, bool shadowCasters
         }
         glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr,
                                 static_cast<GLsizei>(end - start));
+        if (!shadowCastersOnly)
+            triangles_ += static_cast<std::size_t>(mesh.indexCount / 3) * (end - start);
         start = end;
     }
     glBindVertexArray(0);
@@ -409,6 +427,7 @@ void SceneRenderer::DrawShadows(const CameraView& view) {
 }
 
 void SceneRenderer::DrawOpaque(const CameraView& view) {
+    triangles_ = 0;
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     glEnable(GL_CULL_FACE);

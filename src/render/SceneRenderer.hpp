@@ -41,6 +41,8 @@ public:
 
     std::size_t ItemCount() const { return opaque_.size() + transparent_.size(); }
     std::size_t CharacterCount() const { return rigs_.size(); }
+    /// Triangles the last colour pass drew (opaque and transparent).
+    std::size_t TriangleCount() const { return triangles_; }
     glm::vec3 LightDirection() const { return lightDir_; }
 
 private:
@@ -78,6 +80,7 @@ private:
     std::vector<RigPart> parts_;
     std::unordered_map<std::uint64_t, RigEntry> rigs_;
     std::uint64_t collectFrame_ = 0;
+    std::size_t triangles_ = 0;
 
     glm::vec3 lightDir_{0.35f, -0.85f, 0.4f};
     glm::vec3 lightColor_{1.0f, 0.97f, 0.9f};
