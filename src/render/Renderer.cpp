@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+
+#include <glm/gtc/constants.hpp>
 
 #include <epoxy/gl.h>
 
@@ -23,7 +26,7 @@ out float vHeight;
 void main() {
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
     vHeight = p.y * 0.5;
-    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+    gl_Position = vec4(p * 2.0 - 1.0, 1.0, 1.0);  // on the far plane, behind everything
 }
 )";
 constexpr const char* kBackgroundFragment = R"(
@@ -39,25 +42,58 @@ void main() {
 // A soft vignette over the world (not the HUD): the edges fall off gently towards a warm
 // shade, which keeps the eye on the middle of the room and the pastel palette from looking flat.
 constexpr const char* kVignetteVertex = R"(
+layout(location = 0) in vec2 aPosition;
 out vec2 vUv;
 void main() {
-    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
-    vUv = p;
-    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+    vUv = aPosition * 0.5 + 0.5;
+    gl_Position = vec4(aPosition, 0.0, 1.0);
 }
 )";
 constexpr const char* kVignetteFragment = R"(
 in vec2 vUv;
 uniform float uStrength;
 uniform float uAspect;
+uniform float uStart;
 layout(location = 0) out vec4 fragColor;
 void main() {
     vec2 d = (vUv - 0.5) * vec2(uAspect, 1.0) / max(uAspect, 1.0) * 2.0;
-    float a = uStrength * smoothstep(0.55, 1.45, length(d));
+    float a = uStrength * smoothstep(uStart, 1.45, length(d));
     if (a < 0.004) discard;  // the middle is left alone
     fragColor = vec4(vec3(0.18, 0.12, 0.10) * a, a);
 }
 )";
+
+// Where the vignette starts darkening, as a fraction of the screen's shorter half-side.
+constexpr float kVignetteStart = 0.55f;
+
+// The vignette's ring: from the circle where it starts out to the screen's edge, in clip
+// space, as a triangle strip. The middle, which it leaves alone, is never rasterised.
+std::vector<glm::vec2> VignetteRing(float aspect) {
+    constexpr int kSides = 32;
+    const float wide = std::max(aspect, 1.0f);
+    const glm::vec2 half(aspect / wide, 1.0f / wide);  // the screen's half-sides, ring units
+    std::vector<float> angles;
+    for (int i = 0; i < kSides; ++i)
+        angles.push_back(glm::two_pi<float>() * static_cast<float>(i) / kSides);
+    for (const glm::vec2 corner :
+         {half, glm::vec2(-half.x, half.y), -half, glm::vec2(half.x, -half.y)}) {
+        float a = std::atan2(corner.y, corner.x);
+        angles.push_back(a < 0.0f ? a + glm::two_pi<float>() : a);
+    }
+    std::sort(angles.begin(), angles.end());
+    const glm::vec2 toClip(wide / aspect, wide);
+    std::vector<glm::vec2> strip;
+    for (std::size_t i = 0; i <= angles.size(); ++i) {
+        const float a = angles[i % angles.size()];
+        const glm::vec2 dir(std::cos(a), std::sin(a));
+        const float edge = std::min(std::abs(dir.x) > 1e-6f ? half.x / std::abs(dir.x) : 1e9f,
+                                    std::abs(dir.y) > 1e-6f ? half.y / std::abs(dir.y) : 1e9f);
+        // Vertices on the circle, so every chord between them stays inside it.
+        strip.push_back(dir * std::min(kVignetteStart, edge) * toClip);
+        strip.push_back(dir * edge * toClip);
+    }
+    return strip;
+}
 
 }  // namespace
 
@@ -72,6 +108,8 @@ Renderer::Quality Renderer::QualityFor(std::string_view glRenderer) {
 Renderer::Renderer() = default;
 Renderer::~Renderer() {
     if (emptyVao_) glDeleteVertexArrays(1, &emptyVao_);
+    if (vignetteVao_) glDeleteVertexArrays(1, &vignetteVao_);
+    if (vignetteBuffer_) glDeleteBuffers(1, &vignetteBuffer_);
 }
 
 std::unique_ptr<Renderer> Renderer::Create(const GlWindow& window, std::string* error) {
@@ -98,7 +136,10 @@ std::unique_ptr<Renderer> Renderer::Create(const GlWindow& window, std::string* 
 }
 
 void Renderer::DrawBackground(glm::vec4 color) {
-    glDisable(GL_DEPTH_TEST);
+    // After the opaque scene, on the far plane: only the pixels nothing covers are shaded.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
     background_.Use();
@@ -106,6 +147,8 @@ void Renderer::DrawBackground(glm::vec4 color) {
     glBindVertexArray(emptyVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindVertexArray(0);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
 }
 
 void Renderer::DrawVignette(glm::vec2 size) {
@@ -114,18 +157,37 @@ void Renderer::DrawVignette(glm::vec2 size) {
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    const float aspect = size.x / std::max(size.y, 1.0f);
+    if (!vignetteVao_) {
+        glGenVertexArrays(1, &vignetteVao_);
+        glGenBuffers(1, &vignetteBuffer_);
+        glBindVertexArray(vignetteVao_);
+        glBindBuffer(GL_ARRAY_BUFFER, vignetteBuffer_);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(glm::vec2), nullptr);
+        glBindVertexArray(0);
+    }
+    if (aspect != vignetteAspect_) {
+        const std::vector<glm::vec2> ring = VignetteRing(aspect);
+        glBindBuffer(GL_ARRAY_BUFFER, vignetteBuffer_);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(ring.size() * sizeof(glm::vec2)),
+                     ring.data(), GL_STATIC_DRAW);
+        vignetteVertices_ = static_cast<int>(ring.size());
+        vignetteAspect_ = aspect;
+    }
     vignette_.Use();
     vignette_.Set("uStrength", vignetteStrength_);
-    vignette_.Set("uAspect", size.x / std::max(size.y, 1.0f));
-    glBindVertexArray(emptyVao_);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    vignette_.Set("uAspect", aspect);
+    vignette_.Set("uStart", kVignetteStart);
+    glBindVertexArray(vignetteVao_);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, vignetteVertices_);
     glBindVertexArray(0);
     glDisable(GL_BLEND);
 }
 
 const char* Renderer::PassName(Pass pass) {
-    static constexpr const char* kNames[] = {"collect",  "shadows",     "background", "opaque",
-                                             "effects",  "transparent", "world ui",   "resolve",
+    static constexpr const char* kNames[] = {"collect",  "shadows",     "opaque",   "background",
+                                             "effects",  "transparent", "world ui", "resolve",
                                              "vignette", "screen ui"};
     return kNames[static_cast<int>(pass)];
 }
@@ -156,10 +218,10 @@ void Renderer::Render(const World& world, glm::ivec2 size, float dt) {
     glClearColor(view.background.r, view.background.g, view.background.b, 1.0f);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    DrawBackground(view.background);
-    done(Pass::Background);
     scene_.DrawOpaque(view);
     done(Pass::Opaque);
+    DrawBackground(view.background);
+    done(Pass::Background);
     effects_->Draw(view);
     done(Pass::Effects);
     scene_.DrawTransparent(view);

@@ -65,8 +65,8 @@ public:
     enum class Pass {
         Collect,
         Shadows,
-        Background,
         Opaque,
+        Background,
         Effects,
         Transparent,
         WorldUi,
@@ -98,6 +98,9 @@ private:
     ShaderProgram background_, vignette_;
     float vignetteStrength_ = 0.32f;
     unsigned emptyVao_ = 0;
+    unsigned vignetteVao_ = 0, vignetteBuffer_ = 0;
+    int vignetteVertices_ = 0;
+    float vignetteAspect_ = -1.0f;
     FrameTarget target_, idTarget_;
     int samples_ = 4;
     Quality quality_;

@@ -28,6 +28,9 @@ layout(location = 4) in vec4 aModel2;
 layout(location = 5) in vec4 aModel3;
 layout(location = 6) in vec4 aColor;
 layout(location = 7) in vec4 aParams;
+layout(location = 8) in vec3 aNormal0;
+layout(location = 9) in vec3 aNormal1;
+layout(location = 10) in vec3 aNormal2;
 uniform mat4 uViewProjection;
 uniform mat4 uLightViewProjection;
 out vec3 vWorld;
@@ -39,7 +42,7 @@ flat out vec4 vParams;
 void main() {
     mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
     vec4 world = model * vec4(aPosition, 1.0);
-    vNormal = transpose(inverse(mat3(model))) * aNormal;
+    vNormal = mat3(aNormal0, aNormal1, aNormal2) * aNormal;
     vWorld = world.xyz;
     vColor = aColor;
     vAlbedo = pow(aColor.rgb, vec3(2.2));  // linear, once per vertex rather than per pixel
@@ -238,12 +241,16 @@ void SceneRenderer::Add(const GpuMesh* mesh, const glm::mat4& model, glm::vec4 c
                         std::uint32_t pick, bool castShadows, const CameraView& view) {
     const std::uint32_t id = pick + 1;
     Item item{mesh,
-              {model, color,
+              {model,
+               color,
                glm::vec4(static_cast<float>(material), static_cast<float>(id & 0xFF) / 255.0f,
                          static_cast<float>((id >> 8) & 0xFF) / 255.0f,
-                         static_cast<float>((id >> 16) & 0xFF) / 255.0f)},
+                         static_cast<float>((id >> 16) & 0xFF) / 255.0f),
+               {}},
               castShadows,
               glm::dot(glm::vec3(model[3]) - view.position, view.forward)};
+    const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(model)));
+    for (int c = 0; c < 3; ++c) item.instance.normal[c] = normal[c];
     if (color.a < 0.999f) {
         item.castShadows = false;
         transparent_.push_back(item);
@@ -351,10 +358,18 @@ void SceneRenderer::DrawItems(const std::vector<Item>& items, bool shadowCasters
     for (const Item& i : items)
         if (!shadowCastersOnly || i.castShadows) list.push_back(&i);
     if (list.empty()) return;
-    // Opaque items batch by mesh; transparent ones keep their back-to-front order.
-    if (&items == &opaque_)
+    // Opaque items batch by mesh, nearest batch first and near to far within each, so the depth
+    // test turns away most hidden pixels before they are shaded; transparent ones keep their
+    // back-to-front order.
+    if (&items == &opaque_) {
         std::stable_sort(list.begin(), list.end(),
-                         [](const Item* a, const Item* b) { return a->mesh < b->mesh; });
+                         [](const Item* a, const Item* b) { return a->depth < b->depth; });
+        batchRank_.clear();
+        for (const Item* i : list) batchRank_.try_emplace(i->mesh, batchRank_.size());
+        std::stable_sort(list.begin(), list.end(), [&](const Item* a, const Item* b) {
+            return batchRank_[a->mesh] < batchRank_[b->mesh];
+        });
+    }
     UploadInstances(list);
     std::size_t start = 0;
     while (start < list.size()) {
@@ -364,10 +379,14 @@ void SceneRenderer::DrawItems(const std::vector<Item>& items, bool shadowCasters
         glBindVertexArray(mesh.vao);
         glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
         const std::size_t base = start * sizeof(Instance);
-        for (int loc = 2; loc <= 7; ++loc) {
+        for (int loc = 2; loc <= 10; ++loc) {
+            const bool normal = loc >= 8;
+            const std::size_t offset =
+                normal ? offsetof(Instance, normal) + static_cast<std::size_t>(loc - 8) * 12
+                       : static_cast<std::size_t>(loc - 2) * 16;
             glEnableVertexAttribArray(static_cast<GLuint>(loc));
-            glVertexAttribPointer(static_cast<GLuint>(loc), 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
-                                  BufferOffset(base + static_cast<std::size_t>(loc - 2) * 16));
+            glVertexAttribPointer(static_cast<GLuint>(loc), normal ? 3 : 4, GL_FLOAT, GL_FALSE,
+                                  sizeof(Instance), BufferOffset(base + offset));
             glVertexAttribDivisor(static_cast<GLuint>(loc), 1);
         }
         glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr,

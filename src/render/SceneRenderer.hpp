@@ -50,6 +50,7 @@ private:
         glm::mat4 model;
         glm::vec4 color;
         glm::vec4 params;  // x: material (0 matte, 1 glossy, 2 unlit), yzw: pick id in RGB
+        glm::vec3 normal[3];  // the model's inverse transpose, once per instance
     };
     struct Item {
         const GpuMesh* mesh;
@@ -81,6 +82,7 @@ private:
     std::unordered_map<std::uint64_t, RigEntry> rigs_;
     std::uint64_t collectFrame_ = 0;
     std::size_t triangles_ = 0;
+    std::unordered_map<const GpuMesh*, std::size_t> batchRank_;
 
     glm::vec3 lightDir_{0.35f, -0.85f, 0.4f};
     glm::vec3 lightColor_{1.0f, 0.97f, 0.9f};
