@@ -478,6 +478,12 @@ void SceneRenderer::DrawTransparent(const CameraView& view) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);  // premultiplied
     glDepthMask(GL_FALSE);
+    glEnable(GL_DEPTH_TEST);
+    // Front faces only, as in the opaque pass: a see-through shape shows its near side once,
+    // whatever the passes before left set.
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);
     UseLit(view);
     DrawItems(transparent_, false);
     glDepthMask(GL_TRUE);
