@@ -109,9 +109,9 @@ bool DisplayAvailable() {
     // A video driver the user names (SDL_VIDEODRIVER=offscreen) counts as a display too.
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     if (NoDisplayServer() && !(driver && *driver)) return false;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return true;
+    // Left up when it starts: the window opens next, and connecting to the display again
+    // would cost that much more start-up (SDL's video stays up for the process anyway).
+    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }
 
 IdBuffer RenderObjectIds(const World& world, glm::ivec2 size, std::string* error) {

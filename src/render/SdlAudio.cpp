@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <thread>
 
 #include "platform/services/Log.hpp"
 
@@ -18,7 +19,7 @@ struct Note {
     float start, length;  // seconds
     float hz, hzEnd;      // a glide from hz to hzEnd
     float gain;
-    float noise = 0.0f;   // share of white noise
+    float noise = 0.0f;  // share of white noise
 };
 
 // Quick attack, exponential decay: every effect is a few plucked or blown notes.
@@ -56,8 +57,8 @@ std::vector<float> SdlAudio::Synthesise(Sound sound) {
         case Sound::BookPickup:  // a paper flick
             return Render({{0.0f, 0.07f, 900.0f, 500.0f, 0.35f, 0.7f}});
         case Sound::Coin:  // two bright pings a fourth apart
-            return Render({{0.0f, 0.09f, 1319.0f, 1319.0f, 0.35f},
-                           {0.05f, 0.16f, 1760.0f, 1760.0f, 0.35f}});
+            return Render(
+                {{0.0f, 0.09f, 1319.0f, 1319.0f, 0.35f}, {0.05f, 0.16f, 1760.0f, 1760.0f, 0.35f}});
         case Sound::ZonePay:  // a soft tick, repeated many times a second
             return Render({{0.0f, 0.035f, 1100.0f, 1000.0f, 0.18f, 0.2f}});
         case Sound::Purchase:  // a rising major arpeggio
@@ -65,8 +66,8 @@ std::vector<float> SdlAudio::Synthesise(Sound sound) {
                            {0.08f, 0.14f, 659.0f, 659.0f, 0.3f},
                            {0.16f, 0.3f, 784.0f, 784.0f, 0.3f}});
         case Sound::TreatmentEnd:  // a warm falling pair
-            return Render({{0.0f, 0.25f, 660.0f, 660.0f, 0.28f},
-                           {0.14f, 0.35f, 494.0f, 494.0f, 0.28f}});
+            return Render(
+                {{0.0f, 0.25f, 660.0f, 660.0f, 0.28f}, {0.14f, 0.35f, 494.0f, 494.0f, 0.28f}});
         case Sound::PatientPay:  // a register chime with a little rattle
             return Render({{0.0f, 0.06f, 2000.0f, 1500.0f, 0.2f, 0.8f},
                            {0.04f, 0.22f, 1047.0f, 1047.0f, 0.3f}});
@@ -80,9 +81,10 @@ std::vector<float> SdlAudio::Synthesise(Sound sound) {
 
 std::vector<float> SdlAudio::SynthesiseMusic() {
     // Eight bars of a slow arpeggio over four chords; the loop's end meets its start.
-    static constexpr float kChords[4][3] = {
-        {261.6f, 329.6f, 392.0f}, {220.0f, 261.6f, 329.6f},
-        {174.6f, 220.0f, 261.6f}, {196.0f, 246.9f, 293.7f}};
+    static constexpr float kChords[4][3] = {{261.6f, 329.6f, 392.0f},
+                                            {220.0f, 261.6f, 329.6f},
+                                            {174.6f, 220.0f, 261.6f},
+                                            {196.0f, 246.9f, 293.7f}};
     constexpr float kBeat = 0.5f;
     std::vector<float> out(static_cast<std::size_t>(32 * kBeat * kRate), 0.0f);
     std::uint32_t seed = 1u;
@@ -107,9 +109,6 @@ std::unique_ptr<SdlAudio> SdlAudio::Open() {
         return nullptr;
     }
     std::unique_ptr<SdlAudio> audio(new SdlAudio());
-    for (std::size_t i = 0; i < kSoundCount; ++i)
-        audio->effects_[i] = Synthesise(static_cast<Sound>(i));
-    audio->music_ = SynthesiseMusic();
     SDL_AudioSpec want{};
     want.freq = kRate;
     want.format = AUDIO_F32SYS;
@@ -118,17 +117,29 @@ std::unique_ptr<SdlAudio> SdlAudio::Open() {
     want.callback = &SdlAudio::Callback;
     want.userdata = audio.get();
     SDL_AudioSpec have{};
+    // Opened paused: nothing is synthesised for a device that is not there.
     audio->device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (audio->device_ == 0) {
         Log::Warning(std::string("audio: no audio device, the game stays silent: ") +
                      SDL_GetError());
         return nullptr;
     }
+    for (std::size_t i = 0; i < kSoundCount; ++i)
+        audio->effects_[i] = Synthesise(static_cast<Sound>(i));
+    // The music loop takes tens of milliseconds to synthesise: a worker makes it while the game
+    // starts, and the mixer plays it from the first buffer after it is handed over.
+    audio->musicMaker_ = std::thread([device = audio->device_, self = audio.get()] {
+        std::vector<float> music = SynthesiseMusic();
+        SDL_LockAudioDevice(device);
+        self->music_ = std::move(music);
+        SDL_UnlockAudioDevice(device);
+    });
     SDL_PauseAudioDevice(audio->device_, 0);
     return audio;
 }
 
 SdlAudio::~SdlAudio() {
+    if (musicMaker_.joinable()) musicMaker_.join();
     if (device_ != 0) SDL_CloseAudioDevice(device_);
 }
 

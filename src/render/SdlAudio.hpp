@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "platform/services/Audio.hpp"
@@ -9,7 +10,8 @@
 namespace cs {
 
 /// Plays the game's sounds on the default SDL audio device. Every effect and the music loop
-/// are synthesised at start (tones and noise under short envelopes), so no sound file ships.
+/// are synthesised at start (tones and noise under short envelopes), so no sound file ships;
+/// the music on a worker thread, so start-up does not wait for it.
 class SdlAudio final : public AudioBackend {
 public:
     /// Null when no audio device opens (the game then stays silent); the reason is logged.
@@ -44,6 +46,7 @@ private:
     std::size_t musicAt_ = 0;
     float musicVolume_ = 0.0f;
     std::array<Voice, 12> voices_{};
+    std::thread musicMaker_;
 };
 
 }  // namespace cs

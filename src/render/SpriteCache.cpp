@@ -9,6 +9,7 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 #include <stb_image.h>
+#include <glm/common.hpp>
 
 #include "platform/scene/Template.hpp"
 #include "platform/services/Log.hpp"
@@ -57,7 +58,32 @@ SpriteTexture UploadTexture(const unsigned char* rgba, glm::ivec2 size, bool mip
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    if (mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
+    if (!mipmaps) return t;
+    // The smaller levels are box-filtered here: the GL's own mipmap generation runs a blit
+    // that a software GL compiles on first use, which costs start-up more than this does.
+    std::vector<unsigned char> level(rgba, rgba + static_cast<std::size_t>(size.x) * size.y * 4);
+    glm::ivec2 from = size;
+    for (int n = 1; from.x > 1 || from.y > 1; ++n) {
+        const glm::ivec2 to = glm::max(from / 2, glm::ivec2(1));
+        std::vector<unsigned char> next(static_cast<std::size_t>(to.x) * to.y * 4);
+        for (int y = 0; y < to.y; ++y)
+            for (int x = 0; x < to.x; ++x)
+                for (int c = 0; c < 4; ++c) {
+                    unsigned sum = 0;
+                    for (int dy = 0; dy < 2; ++dy)
+                        for (int dx = 0; dx < 2; ++dx) {
+                            const int sx = std::min(x * 2 + dx, from.x - 1);
+                            const int sy = std::min(y * 2 + dy, from.y - 1);
+                            sum += level[(static_cast<std::size_t>(sy) * from.x + sx) * 4 + c];
+                        }
+                    next[(static_cast<std::size_t>(y) * to.x + x) * 4 + c] =
+                        static_cast<unsigned char>((sum + 2) / 4);
+                }
+        glTexImage2D(GL_TEXTURE_2D, n, GL_RGBA8, to.x, to.y, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     next.data());
+        level = std::move(next);
+        from = to;
+    }
     return t;
 }
 

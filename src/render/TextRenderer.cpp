@@ -66,11 +66,24 @@ bool TextRenderer::Init(std::string* error) {
     }
     if (!bold_->Open(kBold)) bold_.reset();  // bold falls back to regular
     if (!emoji_->Open(kEmoji)) emoji_.reset();
+    return AllocateAtlas(kFirstAtlasSize);
+}
+
+bool TextRenderer::AllocateAtlas(int size) {
+    if (atlas_) glDeleteTextures(1, &atlas_);
+    atlasSize_ = size;
     glGenTextures(1, &atlas_);
     glBindTexture(GL_TEXTURE_2D, atlas_);
-    std::vector<unsigned char> clear(static_cast<std::size_t>(atlasSize_) * atlasSize_ * 4, 0);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, atlasSize_, atlasSize_, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 clear.data());
+                 nullptr);
+    // Cleared in bands (filtering reads the gaps between glyphs), not from one picture-sized
+    // buffer of zeros.
+    constexpr int kBand = 64;
+    const std::vector<unsigned char> zeros(static_cast<std::size_t>(atlasSize_) * kBand * 4, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    for (int y = 0; y < atlasSize_; y += kBand)
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, atlasSize_, std::min(kBand, atlasSize_ - y),
+                        GL_RGBA, GL_UNSIGNED_BYTE, zeros.data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -80,6 +93,8 @@ bool TextRenderer::Init(std::string* error) {
 
 void TextRenderer::BeginFrame() {
     if (!full_) return;
+    // A full atlas grows once (most sessions never fill the first), then starts again empty.
+    if (atlasSize_ < kLargestAtlasSize) AllocateAtlas(atlasSize_ * 2);
     glyphs_.clear();
     pen_ = {1, 1};
     rowHeight_ = 0;

@@ -81,9 +81,12 @@ private:
     std::vector<Char> Parse(std::string_view text, const TextStyle& style) const;
     std::vector<Line> Wrap(const std::vector<Char>& chars, float maxWidth, int pixels, float unit);
 
+    bool AllocateAtlas(int size);
+
+    static constexpr int kFirstAtlasSize = 1024, kLargestAtlasSize = 2048;
     std::unique_ptr<FontFace> regular_, bold_, emoji_;
     unsigned atlas_ = 0;
-    int atlasSize_ = 2048;
+    int atlasSize_ = kFirstAtlasSize;
     glm::ivec2 pen_{1, 1};
     int rowHeight_ = 0;
     bool full_ = false;
