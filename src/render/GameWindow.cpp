@@ -303,6 +303,7 @@ int RunWindowed(Runtime& runtime, const WindowOptions& options) {
         Log::Error("couchside: cannot open the game window: " + error);
         return 1;
     }
+    renderer->SetDrawToWindow(true);
     std::unique_ptr<SdlAudio> audio = SdlAudio::Open();
     runtime.GetAudio().SetBackend(audio.get());
     std::unique_ptr<SdlHaptics> haptics = SdlHaptics::Open();

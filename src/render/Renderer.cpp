@@ -204,7 +204,9 @@ void Renderer::Render(const World& world, glm::ivec2 size, float dt) {
         mark = now;
     };
     if (passTiming_) glFinish();
-    if (!target_.Ensure(size, samples_)) target_.Ensure(size, samples_ = 0);
+    drewToWindow_ = drawToWindow_ && samples_ == 0;
+    lastSize_ = size;
+    if (!drewToWindow_ && !target_.Ensure(size, samples_)) target_.Ensure(size, samples_ = 0);
     const CameraView view = CameraView::FromWorld(world, glm::vec2(size));
     scene_.Collect(world, view, dt);
     effects_->Collect(world, view);
@@ -214,7 +216,12 @@ void Renderer::Render(const World& world, glm::ivec2 size, float dt) {
     scene_.DrawShadows(view);
     done(Pass::Shadows);
 
-    target_.BindDraw();
+    const auto bindDraw = [&] {
+        if (!drewToWindow_) return target_.BindDraw();
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, size.x, size.y);
+    };
+    bindDraw();
     glClearColor(view.background.r, view.background.g, view.background.b, 1.0f);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -230,8 +237,12 @@ void Renderer::Render(const World& world, glm::ivec2 size, float dt) {
     done(Pass::WorldUi);
     // The vignette and the HUD go onto the resolved picture: a full-screen blend there touches
     // each pixel once instead of each sample, and the HUD's straight edges need no multisampling.
-    target_.Resolve();
-    target_.BindResolved();
+    if (drewToWindow_) {
+        bindDraw();
+    } else {
+        target_.Resolve();
+        target_.BindResolved();
+    }
     done(Pass::Resolve);
     DrawVignette(glm::vec2(size));
     done(Pass::Vignette);
@@ -244,6 +255,20 @@ void Renderer::Render(const World& world, glm::ivec2 size, float dt) {
     stats_.uiElements = ui_->DrawnCount();
     stats_.particles = effects_->ParticleCount();
     stats_.triangles = scene_.TriangleCount();
+}
+
+void Renderer::Present(glm::ivec2 windowSize) const {
+    if (!drewToWindow_) target_.Present(windowSize);
+}
+
+std::vector<std::uint8_t> Renderer::ReadPixels() const {
+    if (!drewToWindow_) return target_.Read();
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(lastSize_.x) * lastSize_.y * 4);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, lastSize_.x, lastSize_.y, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
 }
 
 IdBuffer Renderer::RenderIds(const World& world, glm::ivec2 size) {

@@ -45,9 +45,12 @@ public:
     /// advance the characters' poses.
     void Render(const World& world, glm::ivec2 size, float dt);
     /// Shows the last picture in the window.
-    void Present(glm::ivec2 windowSize) const { target_.Present(windowSize); }
+    void Present(glm::ivec2 windowSize) const;
     /// RGBA8 of the last picture, rows bottom-up.
-    std::vector<std::uint8_t> ReadPixels() const { return target_.Read(); }
+    std::vector<std::uint8_t> ReadPixels() const;
+    /// Draws straight into the window's back buffer when nothing is multisampled, so presenting
+    /// costs no full-screen copy (the window must then be drawn at its drawable size).
+    void SetDrawToWindow(bool on) { drawToWindow_ = on; }
     /// Renders the objects' ids instead of their colours (scene meshes and characters).
     IdBuffer RenderIds(const World& world, glm::ivec2 size);
 
@@ -106,6 +109,9 @@ private:
     Quality quality_;
     Stats stats_;
     bool passTiming_ = false;
+    bool drawToWindow_ = false;
+    bool drewToWindow_ = false;  // the last frame went straight into the window
+    glm::ivec2 lastSize_{0};
     double passMs_[static_cast<int>(Pass::Count)] = {};
 };
 

@@ -93,11 +93,11 @@ vec3 Shoulder(vec3 c) {
 
 void main() {
     float alpha = vColor.a;
-    int material = int(vParams.x + 0.5);
-    if (material == 2) {
-        fragColor = vec4(vColor.rgb * alpha, alpha);
-        return;
-    }
+    // One program per material (MATERIAL is defined ahead of this source): a software GL runs
+    // both sides of a branch its pixels disagree on, so matte surfaces must not carry the gloss.
+#if MATERIAL == 2
+    fragColor = vec4(vColor.rgb * alpha, alpha);
+#else
     vec3 albedo = vAlbedo;
     vec3 n = normalize(vNormal);
     vec3 l = -normalize(uLightDir);
@@ -109,16 +109,17 @@ void main() {
     vec3 ambient = mix(ground, sky, n.y * 0.5 + 0.5);
     vec3 sun = uLightColor;  // linear
     vec3 c = albedo * (ambient + sun * wrapped * mix(0.35, 1.0, shadow) * 0.85);
+#if MATERIAL == 1
     vec3 v = normalize(uCameraPos - vWorld);
-    if (material == 1) {
-        vec3 h = normalize(l + v);
-        c += sun * pow(max(dot(n, h), 0.0), 48.0) * 0.35 * shadow;
-        c += albedo * pow(1.0 - max(dot(n, v), 0.0), 3.0) * 0.25;
-    }
+    vec3 h = normalize(l + v);
+    c += sun * pow(max(dot(n, h), 0.0), 48.0) * 0.35 * shadow;
+    c += albedo * pow(1.0 - max(dot(n, v), 0.0), 3.0) * 0.25;
+#endif
     c = pow(Shoulder(c), vec3(1.0 / 2.2));
     float fog = smoothstep(40.0, 110.0, length(uCameraPos - vWorld));
     c = mix(c, uFogColor, fog);
     fragColor = vec4(c * alpha, alpha);
+#endif
 }
 )";
 
@@ -210,7 +211,11 @@ SceneRenderer::~SceneRenderer() {
 
 bool SceneRenderer::Init(const char* header, int shadowSize, std::string* error) {
     shadowSize_ = shadowSize;
-    if (!lit_.Build(header, kVertex, kLitFragment, error)) return false;
+    for (int m = 0; m < kMaterials; ++m) {
+        const std::string withMaterial =
+            std::string(header) + "#define MATERIAL " + std::to_string(m) + "\n";
+        if (!lit_[m].Build(withMaterial.c_str(), kVertex, kLitFragment, error)) return false;
+    }
     if (!ids_.Build(header, kVertex, kIdFragment, error)) return false;
     if (!depth_.Build(header, kDepthVertex, kDepthFragment, error)) return false;
     glGenBuffers(1, &instanceBuffer_);
@@ -248,7 +253,8 @@ void SceneRenderer::Add(const GpuMesh* mesh, const glm::mat4& model, glm::vec4 c
                          static_cast<float>((id >> 16) & 0xFF) / 255.0f),
                {}},
               castShadows,
-              glm::dot(glm::vec3(model[3]) - view.position, view.forward)};
+              glm::dot(glm::vec3(model[3]) - view.position, view.forward),
+              std::clamp(material, 0, kMaterials - 1)};
     const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(model)));
     for (int c = 0; c < 3; ++c) item.instance.normal[c] = normal[c];
     if (color.a < 0.999f) {
@@ -352,7 +358,8 @@ void SceneRenderer::UploadInstances(const std::vector<const Item*>& items) {
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data.data());
 }
 
-void SceneRenderer::DrawItems(const std::vector<Item>& items, bool shadowCastersOnly) {
+void SceneRenderer::DrawItems(const std::vector<Item>& items, bool shadowCastersOnly,
+                              const ShaderProgram* byMaterial) {
     std::vector<const Item*> list;
     list.reserve(items.size());
     for (const Item& i : items)
@@ -364,17 +371,26 @@ void SceneRenderer::DrawItems(const std::vector<Item>& items, bool shadowCasters
     if (&items == &opaque_) {
         std::stable_sort(list.begin(), list.end(),
                          [](const Item* a, const Item* b) { return a->depth < b->depth; });
+        const auto batch = [&](const Item* i) {
+            return reinterpret_cast<std::uintptr_t>(i->mesh) * kMaterials +
+                   static_cast<std::uintptr_t>(byMaterial ? i->material : 0);
+        };
         batchRank_.clear();
-        for (const Item* i : list) batchRank_.try_emplace(i->mesh, batchRank_.size());
+        for (const Item* i : list) batchRank_.try_emplace(batch(i), batchRank_.size());
         std::stable_sort(list.begin(), list.end(), [&](const Item* a, const Item* b) {
-            return batchRank_[a->mesh] < batchRank_[b->mesh];
+            return batchRank_[batch(a)] < batchRank_[batch(b)];
         });
     }
     UploadInstances(list);
     std::size_t start = 0;
+    int program = -1;
     while (start < list.size()) {
+        const int material = byMaterial ? list[start]->material : 0;
         std::size_t end = start + 1;
-        while (end < list.size() && list[end]->mesh == list[start]->mesh) ++end;
+        while (end < list.size() && list[end]->mesh == list[start]->mesh &&
+               (!byMaterial || list[end]->material == material))
+            ++end;
+        if (byMaterial && material != program) byMaterial[program = material].Use();
         const GpuMesh& mesh = *list[start]->mesh;
         glBindVertexArray(mesh.vao);
         glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
@@ -454,23 +470,25 @@ void SceneRenderer::DrawOpaque(const CameraView& view) {
     glFrontFace(GL_CW);  // the view mirrors x
     glDisable(GL_BLEND);
     UseLit(view);
-    DrawItems(opaque_, false);
+    DrawItems(opaque_, false, lit_);
 }
 
 void SceneRenderer::UseLit(const CameraView& view) {
-    lit_.Use();
-    lit_.Set("uViewProjection", view.viewProjection);
-    lit_.Set("uLightViewProjection", lightViewProjection_);
-    lit_.Set("uLightDir", lightDir_);
-    lit_.Set("uLightColor", glm::pow(lightColor_, glm::vec3(2.2f)));
-    lit_.Set("uAmbient", ambient_);
-    lit_.Set("uCameraPos", view.position);
-    lit_.Set("uFogColor", glm::vec3(view.background));
-    lit_.Set("uShadowTexel", 1.0f / static_cast<float>(shadowSize_));
-    lit_.Set("uShadows", shadows_ ? 1 : 0);
+    for (const ShaderProgram& lit : lit_) {
+        lit.Use();
+        lit.Set("uViewProjection", view.viewProjection);
+        lit.Set("uLightViewProjection", lightViewProjection_);
+        lit.Set("uLightDir", lightDir_);
+        lit.Set("uLightColor", glm::pow(lightColor_, glm::vec3(2.2f)));
+        lit.Set("uAmbient", ambient_);
+        lit.Set("uCameraPos", view.position);
+        lit.Set("uFogColor", glm::vec3(view.background));
+        lit.Set("uShadowTexel", 1.0f / static_cast<float>(shadowSize_));
+        lit.Set("uShadows", shadows_ ? 1 : 0);
+        lit.Set("uShadowMap", 0);
+    }
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, shadowTexture_);
-    lit_.Set("uShadowMap", 0);
 }
 
 void SceneRenderer::DrawTransparent(const CameraView& view) {
@@ -485,7 +503,7 @@ void SceneRenderer::DrawTransparent(const CameraView& view) {
     glCullFace(GL_BACK);
     glFrontFace(GL_CW);
     UseLit(view);
-    DrawItems(transparent_, false);
+    DrawItems(transparent_, false, lit_);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
 }

@@ -49,14 +49,15 @@ private:
     struct Instance {
         glm::mat4 model;
         glm::vec4 color;
-        glm::vec4 params;  // x: material (0 matte, 1 glossy, 2 unlit), yzw: pick id in RGB
+        glm::vec4 params;     // x: material (0 matte, 1 glossy, 2 unlit), yzw: pick id in RGB
         glm::vec3 normal[3];  // the model's inverse transpose, once per instance
     };
     struct Item {
         const GpuMesh* mesh;
         Instance instance;
         bool castShadows;
-        float depth;  // along the view, for sorting the transparent ones
+        float depth;  // along the view, for sorting
+        int material;
     };
     struct RigEntry {
         CharacterRig rig;
@@ -66,10 +67,14 @@ private:
     void Add(const GpuMesh* mesh, const glm::mat4& model, glm::vec4 color, int material,
              std::uint32_t pick, bool castShadows, const CameraView& view);
     void UseLit(const CameraView& view);
-    void DrawItems(const std::vector<Item>& items, bool shadowCastersOnly);
+    /// `byMaterial`: one program per material, switched between batches; null draws all with
+    /// the program in use.
+    void DrawItems(const std::vector<Item>& items, bool shadowCastersOnly,
+                   const ShaderProgram* byMaterial = nullptr);
     void UploadInstances(const std::vector<const Item*>& items);
 
-    ShaderProgram lit_, depth_, ids_;
+    static constexpr int kMaterials = 3;  // matte, glossy, unlit
+    ShaderProgram lit_[kMaterials], depth_, ids_;
     MeshCache meshes_;
     unsigned instanceBuffer_ = 0;
     std::size_t instanceCapacity_ = 0;
@@ -82,7 +87,7 @@ private:
     std::unordered_map<std::uint64_t, RigEntry> rigs_;
     std::uint64_t collectFrame_ = 0;
     std::size_t triangles_ = 0;
-    std::unordered_map<const GpuMesh*, std::size_t> batchRank_;
+    std::unordered_map<std::uintptr_t, std::size_t> batchRank_;
 
     glm::vec3 lightDir_{0.35f, -0.85f, 0.4f};
     glm::vec3 lightColor_{1.0f, 0.97f, 0.9f};

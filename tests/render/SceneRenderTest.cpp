@@ -34,12 +34,10 @@ TEST(RenderQuality, SoftwareGlGetsNoMultisamplingAndASmallerShadowMap) {
         const char* renderer;
         bool software;
     };
-    for (const Case& c : {Case{"llvmpipe (LLVM 15.0.6, 256 bits)", true},
-                          Case{"softpipe", true},
-                          Case{"Google SwiftShader", true},
-                          Case{"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
-                          Case{"NVIDIA GeForce RTX 3060/PCIe/SSE2", false},
-                          Case{"", false}}) {
+    for (const Case& c :
+         {Case{"llvmpipe (LLVM 15.0.6, 256 bits)", true}, Case{"softpipe", true},
+          Case{"Google SwiftShader", true}, Case{"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+          Case{"NVIDIA GeForce RTX 3060/PCIe/SSE2", false}, Case{"", false}}) {
         const Renderer::Quality q = Renderer::QualityFor(c.renderer);
         EXPECT_EQ(q.samples, c.software ? 0 : 4) << c.renderer;
         EXPECT_EQ(q.shadowSize, c.software ? 512 : 1024) << c.renderer;
@@ -136,6 +134,45 @@ TEST_F(SceneRender, TransparentMeshesBlendOverWhatIsBehind) {
     const glm::ivec4 c = Pixel(int(p.x), int(p.y));
     EXPECT_GT(c.r, 60);  // the glass's red
     EXPECT_GT(c.b, 40);  // the floor's blue through it
+}
+
+// Seen from above, a thin see-through box shows its top once, as a plane of its colour does:
+// its bottom, seen through it, must not darken it a second time.
+TEST_F(SceneRender, ASeeThroughBoxShowsItsNearSideOnce) {
+    PlanCamera();
+    Floor({0.2f, 0.2f, 0.9f, 1});
+    const glm::vec4 glass(1, 0.8f, 0.2f, 0.5f);
+    Box("Slab", {-2, 0.2f, 0}, {2, 0.1f, 2}, glass);
+    Box("Sheet", {2, 0.25f, 0}, {2, 1, 2}, glass, "plane");
+    s.Start();
+    Render();
+    const CameraView view = CameraView::FromWorld(s.world(), glm::vec2(kSize));
+    const glm::vec3 slab = view.WorldToScreen({-2, 0.25f, 0});
+    const glm::vec3 sheet = view.WorldToScreen({2, 0.25f, 0});
+    const glm::ivec4 a = Pixel(int(slab.x), int(slab.y)), b = Pixel(int(sheet.x), int(sheet.y));
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(a[c], b[c], 6) << "channel " << c;
+}
+
+// Drawn straight into the window (software GL) or through the offscreen picture, the frame is
+// the same, HUD and vignette included.
+TEST_F(SceneRender, DrawingIntoTheWindowGivesTheOffscreenPicture) {
+    PlanCamera();
+    Floor();
+    Box("Pillar", {0, 1, 0}, {1, 2, 1}, {0.9f, 0.5f, 0.5f, 1});
+    Box("Glass", {0, 1, -2}, {3, 2, 0.1f}, {1, 0.2f, 0.2f, 0.5f});
+    Sun();
+    s.Start();
+    renderer_->Render(s.world(), kSize, 1.0f / 60.0f);
+    const std::vector<std::uint8_t> offscreen = renderer_->ReadPixels();
+    renderer_->SetDrawToWindow(true);
+    renderer_->Render(s.world(), kSize, 1.0f / 60.0f);
+    const std::vector<std::uint8_t> direct = renderer_->ReadPixels();
+    ASSERT_EQ(direct.size(), offscreen.size());
+    int worst = 0;
+    for (std::size_t i = 0; i < direct.size(); i += 4)
+        for (std::size_t c = 0; c < 3; ++c)
+            worst = std::max(worst, std::abs(int(direct[i + c]) - int(offscreen[i + c])));
+    EXPECT_LE(worst, 1);
 }
 
 TEST_F(SceneRender, CharactersAreBuiltFromTheirAnimatorAndBody) {
