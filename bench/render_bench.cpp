@@ -17,6 +17,9 @@
 #include "platform/runtime/Runtime.hpp"
 #include "platform/scene/World.hpp"
 #include "render/GlWindow.hpp"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
 #include "render/Renderer.hpp"
 
 namespace {
@@ -35,7 +38,7 @@ struct Clinic {
 
     /// The clinic `seconds` into play; with `played` the loop script plays it (patients,
     /// balloons and bills on screen), else it stands at its opening view.
-    explicit Clinic(float seconds = 1.0f, bool played = false) {
+    explicit Clinic(float seconds = 1.0f, bool played = false, bool shown = false) {
         RegisterGameTypes();
         const std::filesystem::path root = COUCHSIDE_SOURCE_DIR "/content";
         AnimatorController::SetContentRoot(root);
@@ -43,7 +46,7 @@ struct Clinic {
         if (!content->LoadScene(root / "clinic/clinic.scene.json")) return;
         std::string error;
         window = GlWindow::Create(
-            {.width = kPhone.x, .height = kPhone.y, .hidden = true, .resizable = false}, &error);
+            {.width = kPhone.x, .height = kPhone.y, .hidden = !shown, .resizable = false}, &error);
         if (!window) return;
         renderer = Renderer::Create(*window, &error);
         if (!renderer) return;
@@ -62,11 +65,13 @@ struct Clinic {
         }
         ok = true;
     }
+    /// Each clinic has its own context: a bench makes its own current before drawing.
+    bool Use() const { return ok && SDL_GL_MakeCurrent(window->Handle(), window->Context()) == 0; }
 };
 
 void Frame(benchmark::State& state, float vignette) {
     static Clinic clinic;
-    if (!clinic.ok) {
+    if (!clinic.Use()) {
         state.SkipWithError("no GL context or clinic");
         return;
     }
@@ -87,7 +92,7 @@ void BM_ClinicFrameWithoutVignette(benchmark::State& state) {
 // the median of the pairs' differences.
 void Pairs(benchmark::State& state, float first, float second) {
     static Clinic& clinic = *new Clinic;
-    if (!clinic.ok) {
+    if (!clinic.Use()) {
         state.SkipWithError("no GL context or clinic");
         return;
     }
@@ -121,7 +126,7 @@ void BM_EqualFramesDiffer(benchmark::State& state) {
 // pipelined frame): medians over the iterations, in milliseconds.
 void BM_ClinicPasses(benchmark::State& state) {
     static Clinic& clinic = *new Clinic(15.0f, true);
-    if (!clinic.ok) {
+    if (!clinic.Use()) {
         state.SkipWithError("no GL context or clinic");
         return;
     }
@@ -148,7 +153,7 @@ BENCHMARK(BM_ClinicFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 // In play: patients on couches with their balloons, the player carrying, bills on the desk.
 void BM_PlayedClinicFrame(benchmark::State& state) {
     static Clinic& clinic = *new Clinic(15.0f, true);
-    if (!clinic.ok) {
+    if (!clinic.Use()) {
         state.SkipWithError("no GL context or clinic");
         return;
     }
@@ -158,6 +163,31 @@ void BM_PlayedClinicFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PlayedClinicFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// As the game's window shows it: drawn straight into a shown window and swapped, with nothing
+// pacing it, so the frame rate it could hold reads as 1000 / time.
+void BM_PlayedClinicWindowFrame(benchmark::State& state) {
+    static Clinic& clinic = *new Clinic(15.0f, true, true);
+    if (!clinic.Use()) {
+        state.SkipWithError("no GL context or clinic");
+        return;
+    }
+    clinic.renderer->SetDrawToWindow(true);
+    std::vector<double> ms;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        clinic.renderer->Render(clinic.runtime.GetWorld(), kPhone, 1.0f / 60.0f);
+        clinic.window->Swap();
+        glFinish();
+        ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                .count());
+    }
+    std::sort(ms.begin(), ms.end());
+    state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+    state.counters["worst_ms"] = ms.back();
+    state.counters["fps"] = 1000.0 / ms[ms.size() / 2];
+}
+BENCHMARK(BM_PlayedClinicWindowFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_VignetteCost)->Unit(benchmark::kMillisecond)->Iterations(400);
 BENCHMARK(BM_EqualFramesDiffer)->Unit(benchmark::kMillisecond)->Iterations(400);
 BENCHMARK(BM_ClinicFrameWithoutVignette)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -176,6 +176,129 @@ def rows_callgrind(build):
                 f"{total:,} ({total // frames:,} a frame)", None, None)]
 
 
+class Display:
+    """A private Xvfb on the benchmark cores for the window rows (the window's swap lands in it,
+    so it is part of what a frame costs); DISPLAY points at it while open."""
+
+    def __enter__(self):
+        r, w = os.pipe()
+        self.proc = subprocess.Popen(["taskset", "-c", BENCH_CORES, "Xvfb", "-displayfd", str(w),
+                                      "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                                     pass_fds=(w,), stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+        os.close(w)
+        with os.fdopen(r) as f:
+            number = f.readline().strip()
+        self.env = dict(os.environ, DISPLAY=":" + number)
+        return self
+
+    def __exit__(self, *exc):
+        self.proc.terminate()
+        self.proc.wait()
+
+
+def launched(cmd, env):
+    """Runs cmd on the benchmark cores with its launch stamped (COUCHSIDE_LAUNCHED_NS, the
+    clock the programs read at their first frame); returns its output and peak resident kB."""
+    full = ["flock", LOCK, "taskset", "-c", BENCH_CORES] + cmd
+    env = dict(env, COUCHSIDE_LAUNCHED_NS=str(time.clock_gettime_ns(time.CLOCK_MONOTONIC)))
+    proc = subprocess.Popen(full, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                            text=True)
+    out = proc.stdout.read()
+    # flock and taskset exec the program, so the child's peak is the program's own.
+    _, status, usage = os.wait4(proc.pid, 0)
+    proc.returncode = os.waitstatus_to_exitcode(status)
+    if proc.returncode != 0:
+        raise subprocess.CalledProcessError(proc.returncode, cmd, out)
+    return out, usage.ru_maxrss
+
+
+def script_file(d, events):
+    path = os.path.join(d, f"script{len(os.listdir(d))}.json")
+    with open(path, "w") as f:
+        json.dump({"screen": [540, 960], "events": events}, f)
+    return path
+
+
+def loop_script(d, seconds):
+    """The clinic loop's input script, ending with a quit after `seconds`."""
+    with open(os.path.join(ROOT, "tests", "app", "scripts", "clinic_loop.json")) as f:
+        events = [e for e in json.load(f)["events"] if e["t"] < seconds]
+    return script_file(d, events + [{"t": seconds, "app": "quit"}])
+
+
+def game_window(build, env, d, script):
+    exe = os.path.join(build, "src", "app", "couchside")
+    save = tempfile.mkdtemp(prefix="couchside_bench_", dir=d)
+    out, rss = launched([exe, "--save-dir", save, "--content", os.path.join(ROOT, "content"),
+                         "--input", script], env)
+    m = re.search(r"couchside: (\d+) frames in ([\d.]+) s \(([\d.]+) fps\); after the first: "
+                  r"frame to frame median ([\d.]+) ms, p99 ([\d.]+) ms, worst ([\d.]+) ms; "
+                  r"work median ([\d.]+) ms, p99 ([\d.]+) ms, worst ([\d.]+) ms; first frame "
+                  r"shown ([\d.]+) ms after launch, its work ([\d.]+) ms", out)
+    if not m:
+        raise KeyError("no frame report in the game's log: " + out[-200:])
+    keys = ("frames", "seconds", "fps", "med", "p99", "worst", "work_med", "work_p99",
+            "work_worst", "first", "first_work")
+    return dict(zip(keys, map(float, m.groups()))), rss
+
+
+def median(values):
+    return sorted(values)[len(values) // 2]
+
+
+def rows_window(build):
+    """The game's window on software GL: frame rate and worst frame, start-up and memory beside
+    a bare SDL window, the vignette's cost."""
+    rows = []
+    bare = os.path.join(build, "bench", "bare_window")
+    with Display() as display, tempfile.TemporaryDirectory() as d:
+        env = display.env
+        runs = gbench(build, "render_bench", ["--benchmark_filter=PlayedClinicWindowFrame|"
+                                              "VignetteCost|EqualFramesDiffer"])
+        w = find(runs, "BM_PlayedClinicWindowFrame")
+        threads = os.environ.get("LP_NUM_THREADS", "default")
+        rows.append(Row(f"window frame 540x960 llvmpipe (LP_NUM_THREADS {threads}), in play, "
+                        "unpaced (median / p99)", ">= 60 fps", "60 fps",
+                        f"{w['fps']:.0f} fps ({1000 / w['fps']:.1f} / {w['p99_ms']:.1f} ms)",
+                        w["fps"] / 60, w["fps"] >= 60))
+        v, e = find(runs, "BM_VignetteCost"), find(runs, "BM_EqualFramesDiffer")
+        rows.append(Row("vignette, median difference of paired frames", "<= 2 ms",
+                        f"equal pairs {e['difference_ms']:.2f} ms",
+                        f"{v['difference_ms']:.2f} ms", v["difference_ms"] / 2,
+                        v["difference_ms"] <= 2))
+        played, rss_played = game_window(build, env, d, loop_script(d, 30))
+        rows.append(Row("game window, loop script 30 s, paced to 60: fps", ">= 60",
+                        "the pace, 60", f"{played['fps']:.1f} (work median {played['work_med']:.1f}"
+                        f", p99 {played['work_p99']:.1f} ms)", played["fps"] / 60,
+                        played["fps"] >= 59.5))
+        rows.append(Row("  worst frame to frame after the first", "<= 33 ms", "-",
+                        f"{played['worst']:.1f} ms (p99 {played['p99']:.1f})",
+                        played["worst"] / 33, played["worst"] <= 33))
+        firsts, bares = [], []
+        quit_at_once = script_file(d, [{"t": 0, "app": "quit"}])
+        for _ in range(5):  # alternated, so drifting load falls on both alike
+            out, _ = launched([bare], env)
+            bares.append(float(re.search(r"first frame shown ([\d.]+) ms", out).group(1)))
+            firsts.append(game_window(build, env, d, quit_at_once)[0]["first"])
+        f, b = median(firsts), median(bares)
+        rows.append(Row("first frame after launch (median of 5)", "<= 2x", f"bare window {b:.0f} ms",
+                        f"{f:.0f} ms", f / b, f / b <= 2))
+        _, rss_bare = launched([bare, "600"], env)  # about as long as the 10 s below
+        _, rss_game = game_window(build, env, d, loop_script(d, 10))
+        rows.append(Row("peak resident memory, 10 s in a window", "<= 1.5x",
+                        f"bare window {rss_bare / 1024:.0f} MB", f"{rss_game / 1024:.0f} MB",
+                        rss_game / rss_bare, rss_game / rss_bare <= 1.5))
+        save = tempfile.mkdtemp(prefix="couchside_bench_", dir=d)
+        _, rss_headless = launched([os.path.join(build, "src", "app", "couchside"), "--headless",
+                                    "--seconds", "600", "--save-dir", save, "--content",
+                                    os.path.join(ROOT, "content")], env)
+        rows.append(Row("peak resident memory, headless 600 s", "<= 20 MB", "20 MB",
+                        f"{rss_headless / 1024:.1f} MB", rss_headless / 1024 / 20,
+                        rss_headless / 1024 <= 20))
+    return rows
+
+
 SECTIONS = {
     "routines": rows_routines,
     "clinic": rows_clinic,
@@ -183,6 +306,7 @@ SECTIONS = {
     "nav": rows_nav,
     "prefs": rows_prefs,
     "callgrind": rows_callgrind,
+    "window": rows_window,
 }
 
 

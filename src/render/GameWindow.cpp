@@ -156,23 +156,31 @@ public:
                 continue;
             }
             Frame();
-            if (frames_ == 1) firstFrameMs_ = MillisecondsSinceLaunch();
-            work_.Add((Now() - frameStart) * 1e3);
-            // Frame to frame, as a player sees it; a pause's idle time is no frame.
-            if (lastStart_ > 0.0) intervals_.Add((frameStart - lastStart_) * 1e3);
-            lastStart_ = frameStart;
+            const double workMs = (Now() - frameStart) * 1e3;
+            // The first frame is start-up (it compiles what the GL draws with) and is reported
+            // as such; the loop's figures start from the second.
+            if (frames_ == 1) {
+                firstFrameMs_ = MillisecondsSinceLaunch();
+                firstWorkMs_ = workMs;
+            } else {
+                work_.Add(workMs);
+                // Frame to frame, as a player sees it; a pause's idle time is no frame.
+                if (lastStart_ > 0.0) intervals_.Add((frameStart - lastStart_) * 1e3);
+            }
+            lastStart_ = frames_ == 1 ? 0.0 : frameStart;
             Pace(frameStart);
         }
         const double seconds = Now() - begun;
         if (frames_ > 0 && seconds > 0.0) {
-            char line[320];
+            char line[400];
             std::snprintf(line, sizeof line,
-                          "couchside: %d frames in %.1f s (%.1f fps); frame to frame median "
-                          "%.1f ms, p99 %.1f ms, worst %.1f ms; work median %.1f ms, p99 %.1f ms, "
-                          "worst %.1f ms; first frame shown %.0f ms after launch",
+                          "couchside: %d frames in %.1f s (%.1f fps); after the first: frame to "
+                          "frame median %.1f ms, p99 %.1f ms, worst %.1f ms; work median %.1f ms, "
+                          "p99 %.1f ms, worst %.1f ms; first frame shown %.0f ms after launch, "
+                          "its work %.0f ms",
                           frames_, seconds, frames_ / seconds, intervals_.Percentile(0.5),
                           intervals_.Percentile(0.99), intervals_.Worst(), work_.Percentile(0.5),
-                          work_.Percentile(0.99), work_.Worst(), firstFrameMs_);
+                          work_.Percentile(0.99), work_.Worst(), firstFrameMs_, firstWorkMs_);
             Log::Info(line);
         }
     }
@@ -283,7 +291,7 @@ private:
     int frames_ = 0;
     double last_ = 0.0;
     double lastStart_ = 0.0;
-    double firstFrameMs_ = 0.0;
+    double firstFrameMs_ = 0.0, firstWorkMs_ = 0.0;
     FrameTimes intervals_, work_;
 };
 
