@@ -79,6 +79,7 @@ void GameObject::SetParent(GameObject* parent, bool keepWorldPose) {
         SetRotation(worldRot);
         const glm::vec3 ps = parent_ ? parent_->LossyScale() : glm::vec3(1.0f);
         localScale_ = worldScale / ps;
+        PoseChanged();
     }
     const bool wasActive = activeInHierarchy_;
     RecomputeActive(parent_ ? parent_->activeInHierarchy_ : true);
@@ -112,10 +113,24 @@ bool GameObject::IsDescendantOf(const GameObject& ancestor) const {
     return false;
 }
 
+void GameObject::MarkStale() {
+    stale_ = kAllStale;
+    for (GameObject* c : children_) c->PoseChanged();
+}
+
+const glm::mat4& GameObject::WorldMatrix() const {
+    if (stale_ & kMatrixStale) {
+        const glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) *
+                                glm::mat4_cast(localRotation_) *
+                                glm::scale(glm::mat4(1.0f), localScale_);
+        worldMatrix_ = parent_ ? parent_->WorldMatrix() * local : local;
+        stale_ &= static_cast<std::uint8_t>(~kMatrixStale);
+    }
+    return worldMatrix_;
+}
+
 glm::mat4 GameObject::LocalToWorld() const {
-    glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) *
-                      glm::mat4_cast(localRotation_) * glm::scale(glm::mat4(1.0f), localScale_);
-    return parent_ ? parent_->LocalToWorld() * local : local;
+    return WorldMatrix();
 }
 
 glm::vec3 GameObject::Position() const {
@@ -124,26 +139,40 @@ glm::vec3 GameObject::Position() const {
 
 void GameObject::SetPosition(glm::vec3 p) {
     localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+    PoseChanged();
 }
 
 glm::quat GameObject::Rotation() const {
-    return parent_ ? parent_->Rotation() * localRotation_ : localRotation_;
+    if (stale_ & kRotationStale) {
+        worldRotation_ = parent_ ? parent_->Rotation() * localRotation_ : localRotation_;
+        stale_ &= static_cast<std::uint8_t>(~kRotationStale);
+    }
+    return worldRotation_;
 }
 
 void GameObject::SetRotation(glm::quat q) {
     localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->Rotation()) * q : q);
+    PoseChanged();
 }
 
 glm::vec3 GameObject::LossyScale() const {
-    return parent_ ? parent_->LossyScale() * localScale_ : localScale_;
+    if (stale_ & kScaleStale) {
+        lossyScale_ = parent_ ? parent_->LossyScale() * localScale_ : localScale_;
+        stale_ &= static_cast<std::uint8_t>(~kScaleStale);
+    }
+    return lossyScale_;
 }
 
 glm::vec3 GameObject::TransformPoint(glm::vec3 local) const {
-    return glm::vec3(LocalToWorld() * glm::vec4(local, 1.0f));
+    return glm::vec3(WorldMatrix() * glm::vec4(local, 1.0f));
 }
 
 glm::vec3 GameObject::InverseTransformPoint(glm::vec3 world) const {
-    return glm::vec3(glm::inverse(LocalToWorld()) * glm::vec4(world, 1.0f));
+    if (stale_ & kInverseStale) {
+        worldInverse_ = glm::inverse(WorldMatrix());
+        stale_ &= static_cast<std::uint8_t>(~kInverseStale);
+    }
+    return glm::vec3(worldInverse_ * glm::vec4(world, 1.0f));
 }
 
 void GameObject::LookAt(glm::vec3 point, glm::vec3 up) {

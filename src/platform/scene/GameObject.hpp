@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -64,14 +65,27 @@ public:
     bool IsDescendantOf(const GameObject& ancestor) const;
 
     // --- Transform (metres, degrees for Euler angles) -----------------------------------------
+    // World values are cached and derived again only after a local pose in the chain changed.
     glm::vec3 LocalPosition() const { return localPosition_; }
-    void SetLocalPosition(glm::vec3 p) { localPosition_ = p; }
+    void SetLocalPosition(glm::vec3 p) {
+        localPosition_ = p;
+        PoseChanged();
+    }
     glm::quat LocalRotation() const { return localRotation_; }
-    void SetLocalRotation(glm::quat q) { localRotation_ = glm::normalize(q); }
+    void SetLocalRotation(glm::quat q) {
+        localRotation_ = glm::normalize(q);
+        PoseChanged();
+    }
     glm::vec3 LocalEuler() const { return EulerFromQuat(localRotation_); }
-    void SetLocalEuler(glm::vec3 degrees) { localRotation_ = QuatFromEuler(degrees); }
+    void SetLocalEuler(glm::vec3 degrees) {
+        localRotation_ = QuatFromEuler(degrees);
+        PoseChanged();
+    }
     glm::vec3 LocalScale() const { return localScale_; }
-    void SetLocalScale(glm::vec3 s) { localScale_ = s; }
+    void SetLocalScale(glm::vec3 s) {
+        localScale_ = s;
+        PoseChanged();
+    }
 
     glm::vec3 Position() const;
     void SetPosition(glm::vec3 p);
@@ -115,12 +129,42 @@ public:
     T* GetInParent() const {
         return static_cast<T*>(GetInParent(T::StaticType()));
     }
+    /// Every component that is a T, in order: a view walked in place, so it allocates nothing
+    /// (frame code calls it). Adding components to the object ends the walk's validity.
     template <class T>
-    std::vector<T*> GetAll() const {
-        std::vector<T*> out;
-        for (const auto& c : components_)
-            if (c->Type().IsA(T::StaticType())) out.push_back(static_cast<T*>(c.get()));
-        return out;
+    class ComponentsOf {
+    public:
+        using Slot = std::unique_ptr<Component>;
+        class Iterator {
+        public:
+            Iterator(const Slot* at, const Slot* end) : at_(at), end_(end) { Skip(); }
+            T* operator*() const { return static_cast<T*>(at_->get()); }
+            Iterator& operator++() {
+                ++at_;
+                Skip();
+                return *this;
+            }
+            bool operator==(const Iterator& other) const { return at_ == other.at_; }
+
+        private:
+            void Skip() {
+                while (at_ != end_ && !(*at_)->Type().IsA(T::StaticType())) ++at_;
+            }
+            const Slot* at_;
+            const Slot* end_;
+        };
+        explicit ComponentsOf(const std::vector<Slot>& list)
+            : begin_(list.data()), end_(list.data() + list.size()) {}
+        Iterator begin() const { return {begin_, end_}; }
+        Iterator end() const { return {end_, end_}; }
+
+    private:
+        const Slot* begin_;
+        const Slot* end_;
+    };
+    template <class T>
+    ComponentsOf<T> GetAll() const {
+        return ComponentsOf<T>(components_);
     }
     const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
 
@@ -128,6 +172,13 @@ private:
     friend class World;
 
     void RecomputeActive(bool parentActive);
+    /// Marks this object's and every descendant's cached world values stale. A stale object's
+    /// descendants are all stale, so the walk stops at one already marked.
+    void PoseChanged() {
+        if (stale_ != kAllStale) MarkStale();
+    }
+    void MarkStale();
+    const glm::mat4& WorldMatrix() const;
 
     World* world_;
     ObjectId id_;
@@ -143,6 +194,20 @@ private:
     glm::vec3 localPosition_{0.0f};
     glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 localScale_{1.0f};
+    // The cache: each value with its own stale bit, so reading one derives only what it needs.
+    enum : std::uint8_t {
+        kMatrixStale = 1,
+        kInverseStale = 2,
+        kRotationStale = 4,
+        kScaleStale = 8
+    };
+    static constexpr std::uint8_t kAllStale =
+        kMatrixStale | kInverseStale | kRotationStale | kScaleStale;
+    mutable std::uint8_t stale_ = kAllStale;
+    mutable glm::mat4 worldMatrix_{1.0f};
+    mutable glm::mat4 worldInverse_{1.0f};
+    mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    mutable glm::vec3 lossyScale_{1.0f};
     std::vector<std::unique_ptr<Component>> components_;
 };
 

@@ -107,6 +107,7 @@ void World::Reparent(GameObject& object, GameObject* parent) {
     auto& from = object.parent_ ? object.parent_->children_ : roots_;
     std::erase(from, &object);
     object.parent_ = parent;
+    object.PoseChanged();
     (parent ? parent->children_ : roots_).push_back(&object);
 }
 
@@ -192,6 +193,7 @@ GameObject& World::Instantiate(const GameObject& source, glm::vec3 position, glm
     }
     if (parent) {
         root.parent_ = parent;
+        root.PoseChanged();
         parent->children_.push_back(&root);
     } else {
         roots_.push_back(&root);
