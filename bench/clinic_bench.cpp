@@ -20,6 +20,11 @@
 namespace cs::bench {
 namespace {
 
+using test::ClinicPlay;
+using test::FrameRecord;
+using test::kFrameDt;
+using test::kWarmupSeconds;
+
 constexpr int kSteadyFrames = 60 * 60;  // one game minute a repetition
 
 ClinicPlay& SteadyClinic() {
@@ -31,65 +36,45 @@ ClinicPlay& SteadyClinic() {
     return *play;
 }
 
-/// Counts objects freed, so a frame that made or freed objects can be told from one that did not.
-struct DestroyCounter final : WorldSystem {
-    std::uint64_t destroyed = 0;
-    void OnObjectDestroyed(GameObject&) override { ++destroyed; }
-};
-
 void BM_ClinicFrame(benchmark::State& state) {
     ClinicPlay& play = SteadyClinic();
-    DestroyCounter destroys;
-    play.GetWorld().AddSystem(destroys);
+    std::vector<double> micros;  // the game's part of each frame; reserved, so it never grows
+    micros.reserve(kSteadyFrames);
     // Frames in which objects are made or freed allocate for them (a coin, a book, a patient);
     // the others, most of them, are counted on their own.
-    std::uint64_t quietFrames = 0, quietAllocations = 0;
-    std::vector<double> micros;  // the game's part of each frame
-    micros.reserve(kSteadyFrames);
-    std::uint64_t allocations = 0, frames = 0;
+    std::uint64_t allocations = 0, frames = 0, quietFrames = 0, quietAllocations = 0;
+    std::uint64_t cleanFrames = 0;  // no allocation at all
     double botSeconds = 0.0;
     for (auto _ : state) {
         micros.clear();
-        const test::AllocationScope scope;
-        const std::uint64_t botAllocations = play.Bot().Allocations();
         const double botStart = play.Bot().Seconds();
         for (int i = 0; i < kSteadyFrames; ++i) {
-            const double bot = play.Bot().Seconds();
-            const std::size_t objects = play.GetWorld().ObjectCount();
-            const std::uint64_t destroyed = destroys.destroyed;
-            const std::uint64_t gameAllocations =
-                test::AllocationsOnThisThread() - play.Bot().Allocations();
-            const auto t0 = std::chrono::steady_clock::now();
-            play.Step();
-            const auto t1 = std::chrono::steady_clock::now();
-            if (objects == play.GetWorld().ObjectCount() && destroyed == destroys.destroyed) {
+            const FrameRecord r = play.StepRecorded();
+            micros.push_back(r.micros);
+            allocations += r.allocations;
+            cleanFrames += r.allocations == 0 ? 1 : 0;
+            if (!r.madeOrFreed) {
                 ++quietFrames;
-                quietAllocations +=
-                    test::AllocationsOnThisThread() - play.Bot().Allocations() - gameAllocations;
+                quietAllocations += r.allocations;
             }
-            micros.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count() -
-                             (play.Bot().Seconds() - bot) * 1e6);
         }
-        // The timings' buffer is reserved, so it adds none of its own.
-        allocations += scope.Count() - (play.Bot().Allocations() - botAllocations);
         botSeconds += play.Bot().Seconds() - botStart;
         frames += kSteadyFrames;
     }
-    play.GetWorld().RemoveSystem(destroys);
     std::sort(micros.begin(), micros.end());
     double sum = 0;
     for (double m : micros) sum += m;
     const double mean = sum / static_cast<double>(micros.size());
+    const auto perFrame = [](std::uint64_t n, std::uint64_t of) {
+        return static_cast<double>(n) / static_cast<double>(std::max<std::uint64_t>(of, 1));
+    };
     state.counters["mean_us"] = mean;
     state.counters["p99_us"] = micros[micros.size() * 99 / 100];
     state.counters["worst_us"] = micros.back();
-    state.counters["allocs_per_frame"] =
-        static_cast<double>(allocations) / static_cast<double>(frames);
-    state.counters["quiet_allocs_per_frame"] =
-        static_cast<double>(quietAllocations) /
-        static_cast<double>(std::max<std::uint64_t>(quietFrames, 1));
-    state.counters["quiet_frame_share"] =
-        static_cast<double>(quietFrames) / static_cast<double>(frames);
+    state.counters["allocs_per_frame"] = perFrame(allocations, frames);
+    state.counters["quiet_allocs_per_frame"] = perFrame(quietAllocations, quietFrames);
+    state.counters["quiet_frame_share"] = perFrame(quietFrames, frames);
+    state.counters["clean_frame_share"] = perFrame(cleanFrames, frames);
     state.counters["x_real_time"] = kFrameDt * 1e6 / mean;
     state.counters["bot_us"] = botSeconds * 1e6 / static_cast<double>(frames);
     state.SetItemsProcessed(static_cast<std::int64_t>(frames));
@@ -110,13 +95,17 @@ int CountFrames(int frames) {
     return 0;
 }
 
-/// Prints the call stack of every allocation the game's frames make after the warm-up.
+/// Prints the call stack of every allocation the game's frames make after the warm-up, each
+/// frame closed by a line saying whether it made or freed objects.
 int TraceFrames(int frames) {
     ClinicPlay& play = SteadyClinic();
     for (int i = 0; i < frames; ++i) {
         test::TraceAllocations(true);
-        play.Step();
+        const FrameRecord r = play.StepRecorded();
         test::TraceAllocations(false);
+        std::fprintf(stderr, "== frame %d %s, %llu allocations\n", i,
+                     r.madeOrFreed ? "made or freed objects" : "quiet",
+                     static_cast<unsigned long long>(r.allocations));
     }
     return 0;
 }

@@ -108,6 +108,7 @@ struct CodePoint {
 
 std::vector<CodePoint> SplitUtf8(const std::string& text) {
     std::vector<CodePoint> out;
+    out.reserve(text.size());  // at most one a byte: one allocation, not one per doubling
     for (std::size_t i = 0; i < text.size();) {
         std::size_t len = Utf8SequenceLength(static_cast<unsigned char>(text[i]));
         // A truncated or malformed sequence counts its lead byte alone.
@@ -310,6 +311,7 @@ Routine LevelManager::TypeWriterEffect(TextLabel& label, std::string line) {
     for (const CodePoint& c : characters) units += c.utf16Units;
 
     label.text.clear();
+    label.text.reserve(line.size());  // typed in place, without regrowing as it lengthens
     if (units == 0) co_return;
     const double perUnit = static_cast<double>(typeWriterEffectDuration) / units;
 

@@ -45,7 +45,7 @@ int AlignIndex(const std::string& a) {
 }  // namespace
 
 void UiRenderer::Layout(const World& world, glm::vec2 screenSize) {
-    rects_ = UiLayout::Compute(world, screenSize);
+    UiLayout::Compute(world, screenSize, rects_);
     drawn_ = 0;
 }
 

@@ -18,7 +18,7 @@
 #include "platform/services/Log.hpp"
 #include "support/AllocationCounter.hpp"
 
-namespace cs::bench {
+namespace cs::test {
 
 inline constexpr float kFrameDt = 1.0f / 60.0f;
 /// Game seconds of play before a steady state: the tutorial done, the second room bought and
@@ -30,15 +30,15 @@ inline constexpr double kWarmupSeconds = 600.0;
 class CountedBot final : public InputSource {
 public:
     void Pump(Input& input, World& world) override {
-        const std::uint64_t allocations = test::AllocationsOnThisThread();
+        const std::uint64_t allocations = AllocationsOnThisThread();
         const auto start = std::chrono::steady_clock::now();
         CALLGRIND_TOGGLE_COLLECT;  // under callgrind, the count is the game's alone
-        const bool tracing = test::TraceAllocations(false);
+        const bool tracing = TraceAllocations(false);
         bot_.Pump(input, world);
-        test::TraceAllocations(tracing);
+        TraceAllocations(tracing);
         CALLGRIND_TOGGLE_COLLECT;
         seconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        allocations_ += test::AllocationsOnThisThread() - allocations;
+        allocations_ += AllocationsOnThisThread() - allocations;
     }
     const Autoplayer& Bot() const { return bot_; }
     double Seconds() const { return seconds_; }
@@ -48,6 +48,19 @@ private:
     Autoplayer bot_;
     double seconds_ = 0.0;
     std::uint64_t allocations_ = 0;
+};
+
+/// Counts objects freed, so a frame that made or freed objects can be told from one that did not.
+struct DestroyCounter final : WorldSystem {
+    std::uint64_t destroyed = 0;
+    void OnObjectDestroyed(GameObject&) override { ++destroyed; }
+};
+
+/// One frame as the game saw it, the autoplayer's own thinking taken out.
+struct FrameRecord {
+    double micros = 0.0;
+    std::uint64_t allocations = 0;
+    bool madeOrFreed = false;  // objects were instantiated or destroyed (a coin, a book, a patient)
 };
 
 class ClinicPlay {
@@ -68,8 +81,12 @@ public:
         runtime_.GetInput().SetSource(&bot_);
         runtime_.GetWorld().Start();
         runtime_.GetWorld().SetMaxFixedStepsPerFrame(0);  // as the headless game runs
+        runtime_.GetWorld().AddSystem(destroys_);
     }
-    ~ClinicPlay() { runtime_.GetInput().SetSource(nullptr); }
+    ~ClinicPlay() {
+        runtime_.GetWorld().RemoveSystem(destroys_);
+        runtime_.GetInput().SetSource(nullptr);
+    }
 
     World& GetWorld() { return runtime_.GetWorld(); }
     void Step() { runtime_.GetWorld().Step(kFrameDt); }
@@ -78,11 +95,31 @@ public:
     }
     const CountedBot& Bot() const { return bot_; }
 
+    FrameRecord StepRecorded() {
+        World& world = runtime_.GetWorld();
+        const double bot = bot_.Seconds();
+        const std::uint64_t botAllocations = bot_.Allocations();
+        const std::size_t objects = world.ObjectCount();
+        const std::uint64_t destroyed = destroys_.destroyed;
+        const std::uint64_t allocations = AllocationsOnThisThread();
+        const auto start = std::chrono::steady_clock::now();
+        Step();
+        const auto end = std::chrono::steady_clock::now();
+        FrameRecord r;
+        r.micros = std::chrono::duration<double, std::micro>(end - start).count() -
+                   (bot_.Seconds() - bot) * 1e6;
+        r.allocations =
+            AllocationsOnThisThread() - allocations - (bot_.Allocations() - botAllocations);
+        r.madeOrFreed = objects != world.ObjectCount() || destroyed != destroys_.destroyed;
+        return r;
+    }
+
 private:
     // The library goes last: components point at the assets it owns.
     std::optional<ContentLibrary> library_;
     CountedBot bot_;
+    DestroyCounter destroys_;
     Runtime runtime_;
 };
 
-}  // namespace cs::bench
+}  // namespace cs::test

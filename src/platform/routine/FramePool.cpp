@@ -8,7 +8,7 @@ namespace cs {
 namespace {
 
 constexpr std::size_t kGrain = 16;
-constexpr std::size_t kClasses = 128;  // frames up to 2 KiB are pooled
+constexpr std::size_t kClasses = 512;  // frames up to 8 KiB are pooled (a few routines' are big)
 constexpr std::size_t kChunkBytes = std::size_t{64} * 1024;
 // Chunks on cache-line boundaries: a 64-byte frame is then exactly one line.
 constexpr std::align_val_t kChunkAlign{64};

@@ -7,13 +7,14 @@
 
 namespace cs {
 
-std::vector<const FieldInfo*> ComponentType::AllFields() const {
+const std::vector<const FieldInfo*>& ComponentType::AllFields() const {
+    if (allFieldsKnown_) return allFields_;
     std::vector<const ComponentType*> chain;
     for (const ComponentType* t = this; t; t = t->base) chain.push_back(t);
-    std::vector<const FieldInfo*> out;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-        for (const FieldInfo& f : (*it)->fields) out.push_back(&f);
-    return out;
+        for (const FieldInfo& f : (*it)->fields) allFields_.push_back(&f);
+    allFieldsKnown_ = true;
+    return allFields_;
 }
 
 const FieldInfo* ComponentType::FindField(std::string_view fieldName) const {

@@ -28,9 +28,15 @@ struct ComponentType {
             if (t == &other) return true;
         return false;
     }
-    std::vector<const FieldInfo*> AllFields() const;
+    /// Base fields first. Gathered on the first call and kept: instantiating walks it per
+    /// component. Types are described once at start-up and never change afterwards.
+    const std::vector<const FieldInfo*>& AllFields() const;
     const FieldInfo* FindField(std::string_view fieldName) const;
     const OperationInfo* FindOperation(std::string_view opName) const;
+
+private:
+    mutable std::vector<const FieldInfo*> allFields_;
+    mutable bool allFieldsKnown_ = false;
 };
 
 /// Description of a data-asset type (for example "sickness", read from content/sicknesses/).

@@ -126,13 +126,25 @@ float UiLayout::ScaleFactor(const Canvas& canvas, glm::vec2 screenSize) {
 }
 
 std::vector<UiRect> UiLayout::Compute(const World& world, glm::vec2 screenSize) {
-    std::vector<Tree> trees;
+    std::vector<UiRect> out;
+    Compute(world, screenSize, out);
+    return out;
+}
+
+void UiLayout::Compute(const World& world, glm::vec2 screenSize, std::vector<UiRect>& out) {
+    // The game runs on one thread; the canvases' list keeps its capacity between calls.
+    static std::vector<Tree> trees;
+    trees.clear();
+    out.clear();
     for (GameObject* root : world.Roots()) FindRootCanvases(*root, trees);
-    std::stable_sort(trees.begin(), trees.end(), [](const Tree& a, const Tree& b) {
+    // A stable insertion sort: a handful of canvases, and stable_sort would take a buffer.
+    const auto before = [](const Tree& a, const Tree& b) {
         if (a.canvas->worldSpace != b.canvas->worldSpace) return !a.canvas->worldSpace;
         return a.canvas->sortOrder < b.canvas->sortOrder;
-    });
-    std::vector<UiRect> out;
+    };
+    for (std::size_t i = 1; i < trees.size(); ++i)
+        for (std::size_t j = i; j > 0 && before(trees[j], trees[j - 1]); --j)
+            std::swap(trees[j], trees[j - 1]);
     const CameraView view = CameraView::FromWorld(world, screenSize);
     for (const Tree& t : trees) {
         Walk walk{&world, t.canvas, 1.0f, &out, t.canvas->worldSpace ? nullptr : &view, {}};
@@ -159,7 +171,6 @@ std::vector<UiRect> UiLayout::Compute(const World& world, glm::vec2 screenSize) 
         LayoutChildren(walk, *t.root, min, max, Frame{}, alpha, interactable);
     }
     for (std::size_t i = 0; i < out.size(); ++i) out[i].order = static_cast<int>(i);
-    return out;
 }
 
 const UiRect* UiLayout::Find(const std::vector<UiRect>& rects, const GameObject& object) {
@@ -169,7 +180,8 @@ const UiRect* UiLayout::Find(const std::vector<UiRect>& rects, const GameObject&
 }
 
 Button* UiLayout::HitTest(const World& world, glm::vec2 screenSize, glm::vec2 point) {
-    const std::vector<UiRect> rects = Compute(world, screenSize);
+    static std::vector<UiRect> rects;  // one thread; kept so a press allocates nothing
+    Compute(world, screenSize, rects);
     for (auto it = rects.rbegin(); it != rects.rend(); ++it) {
         if (it->canvas->worldSpace || !it->interactable || !it->Contains(point)) continue;
         for (Button* b : it->object->GetAll<Button>())

@@ -36,6 +36,8 @@ public:
     static float ScaleFactor(const Canvas& canvas, glm::vec2 screenSize);
     /// Every active object under a root canvas, screen-space canvases first by sortOrder.
     static std::vector<UiRect> Compute(const World& world, glm::vec2 screenSize);
+    /// The same into `out` (cleared first), which keeps its capacity from frame to frame.
+    static void Compute(const World& world, glm::vec2 screenSize, std::vector<UiRect>& out);
     /// The laid-out rect of `object`, or null when it is not part of an active canvas tree.
     static const UiRect* Find(const std::vector<UiRect>& rects, const GameObject& object);
     /// The topmost clickable button of a screen-space canvas under `point` (pixels), or null.
