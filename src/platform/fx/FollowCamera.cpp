@@ -42,10 +42,7 @@ struct Box {
 /// The world bounds of the meshes in `root`'s tree (inactive ones too when `all`).
 void AddMeshes(const GameObject& root, bool all, Box& box) {
     if (!all && !root.ActiveInHierarchy()) return;
-    // Walked in place, not through GetAll: the camera does this every frame.
-    for (const auto& c : root.Components()) {
-        if (!c->Type().IsA(MeshRenderer::StaticType())) continue;
-        const auto* m = static_cast<const MeshRenderer*>(c.get());
+    for (const MeshRenderer* m : root.GetAll<MeshRenderer>()) {
         if (!all && !m->Enabled()) continue;
         glm::vec3 half = m->size * 0.5f;
         if (m->shape == "plane") half.y = 0.0f;
