@@ -30,7 +30,6 @@ namespace {
 
 using namespace cs;
 
-constexpr int kAgents = 500;
 constexpr float kDt = 1.0f / 60.0f;
 
 struct Piece {
@@ -100,10 +99,11 @@ glm::vec3 RandomPoint(std::mt19937& rng) {
 // --- Crowd step ----------------------------------------------------------------------------
 
 void BM_CrowdNavSystem(benchmark::State& state) {
+    const int agentCount = static_cast<int>(state.range(0));
     ClinicScene scene;
     std::mt19937 rng(7);
     std::vector<NavAgent*> agents;
-    for (int i = 0; i < kAgents; ++i) {
+    for (int i = 0; i < agentCount; ++i) {
         GameObject& o = scene.world.CreateObject("Walker");
         o.SetLocalPosition(RandomPoint(rng));
         agents.push_back(&o.Add<NavAgent>());
@@ -128,18 +128,19 @@ void BM_CrowdNavSystem(benchmark::State& state) {
 }
 
 void BM_CrowdBareDetour(benchmark::State& state) {
+    const int agentCount = static_cast<int>(state.range(0));
     NavTiledMesh mesh;
     const std::vector<Piece> pieces = Clinic();
     for (const Piece& p : pieces) mesh.SetBox(&p, BoxOf(p));
     mesh.Update();
     dtCrowd* crowd = dtAllocCrowd();
-    crowd->init(512, 0.6f, mesh.Mesh());
+    crowd->init(agentCount + 12, 0.6f, mesh.Mesh());
     ConfigureCrowd(*crowd);
     const dtCrowdAgentParams params = CrowdAgentParams(0.35f, 1.8f, 3.5f, 8.0f);
     std::mt19937 rng(7);
     const glm::vec3 ext(2.0f);
     std::vector<int> ids;
-    for (int i = 0; i < kAgents; ++i) {
+    for (int i = 0; i < agentCount; ++i) {
         const std::optional<NavPoint> at = mesh.Nearest(RandomPoint(rng), ext);
         if (!at) continue;
         ids.push_back(crowd->addAgent(&at->position.x, &params));
@@ -312,8 +313,9 @@ void BM_WallHidesBareRecast(benchmark::State& state) {
     state.counters["tiles"] = static_cast<double>(tiles.size());
 }
 
-BENCHMARK(BM_CrowdNavSystem)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CrowdBareDetour)->Unit(benchmark::kMillisecond);
+// 500 walkers, and the 1,000 of a clinic many times the authored one.
+BENCHMARK(BM_CrowdNavSystem)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CrowdBareDetour)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WallHidesNavSystem)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WallHidesBareRecast)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstBuildNavSystem)->Unit(benchmark::kMillisecond);
@@ -342,7 +344,8 @@ int main(int argc, char** argv) {
         std::printf("%s: %.3f ms against %.3f ms bare, ratio %.2f\n", what, o->second, b->second,
                     o->second / b->second);
     };
-    ratio("crowd step, 500 agents", "BM_CrowdNavSystem", "BM_CrowdBareDetour");
+    ratio("crowd step, 500 agents", "BM_CrowdNavSystem/500", "BM_CrowdBareDetour/500");
+    ratio("crowd step, 1000 agents", "BM_CrowdNavSystem/1000", "BM_CrowdBareDetour/1000");
     ratio("mesh change, wall hides", "BM_WallHidesNavSystem", "BM_WallHidesBareRecast");
     benchmark::Shutdown();
     return 0;

@@ -141,8 +141,10 @@ def rows_headless(build):
 
 def rows_nav(build):
     runs = gbench(build, "nav_bench", ["--benchmark_filter=Crowd"])
-    return [ratio_row("crowd step, 500 walkers", 1.0, runs, "BM_CrowdNavSystem",
-                      "BM_CrowdBareDetour", "stock DetourCrowd")]
+    return [ratio_row("crowd step, 500 walkers", 1.0, runs, "BM_CrowdNavSystem/500",
+                      "BM_CrowdBareDetour/500", "stock DetourCrowd"),
+            ratio_row("crowd step, 1,000 walkers", 0.5, runs, "BM_CrowdNavSystem/1000",
+                      "BM_CrowdBareDetour/1000", "stock DetourCrowd")]
 
 
 def rows_prefs(build):

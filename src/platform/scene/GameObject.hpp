@@ -137,7 +137,7 @@ public:
         using Slot = std::unique_ptr<Component>;
         class Iterator {
         public:
-            Iterator(const Slot* at, const Slot* end) : at_(at), end_(end) { Skip(); }
+            Iterator(const Slot* first, const Slot* last) : at_(first), end_(last) { Skip(); }
             T* operator*() const { return static_cast<T*>(at_->get()); }
             Iterator& operator++() {
                 ++at_;

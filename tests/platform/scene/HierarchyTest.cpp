@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include <glm/gtc/epsilon.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/scene/SingleInstance.hpp"
 #include "support/CountingComponent.hpp"
@@ -39,6 +44,75 @@ TEST(Hierarchy, ReparentingKeepsOrDropsTheWorldPose) {
     b.SetParent(&p, false);
     // Local (1,0,0) under a parent turned 90 degrees about y lands on its -z side.
     ExpectNear(b.Position(), {10, 0, -1});
+}
+
+// World values are cached: after each change anywhere in the chain, every one of them must
+// match the product of the local poses worked out from scratch.
+TEST(Hierarchy, WorldPoseFollowsEveryChangeInTheChain) {
+    SceneBuilder s;
+    GameObject& top = s.Object("Top");
+    GameObject& mid = s.Object("Mid", &top);
+    GameObject& leaf = s.Object("Leaf", &mid);
+    GameObject& other = s.Object("Other");
+    other.SetLocalPosition({-3, 0, 2});
+    other.SetLocalEuler({0, 45, 0});
+    leaf.SetLocalPosition({0, 1, 2});
+    const auto fromScratch = [](const GameObject& o) {
+        glm::mat4 m(1.0f);
+        for (const GameObject* p = &o; p; p = p->Parent())
+            m = glm::translate(glm::mat4(1.0f), p->LocalPosition()) *
+                glm::mat4_cast(p->LocalRotation()) * glm::scale(glm::mat4(1.0f), p->LocalScale()) *
+                m;
+        return m;
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"top moves",
+         [&] {
+             top.SetLocalPosition({5, 0, -1});
+         }},
+        {"mid turns",
+         [&] {
+             mid.SetLocalEuler({0, 90, 0});
+         }},
+        {"top scales",
+         [&] {
+             top.SetLocalScale({2, 2, 2});
+         }},
+        {"mid placed in the world",
+         [&] {
+             mid.SetPosition({1, 1, 1});
+         }},
+        {"top turned in the world",
+         [&] {
+             top.SetRotation(QuatFromEuler({10, 0, 30}));
+         }},
+        {"mid under another parent", [&] { mid.SetParent(&other); }},
+        {"the other parent moves",
+         [&] {
+             other.SetLocalPosition({0, 4, 0});
+         }},
+        {"leaf moves itself",
+         [&] {
+             leaf.SetLocalPosition({2, 0, 0});
+         }},
+        {"mid back to the root", [&] { mid.SetParent(nullptr, false); }},
+    };
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        (void)leaf.Position();  // fill the caches before the change
+        (void)leaf.Rotation();
+        (void)leaf.LossyScale();
+        (void)leaf.InverseTransformPoint({0, 0, 0});
+        change();
+        const glm::mat4 m = fromScratch(leaf);
+        ExpectNear(leaf.Position(), glm::vec3(m[3]));
+        ExpectNear(leaf.TransformPoint({1, 0, 0}), glm::vec3(m * glm::vec4(1, 0, 0, 1)));
+        ExpectNear(leaf.InverseTransformPoint(glm::vec3(m * glm::vec4(0, 2, 0, 1))), {0, 2, 0});
+        ExpectNear(leaf.Forward(), glm::normalize(glm::vec3(m[2])));
+        glm::vec3 scale(1.0f);
+        for (const GameObject* p = &leaf; p; p = p->Parent()) scale *= p->LocalScale();
+        ExpectNear(leaf.LossyScale(), scale);
+    }
 }
 
 TEST(Hierarchy, EulerDegreesRoundTrip) {
