@@ -99,7 +99,7 @@ def rows_clinic(build):
         Row(f"  frames making or freeing no object ({c['quiet_frame_share']:.0%})", "0", "-",
             f"{c['quiet_allocs_per_frame']:.3f}", None, c["quiet_allocs_per_frame"] == 0),
         Row("  share of frames allocating nothing", "100%", "-",
-            f"{c['clean_frame_share']:.1%}", None, c["clean_frame_share"] == 1.0),
+            f"{c.get('clean_frame_share', 0.0):.1%}", None, c.get("clean_frame_share") == 1.0),
         Row("in-process speed, full play (the game's part)", "info", "real time",
             f"{c['x_real_time']:.0f}x", c["x_real_time"], None),
         Row("the autoplayer's own thinking a frame", "info", "-", f"{c['bot_us']:.1f} us",
