@@ -178,10 +178,9 @@ TEST(ClinicFeedback, APurchaseBurstsSoundsAndPulsesOnceInItsFrame) {
         ASSERT_TRUE(zone.isPurchased);
         EXPECT_EQ(LevelManager::instance->money, 90) << "feedback costs nothing";
         EXPECT_EQ(f.recorder.FramesOf(Sound::Purchase), std::set<std::uint64_t>{bought});
-        if (haptics)
-            EXPECT_EQ(f.recorder.pulses, std::vector<std::uint64_t>{bought});
-        else
-            EXPECT_TRUE(f.recorder.pulses.empty());
+        const std::vector<std::uint64_t> expected =
+            haptics ? std::vector<std::uint64_t>{bought} : std::vector<std::uint64_t>{};
+        EXPECT_EQ(f.recorder.pulses, expected);
         int bursting = 0;
         for (GameObject* o : f.world().AllObjects())
             if (const ParticleEffect* p = o->IsTemplate() || o->Name() != "PurchaseBurst"
@@ -233,7 +232,9 @@ TEST(ClinicFeedback, AFullStackShowsItsSign) {
     while (!player.Stack().Full()) {
         player.AddBook(sickness);
         f.Steps(1);
-        if (!player.Stack().Full()) EXPECT_FALSE(sign.ActiveSelf()) << "one more fits";
+        if (!player.Stack().Full()) {
+            EXPECT_FALSE(sign.ActiveSelf()) << "one more fits";
+        }
     }
     EXPECT_TRUE(sign.ActiveSelf());
     ASSERT_TRUE(player.UseBookAndReOrder(sickness));
