@@ -18,7 +18,7 @@ namespace cs {
 namespace {
 
 // The walkable mesh is built in tiles over the surfaces' extent, so its cost grows with the
-// area: a clinic is tens of metres across, and 200 m keeps the worst build in a few seconds.
+// area: a clinic is tens of metres across, and the mesh holds a 200 m square (4096 tiles).
 constexpr float kMaxSurfaceSide = 200.0f;
 
 void RequireSize(glm::vec3 size, float most, std::string_view field, const RuleCheck& check) {

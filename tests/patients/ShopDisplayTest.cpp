@@ -138,6 +138,18 @@ TEST_F(DeskFixture, PaymentThanksLeavesPickupsAndSendsThePatientOut) {
     EXPECT_TRUE(shop->WaitingPatientsList.empty());
 }
 
+TEST_F(DeskFixture, TheLargestPaymentLandsWholeInEvenPiles) {
+    f.s.Start();
+    PatientDisplay& p = Queue({5, 0, -3.95f});
+    p.moneyCount = 100;  // the most a couch may pay
+    PlayerAtDesk();
+    f.s.Seconds(3.5);
+    EXPECT_EQ(Pickups(), 100);
+    for (GameObject* slot : moneySlots) EXPECT_EQ(slot->Children().size(), 50u);
+    // The pile's top coin stands where the stack height puts it.
+    EXPECT_NEAR(moneySlots[0]->Children().back()->LocalPosition().y, 49 * 0.12f, 1e-4f);
+}
+
 TEST_F(DeskFixture, CashierTakesPaymentsWithNobodyAtTheDesk) {
     f.s.runtime().Prefs().SetInt(keys::HaveCashier, 1);
     f.s.Start();

@@ -436,6 +436,10 @@ std::vector<glm::vec3> NavSystem::FindPath(glm::vec3 from, glm::vec3 to, float s
     return impl_->mesh.StraightPath(from, to, glm::vec3(searchRadius));
 }
 
+int NavSystem::TileCount() const {
+    return impl_->mesh.TileCount();
+}
+
 void NavSystem::RebuildNow() {
     impl_->Sync();
 }

@@ -33,6 +33,8 @@ public:
     std::vector<glm::vec3> FindPath(glm::vec3 from, glm::vec3 to, float searchRadius = 2.0f) const;
     /// Rebuilds what changed now instead of at the next frame.
     void RebuildNow();
+    /// Tiles the walkable mesh holds.
+    int TileCount() const;
 
     void OnFrame(float dt) override;
 

@@ -12,10 +12,18 @@ namespace cs {
 namespace {
 
 // 32-bit poly refs: tile and poly bits share 22 bits, the rest is the salt that tells a rebuilt
-// tile's polygons from the old ones.
-constexpr int kTileBits = 11;
-constexpr int kPolyBits = 11;
+// tile's polygons from the old ones (Detour needs at least 10). 4096 tiles of 3.2 m hold a
+// 200 m square floor, the largest a surface may be; a tile of an ordinary room has a few dozen
+// polygons.
+constexpr int kTileBits = 12;
+constexpr int kPolyBits = 10;
+constexpr int kMaxTiles = 1 << kTileBits;
+constexpr int kMaxTilePolys = 1 << kPolyBits;
 constexpr int kQueryNodes = 2048;
+
+int PolyCount(const unsigned char* data) {
+    return reinterpret_cast<const dtMeshHeader*>(data)->polyCount;
+}
 
 }  // namespace
 
@@ -27,8 +35,8 @@ NavTiledMesh::NavTiledMesh(NavBuildSettings settings)
     dtNavMeshParams params{};
     params.orig[0] = params.orig[1] = params.orig[2] = 0.0f;
     params.tileWidth = params.tileHeight = settings.TileSize();
-    params.maxTiles = 1 << kTileBits;
-    params.maxPolys = 1 << kPolyBits;
+    params.maxTiles = kMaxTiles;
+    params.maxPolys = kMaxTilePolys;
     mesh_->init(&params);
     query_->init(mesh_, kQueryNodes);
 }
@@ -74,27 +82,48 @@ const NavBox* NavTiledMesh::FindBox(const void* key) const {
 }
 
 int NavTiledMesh::Update() {
-    int changed = 0;
+    int changed = 0, full = 0, crowded = 0;
     for (const auto& [tx, tz] : dirty_) {
+        const dtTileRef old = mesh_->getTileRefAt(tx, tz, 0);
+        // A full mesh takes no new tile: building one would only be thrown away.
+        if (!old && tiles_ >= kMaxTiles) {
+            ++full;
+            continue;
+        }
         scratch_.clear();
         for (const auto& [key, box] : boxes_)
             if (builder_.Touches(box, tx, tz)) scratch_.push_back(box);
         NavTileData data = scratch_.empty() ? NavTileData{} : builder_.Build(tx, tz, scratch_);
 
-        const dtTileRef old = mesh_->getTileRefAt(tx, tz, 0);
         if (!old && data.Empty()) continue;
-        if (old) mesh_->removeTile(old, nullptr, nullptr);
+        if (old) {
+            mesh_->removeTile(old, nullptr, nullptr);
+            --tiles_;
+        }
         ++changed;
         if (data.Empty()) continue;
         const int size = data.Size();
         unsigned char* raw = data.Release();
-        if (dtStatusFailed(mesh_->addTile(raw, size, DT_TILE_FREE_DATA, 0, nullptr))) {
+        if (PolyCount(raw) > kMaxTilePolys) {
             dtFree(raw);
-            Log::Warning("nav: tile (" + std::to_string(tx) + ", " + std::to_string(tz) +
-                         ") has too many polygons; left out of the walkable mesh");
+            ++crowded;
+        } else if (dtStatusFailed(mesh_->addTile(raw, size, DT_TILE_FREE_DATA, 0, nullptr))) {
+            dtFree(raw);
+            ++full;
+        } else {
+            ++tiles_;
         }
     }
     dirty_.clear();
+    // One line for the whole rebuild, however many tiles were left out.
+    if (full > 0)
+        Log::Warning("nav: the walkable mesh is full (" + std::to_string(kMaxTiles) +
+                     " tiles, a 200 m square); " + std::to_string(full) +
+                     " more tiles were not built");
+    if (crowded > 0)
+        Log::Warning("nav: " + std::to_string(crowded) + " tiles have more than " +
+                     std::to_string(kMaxTilePolys) +
+                     " polygons and were left out of the walkable mesh");
     return changed;
 }
 
@@ -118,8 +147,8 @@ std::vector<glm::vec3> NavTiledMesh::StraightPath(glm::vec3 from, glm::vec3 to,
     int count = 0;
     const float* s = &start->position.x;
     const float* g = &goal->position.x;
-    if (dtStatusFailed(query_->findPath(start->poly, goal->poly, s, g, filter_, polys, &count,
-                                        kMaxPolys)) ||
+    if (dtStatusFailed(
+            query_->findPath(start->poly, goal->poly, s, g, filter_, polys, &count, kMaxPolys)) ||
         count == 0)
         return {};
     // A partial corridor ends short of the goal: aim at the nearest point of its last polygon.
@@ -143,12 +172,7 @@ bool NavTiledMesh::IsValid(std::uint32_t poly) const {
 }
 
 int NavTiledMesh::TileCount() const {
-    int n = 0;
-    for (int i = 0; i < mesh_->getMaxTiles(); ++i) {
-        const dtMeshTile* t = static_cast<const dtNavMesh*>(mesh_)->getTile(i);
-        if (t && t->header) ++n;
-    }
-    return n;
+    return tiles_;
 }
 
 }  // namespace cs

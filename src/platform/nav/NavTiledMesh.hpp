@@ -63,6 +63,7 @@ private:
     std::unordered_map<const void*, NavBox> boxes_;
     std::vector<NavBox> scratch_;
     std::set<std::pair<int, int>> dirty_;
+    int tiles_ = 0;  // tiles in the mesh
 };
 
 }  // namespace cs

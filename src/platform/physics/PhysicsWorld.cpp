@@ -104,21 +104,28 @@ void PhysicsWorld::Impl::Add(Collider& c) {
     if (isMover) RegroupBesideMover(c.Object());
 }
 
+// Looking at the object's own colliders, not at every live one, keeps adding n colliders (a
+// payment's coins) from costing n² here.
+template <class F>
+void PhysicsWorld::Impl::ForEachRecord(const GameObject& object, F&& f) {
+    for (Collider* c : object.GetAll<Collider>())
+        if (c->body_) f(*static_cast<ColliderRecord*>(c->body_));
+}
+
 bool PhysicsWorld::Impl::HasMover(const GameObject& object) const {
-    for (const auto& r : live)
-        if (r->object == &object && r->kind == ShapeKind::Mover) return true;
-    return false;
+    bool found = false;
+    ForEachRecord(object, [&](const ColliderRecord& r) { found |= r.kind == ShapeKind::Mover; });
+    return found;
 }
 
 void PhysicsWorld::Impl::RegroupBesideMover(const GameObject& object) {
-    // Rare (a mover enabled or disabled), so a walk over the live colliders is fine.
     const bool moves = HasMover(object);
-    for (const auto& r : live) {
-        if (r->object != &object || r->kind == ShapeKind::Mover || r->onMover == moves) continue;
-        dynamics.removeCollisionObject(&r->body);
-        r->SetOnMover(moves);
-        Insert(*r);
-    }
+    ForEachRecord(object, [&](ColliderRecord& r) {
+        if (r.kind == ShapeKind::Mover || r.onMover == moves) return;
+        dynamics.removeCollisionObject(&r.body);
+        r.SetOnMover(moves);
+        Insert(r);
+    });
 }
 
 void PhysicsWorld::Impl::Remove(Collider& c) {

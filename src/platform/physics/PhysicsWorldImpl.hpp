@@ -46,6 +46,9 @@ struct PhysicsWorld::Impl {
     void Remove(Collider& c);
     void Insert(ColliderRecord& r);
     bool HasMover(const GameObject& object) const;
+    /// Calls `f` with the record of each of the object's colliders in the world.
+    template <class F>
+    static void ForEachRecord(const GameObject& object, F&& f);
     /// Colliders beside a mover move with it: their groups follow the mover coming and going.
     void RegroupBesideMover(const GameObject& object);
     /// `refreshBounds`: also refresh broadphase bounds of awake objects (the step does that

@@ -22,6 +22,7 @@ float MemoryPrefs::GetFloat(std::string_view key) const {
 }
 
 void MemoryPrefs::SetFloat(std::string_view key, float value) {
+    if (!Storable(key, value, refused_)) return;
     ++writes_;
     values_.insert_or_assign(std::string(key), value);
 }

@@ -26,6 +26,7 @@ private:
     std::map<std::string, Value, std::less<>> values_;
     std::string problem_;
     mutable std::set<std::string, std::less<>> kindWarned_;
+    std::set<std::string, std::less<>> refused_;  // keys a non-finite value was refused for
     int flushes_ = 0;
     int writes_ = 0;
 };

@@ -28,7 +28,7 @@ std::int32_t PrefsStore::AsInt(std::string_view key, const Value& value,
     constexpr double lo = std::numeric_limits<std::int32_t>::min();
     constexpr double hi = std::numeric_limits<std::int32_t>::max();
     const double r = std::round(static_cast<double>(f));
-    return r <= lo ? std::numeric_limits<std::int32_t>::min()
+    return r <= lo   ? std::numeric_limits<std::int32_t>::min()
            : r >= hi ? std::numeric_limits<std::int32_t>::max()
                      : static_cast<std::int32_t>(r);
 }
@@ -38,6 +38,20 @@ float PrefsStore::AsFloat(std::string_view key, const Value& value,
     if (const auto* f = std::get_if<float>(&value)) return *f;
     WarnOnce(key, "an int", "a float", warned);
     return static_cast<float>(std::get<std::int32_t>(value));
+}
+
+bool PrefsStore::Storable(std::string_view key, float value,
+                          std::set<std::string, std::less<>>& refused) {
+    if (std::isfinite(value)) return true;
+    if (refused.find(key) == refused.end()) {
+        refused.emplace(key);
+        Log::Warning("Saved key \"" + std::string(key) + "\" was not changed: " +
+                     (std::isnan(value) ? "NaN"
+                      : value > 0       ? "inf"
+                                        : "-inf") +
+                     " is not a finite number, so the key keeps its last value.");
+    }
+    return false;
 }
 
 }  // namespace cs

@@ -24,6 +24,8 @@ public:
     virtual void SetInt(std::string_view key, std::int32_t value) = 0;
     /// Absent: 0.0. An int is converted, and the key logged once.
     virtual float GetFloat(std::string_view key) const = 0;
+    /// A value that is not a finite number (NaN, an infinity) is refused: the key keeps its last
+    /// value, and the first refusal for each key is logged.
     virtual void SetFloat(std::string_view key, float value) = 0;
     /// Asks for every write to be made durable; never waits on the disk.
     virtual void Flush() = 0;
@@ -43,6 +45,9 @@ protected:
                               std::set<std::string, std::less<>>& warned);
     static float AsFloat(std::string_view key, const Value& value,
                          std::set<std::string, std::less<>>& warned);
+    /// Whether `value` may be stored under `key`: finite. A refusal is logged once per key.
+    static bool Storable(std::string_view key, float value,
+                         std::set<std::string, std::less<>>& refused);
 };
 
 }  // namespace cs

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -146,8 +147,17 @@ bool LoadRows(sqlite3* db, std::map<std::string, PrefsStore::Value, std::less<>>
                 std::numeric_limits<std::int32_t>::max());
             out.insert_or_assign(std::move(keyText), static_cast<std::int32_t>(v));
         } else {
-            out.insert_or_assign(std::move(keyText),
-                                 static_cast<float>(sqlite3_column_double(select, 2)));
+            // A value no float holds (NULL, NaN, an infinity, beyond the float range), as an
+            // older build or another program may have stored it, is left out: read as absent.
+            const double v = sqlite3_column_type(select, 2) == SQLITE_NULL
+                                 ? std::numeric_limits<double>::quiet_NaN()
+                                 : sqlite3_column_double(select, 2);
+            if (!(std::abs(v) <= std::numeric_limits<float>::max())) {
+                Log::Warning("Saved key \"" + keyText +
+                             "\" holds no finite number; it is read as absent.");
+                continue;
+            }
+            out.insert_or_assign(std::move(keyText), static_cast<float>(v));
         }
     }
     const bool ok = f.code == SQLITE_DONE;
@@ -439,6 +449,7 @@ void SqlitePrefs::SetInt(std::string_view key, std::int32_t value) {
 }
 
 void SqlitePrefs::SetFloat(std::string_view key, float value) {
+    if (!Storable(key, value, refused_)) return;
     Write(key, value);
 }
 

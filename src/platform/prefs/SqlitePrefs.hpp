@@ -76,6 +76,7 @@ private:
     std::string problem_;       // why nothing is saved, when there is no writer
     bool inlineSteps_ = false;  // no thread could be started: the writer works inside each call
     mutable std::set<std::string, std::less<>> kindWarned_;
+    std::set<std::string, std::less<>> refused_;  // keys a non-finite value was refused for
 };
 
 }  // namespace cs

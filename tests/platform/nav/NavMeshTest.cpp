@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "NavTestScene.hpp"
+#include "platform/services/Log.hpp"
 
 namespace cs::test {
 namespace {
@@ -192,6 +193,36 @@ TEST(NavMesh, FloorDistanceMeasuresTheFlatGapToTheFloor) {
     EXPECT_LT(beside, 1.5f);  // 1 m past the edge, plus the erosion
     EXPECT_EQ(n.Nav().FloorDistance({0, 0, -9}), std::numeric_limits<float>::infinity());
     EXPECT_EQ(n.Nav().FloorDistance({0, -5, 0}), std::numeric_limits<float>::infinity());
+}
+
+// The largest floor a surface may be (200 m a side) is walkable end to end; a larger one fills
+// the mesh, which says so in one line and builds no tile it cannot keep.
+TEST(NavMesh, TheLargestFloorIsWalkableWholeAndALargerOneFillsTheMeshWithOneWarning) {
+    Log::SetQuiet(true);
+    {
+        Log::ClearRecent();
+        NavScene n;
+        n.Floor("Floor", {100, 0, 100}, {200, 200});
+        n.s.Start();
+        n.Frame();
+        EXPECT_EQ(n.Nav().TileCount(), 63 * 63);  // 3.2 m tiles
+        const auto path = n.Nav().FindPath({1, 0, 1}, {199, 0, 199});
+        ASSERT_FALSE(path.empty());
+        EXPECT_LT(FlatDistance(path.back(), {199, 0, 199}), 0.5f);
+        EXPECT_EQ(Log::CountAtLeast(LogLevel::Warning), 0u);
+    }
+    {
+        Log::ClearRecent();
+        NavScene n;
+        n.Floor("Floor", {200, 0, 200}, {400, 400});
+        n.s.Start();
+        n.Frame();
+        EXPECT_EQ(n.Nav().TileCount(), 4096);
+        ASSERT_EQ(Log::CountAtLeast(LogLevel::Warning), 1u);
+        EXPECT_EQ(Log::Recent().back().message,
+                  "nav: the walkable mesh is full (4096 tiles, a 200 m square); 11841 more "
+                  "tiles were not built");
+    }
 }
 
 }  // namespace

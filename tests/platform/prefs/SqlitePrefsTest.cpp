@@ -12,12 +12,12 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include "ShimVfs.hpp"
 #include "platform/prefs/MemoryPrefs.hpp"
 #include "platform/prefs/PrefsWriter.hpp"
 #include "platform/prefs/SqlitePrefs.hpp"
 #include "platform/runtime/Runtime.hpp"
 #include "platform/services/Log.hpp"
-#include "ShimVfs.hpp"
 
 namespace cs::test {
 namespace {
@@ -87,7 +87,7 @@ TEST_F(SqlitePrefsTest, ValuesRoundTripThroughTheFileAndMissingKeysReadZero) {
         {"neg", -3.5f},
         {"huge", 1e30f},
         {"tiny", 1e-30f},
-        {"inf", std::numeric_limits<float>::infinity()}};
+        {"largest", std::numeric_limits<float>::max()}};
     {
         auto store = Open();  // the directory does not exist yet
         for (const auto& [k, v] : ints) store->SetInt(k, v ^ 0x55);  // then overwritten
@@ -162,6 +162,57 @@ TEST(MemoryPrefsTest, AKeyReadAsTheOtherKindIsConverted) {
     store.SetInt("playerX", -7);
     EXPECT_EQ(store.GetInt("Money"), 40);
     EXPECT_EQ(store.GetFloat("playerX"), -7.0f);
+}
+
+TEST_F(SqlitePrefsTest, ANonFiniteValueIsNeverStoredAndTheLastGoodOneIsKept) {
+    const float inf = std::numeric_limits<float>::infinity();
+    {
+        auto store = Open();
+        store->SetFloat("x", 2.5f);
+        Log::ClearRecent();
+        for (const float bad : {inf, -inf, std::nanf(""), std::nanf("")}) {
+            store->SetFloat("x", bad);
+            EXPECT_EQ(store->GetFloat("x"), 2.5f);
+        }
+        store->SetFloat("never", std::nanf(""));
+        EXPECT_FALSE(store->HasKey("never"));
+        // One line per key, naming it and what was refused.
+        ASSERT_EQ(Log::CountAtLeast(LogLevel::Warning), 2u);
+        EXPECT_EQ(Log::Recent()[0].message,
+                  "Saved key \"x\" was not changed: inf is not a finite number, so the key "
+                  "keeps its last value.");
+        store->SetFloat("x", -1.0f);  // a good value after bad ones is stored
+    }
+    auto store = Open();
+    EXPECT_EQ(store->GetFloat("x"), -1.0f);
+    EXPECT_FALSE(store->HasKey("never"));
+
+    // The in-memory store refuses the same way.
+    MemoryPrefs memory;
+    memory.SetFloat("y", 4.0f);
+    memory.SetFloat("y", -inf);
+    EXPECT_EQ(memory.GetFloat("y"), 4.0f);
+}
+
+TEST_F(SqlitePrefsTest, AStoredValueNoFloatHoldsIsReadAsAbsent) {
+    Open()->SetFloat("good", 1.5f);
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &raw), SQLITE_OK);
+    // As an older build stored NaN (NULL) and infinities, or another program wrote them.
+    ASSERT_EQ(sqlite3_exec(raw,
+                           "INSERT INTO prefs VALUES('null','float',NULL),('inf','float',9e999),"
+                           "('minf','float',-9e999),('beyond','float',1e300),"
+                           "('edge','float',3.4e38);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+    Log::ClearRecent();
+    auto store = Open();
+    for (const char* key : {"null", "inf", "minf", "beyond"})
+        EXPECT_FALSE(store->HasKey(key)) << key;
+    EXPECT_EQ(store->GetFloat("edge"), 3.4e38f);
+    EXPECT_EQ(store->GetFloat("good"), 1.5f);
+    EXPECT_EQ(Log::CountAtLeast(LogLevel::Warning), 4u);
 }
 
 TEST_F(SqlitePrefsTest, KeysWithQuotesAndSqlAreStoredVerbatim) {
@@ -400,9 +451,9 @@ TEST_F(SqlitePrefsTest, ASecondGameOnTheSameFolderIsRefused) {
     first->SetInt("coins", 1);
     auto second = SqlitePrefs::Open(dir, {});
     EXPECT_TRUE(second.inUse);
-    EXPECT_NE(second.message.find("Another game is already running on the save folder " +
-                                  dir.string()),
-              std::string::npos)
+    EXPECT_NE(
+        second.message.find("Another game is already running on the save folder " + dir.string()),
+        std::string::npos)
         << second.message;
     second.store->SetInt("coins", 2);  // goes nowhere
     second.store.reset();
