@@ -54,7 +54,10 @@ std::vector<Piece> Clinic() {
     for (float rx : {0.0f, 20.0f})
         for (float rz : {0.0f, 20.0f}) {
             for (int i = 0; i < 3; ++i)
-                p.push_back({"Couch", {rx + 5 + 5.0f * i, 0.45f, rz + 17}, {2, 0.9f, 0.8f}, true});
+                p.push_back({"Couch",
+                             {rx + 5 + 5.0f * static_cast<float>(i), 0.45f, rz + 17},
+                             {2, 0.9f, 0.8f},
+                             true});
             p.push_back({"Shelf", {rx + 1.5f, 1, rz + 8}, {0.5f, 2, 2}, true});
             p.push_back({"Shelf", {rx + 1.5f, 1, rz + 12}, {0.5f, 2, 2}, true});
             p.push_back({"Desk", {rx + 14, 0.5f, rz + 6}, {1.6f, 1, 0.8f}, true});
@@ -254,8 +257,9 @@ void BareBuild(rcContext& ctx, const NavBuildSettings& s, const BareTile& t) {
     const int border = s.BorderCells(), cells = s.tileCells + 2 * border;
     const int wh = static_cast<int>(std::ceil(s.agentHeight / ch - 1e-3f));
     const int wc = static_cast<int>(std::floor(s.agentClimb / ch + 1e-3f));
-    const float bmin[3] = {t.tx * tile - pad, -0.3f, t.tz * tile - pad};
-    const float bmax[3] = {(t.tx + 1) * tile + pad, 3.0f + s.agentHeight, (t.tz + 1) * tile + pad};
+    const float tx = static_cast<float>(t.tx), tz = static_cast<float>(t.tz);
+    const float bmin[3] = {tx * tile - pad, -0.3f, tz * tile - pad};
+    const float bmax[3] = {(tx + 1) * tile + pad, 3.0f + s.agentHeight, (tz + 1) * tile + pad};
     rcHeightfield* hf = rcAllocHeightfield();
     rcCreateHeightfield(&ctx, *hf, cells, cells, bmin, bmax, cs, ch);
     rcRasterizeTriangles(&ctx, t.tris.data(), t.areas.data(), static_cast<int>(t.areas.size()), *hf,

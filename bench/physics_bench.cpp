@@ -37,14 +37,17 @@ struct Volume {
 std::vector<Volume> Volumes() {
     std::vector<Volume> out;
     for (int i = 0; i < kTriggers; ++i)
-        out.push_back({{(i % 40) * kSpacing, 0.5f, (i / 40) * kSpacing}, i % 4 == 3});
+        out.push_back(
+            {{static_cast<float>(i % 40) * kSpacing, 0.5f, static_cast<float>(i / 40) * kSpacing},
+             i % 4 == 3});
     return out;
 }
 
 // Each mover walks a 3 m circle at about 3 m/s, so it keeps crossing volumes.
 glm::vec3 MoverAt(int k, long step) {
     const float phase = static_cast<float>(k) * 0.7f;
-    const glm::vec3 base((k % 20) * 5.0f + 1.2f, 0.0f, (k / 20) * 6.0f + 1.2f);
+    const glm::vec3 base(static_cast<float>(k % 20) * 5.0f + 1.2f, 0.0f,
+                         static_cast<float>(k / 20) * 6.0f + 1.2f);
     const float angle = phase + static_cast<float>(step) * kStep * 1.0f;
     return base + glm::vec3(std::cos(angle), 0.0f, std::sin(angle)) * 3.0f;
 }
@@ -245,8 +248,8 @@ int main(int argc, char** argv) {
         std::printf("ratio PhysicsWorldStep / BareBulletStep: %.2f (goal < 1.3)\n",
                     engine->second / bare->second);
         std::printf("events per step: physics world %.2f, bare %.2f\n",
-                    gEngineSteps ? double(gEngineEvents) / gEngineSteps : 0.0,
-                    gBareSteps ? double(gBareEvents) / gBareSteps : 0.0);
+                    gEngineSteps ? double(gEngineEvents) / double(gEngineSteps) : 0.0,
+                    gBareSteps ? double(gBareEvents) / double(gBareSteps) : 0.0);
     }
     benchmark::Shutdown();
     return 0;

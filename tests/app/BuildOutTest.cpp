@@ -143,7 +143,8 @@ TEST(BuildOut, ThePlayerBuysTheClinicOutAndAfterARestartTheAssistantWorksAlone) 
     EXPECT_GT(errands, 5);
     EXPECT_GT(healed, 5) << "the player never moved: every patient healed is the assistant's";
     // An errand is a walk to a shelf, a few pickups, a walk to the couch and a treatment.
-    EXPECT_LT(longestBusy * kDt, 60.0f) << "an assistant never stays busy for good";
+    EXPECT_LT(static_cast<float>(longestBusy) * kDt, 60.0f)
+        << "an assistant never stays busy for good";
     EXPECT_EQ(Log::CountAtLeast(LogLevel::Error), 0u);
     library.reset();
     fs::remove_all(save);

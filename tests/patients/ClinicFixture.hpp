@@ -65,18 +65,18 @@ public:
     }
 
     const SicknessObject* Sickness(const std::string& name, int lines = 3) {
-        auto s = std::make_unique<SicknessObject>();
-        s->SetName(name);
-        s->sicknessName = name + " name";
+        auto sickness = std::make_unique<SicknessObject>();
+        sickness->SetName(name);
+        sickness->sicknessName = name + " name";
         for (int i = 0; i < lines; ++i) {
-            s->sicknessDialogs.push_back(name + " complaint " + std::to_string(i));
-            s->treatmentDialogs.push_back(name + " answer " + std::to_string(i));
+            sickness->sicknessDialogs.push_back(name + " complaint " + std::to_string(i));
+            sickness->treatmentDialogs.push_back(name + " answer " + std::to_string(i));
         }
-        s->thankDialogs = {name + " thanks"};
-        GameObject& book = this->s.TemplateObject(name).Get();  // books are named as their sickness
-        for (const char* part : {"Back", "Front", "Page"}) this->s.Object(part, &book);
-        s->bookTemplate.root = &book;
-        sicknesses.push_back(std::move(s));
+        sickness->thankDialogs = {name + " thanks"};
+        GameObject& book = s.TemplateObject(name).Get();  // books are named as their sickness
+        for (const char* part : {"Back", "Front", "Page"}) s.Object(part, &book);
+        sickness->bookTemplate.root = &book;
+        sicknesses.push_back(std::move(sickness));
         return sicknesses.back().get();
     }
 

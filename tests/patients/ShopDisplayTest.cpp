@@ -34,11 +34,13 @@ struct DeskFixture : ::testing::Test {
         });
         std::vector<Ref<GameObject>> slots;
         for (int i = 0; i < 3; ++i)
-            slots.push_back(
-                &f.s.Object("Line" + std::to_string(i), &desk).At({0, 0, -0.95f - 1.2f * i}).Get());
+            slots.push_back(&f.s.Object("Line" + std::to_string(i), &desk)
+                                 .At({0, 0, -0.95f - 1.2f * static_cast<float>(i)})
+                                 .Get());
         for (int i = 0; i < 2; ++i)
-            moneySlots.push_back(
-                &f.s.Object("Money" + std::to_string(i), &desk).At({-1.5f - 0.5f * i, 0, 0}).Get());
+            moneySlots.push_back(&f.s.Object("Money" + std::to_string(i), &desk)
+                                      .At({-1.5f - 0.5f * static_cast<float>(i), 0, 0})
+                                      .Get());
         BoxCollider& counter = f.s.Add<BoxCollider>(desk, [](BoxCollider& b) {
             b.size = {1.6f, 1.0f, 0.8f};
             b.center = {0, 0.5f, 0};
@@ -188,7 +190,8 @@ TEST_F(DeskFixture, ALineOfThreeMovesUpWhenTheFrontPatientLeaves) {
 TEST_F(DeskFixture, ALineLongerThanTheSlotsQueuesInARowBesideIt) {
     f.s.Start();
     std::vector<PatientDisplay*> line;
-    for (int i = 0; i < 9; ++i) line.push_back(&Queue({8, 0, -4.0f - 0.5f * i}));
+    for (int i = 0; i < 9; ++i)
+        line.push_back(&Queue({8, 0, -4.0f - 0.5f * static_cast<float>(i)}));
     shop->NextPatientFromLine();
     const glm::vec3 across{1.2f, 0.0f, 0.0f};  // the gate is at x = 0: rows grow towards +x
     auto slot = [&](const char* name) { return desk.Find(name)->Position(); };

@@ -107,7 +107,9 @@ TEST(CharacterRig, WalkingSwingsTheLegsAndStandingStill) {
         for (int i = 0; i < frame; ++i) {
             parts.clear();
             // Walking north at 2 m/s.
-            rig.Pose(body, in, glm::translate(glm::mat4(1.0f), glm::vec3(0, 0, 2.0f * i / 60.0f)),
+            rig.Pose(body, in,
+                     glm::translate(glm::mat4(1.0f),
+                                    glm::vec3(0, 0, 2.0f * static_cast<float>(i) / 60.0f)),
                      1.0f / 60.0f, parts);
             std::vector<float> shoes;
             for (const RigPart& p : parts)

@@ -131,7 +131,8 @@ TEST_P(ClinicFraming, TheFirstFrameShowsTheRoomsKeyObjectsClearOfTheHudOnTheClin
         EXPECT_GT(seen.drawn, 30u) << what;
         // Wholly on screen: its pivot projects inside, and its pixels keep off the border.
         const glm::vec3 p = view.WorldToScreen(key->Position());
-        EXPECT_TRUE(p.x > 0 && p.x < size.x && p.y > 0 && p.y < size.y && p.z > 0 && p.z < 1)
+        EXPECT_TRUE(p.x > 0 && p.x < static_cast<float>(size.x) && p.y > 0 &&
+                    p.y < static_cast<float>(size.y) && p.z > 0 && p.z < 1)
             << what;
         EXPECT_GT(seen.lo.x, 0) << what;
         EXPECT_GT(seen.lo.y, 0) << what;
@@ -183,7 +184,8 @@ TEST_P(ClinicFraming, WhileFollowingThePlayerAndEachTutorialTargetStayClearOfThe
                                              << " of " << me.drawn << " pixels under the HUD";
         // The place itself (a pad, or a marker on the floor): on screen, clear of the HUD.
         const glm::vec3 p = view.WorldToScreen(at);
-        const bool onScreen = p.x > 0 && p.x < size.x && p.y > 0 && p.y < size.y && p.z < 1;
+        const bool onScreen = p.x > 0 && p.x < static_cast<float>(size.x) && p.y > 0 &&
+                              p.y < static_cast<float>(size.y) && p.z < 1;
         EXPECT_TRUE(onScreen) << "the target" << where;
         EXPECT_FALSE(UnderHud(glm::vec2(p), hud)) << "the target" << where;
         for (const GameObject* key : keys) {
@@ -200,8 +202,8 @@ TEST_P(ClinicFraming, WhileFollowingThePlayerAndEachTutorialTargetStayClearOfThe
 INSTANTIATE_TEST_SUITE_P(Phones, ClinicFraming,
                          ::testing::Values(Screen{"9x16", {270, 480}}, Screen{"9x19.5", {240, 520}},
                                            Screen{"3x4", {360, 480}}),
-                         [](const auto& info) {
-                             std::string n = info.param.name;
+                         [](const auto& param) {
+                             std::string n = param.param.name;
                              for (char& c : n)
                                  if (c == '.') c = '_';
                              return n;

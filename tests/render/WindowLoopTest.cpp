@@ -114,7 +114,7 @@ TEST_F(WindowLoop, FramesArePacedToTheTargetRate) {
     ASSERT_EQ(Run(), 0);
     // Past the first frame, no step is shorter than the period (less a little timer slack).
     const double mean = std::accumulate(probe->steps.begin() + 2, probe->steps.end(), 0.0) /
-                        (probe->steps.size() - 2);
+                        static_cast<double>(probe->steps.size() - 2);
     EXPECT_GT(mean, 1.0 / 30 - 0.003);
 }
 

@@ -79,7 +79,7 @@ struct PlayerRig {
         animator.SetController(TherapistController());
         for (int i = 0; i < slotCount; ++i)
             slots.push_back(&s.Object("Slot" + std::to_string(i), &playerObject)
-                                 .At({0, 0.9f + 0.12f * i, 0.5f})
+                                 .At({0, 0.9f + 0.12f * static_cast<float>(i), 0.5f})
                                  .Get());
         player = &s.Add<PlayerDisplay>(playerObject, [this](PlayerDisplay& p) {
             p.walkSpeed = 1.0f;  // overwritten from the speed ladder

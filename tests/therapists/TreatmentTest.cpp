@@ -40,8 +40,9 @@ struct TreatmentFixture : ::testing::Test {
         CharacterMover& mover = f.s.Add<CharacterMover>(playerObject);
         std::vector<Ref<GameObject>> slots;
         for (int i = 0; i < 4; ++i)
-            slots.push_back(
-                &f.s.Object("Slot", &playerObject).At({0, 1.0f + 0.1f * i, 0.4f}).Get());
+            slots.push_back(&f.s.Object("Slot", &playerObject)
+                                 .At({0, 1.0f + 0.1f * static_cast<float>(i), 0.4f})
+                                 .Get());
         GameObject& hand = f.s.Object("Hand", &playerObject).At({0.3f, 1.2f, 0.3f});
         balloon = &f.s.Object("Balloon", &playerObject).At({0, 2.4f, 0}).Inactive().Get();
         dialog = &f.s.Add<TextLabel>(*balloon);

@@ -309,7 +309,7 @@ TEST_P(DamagedStoreTest, IsMovedAsideWithOneMessageAndAFreshStoreWorks) {
 INSTANTIATE_TEST_SUITE_P(Damage, DamagedStoreTest,
                          ::testing::Values(Damage{"GarbageBytes", true},
                                            Damage{"OverwrittenPage", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(SqlitePrefsTest, DamageTheQuickCheckMissesIsFoundAtOpen) {
     {
@@ -395,7 +395,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenFailure{"ReadError", SQLITE_IOERR_READ, "disk I/O error"},
                       OpenFailure{"DiskFull", SQLITE_FULL, "database or disk is full"},
                       OpenFailure{"ReadOnly", SQLITE_READONLY, "attempt to write a readonly"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(SqlitePrefsTest, AStoreThatCannotBeReadAtAllIsLeftUntouchedAndNeverWrittenOver) {
     {

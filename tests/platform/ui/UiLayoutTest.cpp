@@ -223,11 +223,11 @@ TEST_F(HitFixture, ASliderFollowsTheFingerAndReportsItsRelease) {
     slider.onValueChanged = "Hire";
     s.Start();
     Input& in = s.input();
-    const UiInput& ui = s.world().Service<UiInput>();
+    const UiInput& uiInput = s.world().Service<UiInput>();
     in.FeedPointerDown({170, 830});
     s.Frames(1);
     EXPECT_FLOAT_EQ(slider.value, 0.25f);
-    EXPECT_TRUE(ui.PressStartedOnUi());
+    EXPECT_TRUE(uiInput.PressStartedOnUi());
     in.FeedPointerMove({370, 700});  // off the bar, still held: only x counts
     s.Frames(2);
     EXPECT_FLOAT_EQ(slider.value, 0.75f);
@@ -243,7 +243,7 @@ TEST_F(HitFixture, ASliderFollowsTheFingerAndReportsItsRelease) {
     in.FeedPointerUp();
     s.Frames(1);
     EXPECT_FLOAT_EQ(slider.value, 1.0f);
-    EXPECT_FALSE(ui.PressStartedOnUi());
+    EXPECT_FALSE(uiInput.PressStartedOnUi());
 }
 
 // A blocker over the buttons takes the press: nothing below clicks, and the press is the UI's.
