@@ -45,6 +45,9 @@ void BookShelfDisplay::OnActivate() {
 }
 
 void BookShelfDisplay::OnTriggerEnter(Collider& other) {
+    if (other.Tag() == "Assistant" && std::find(assistantsInside_.begin(), assistantsInside_.end(),
+                                                other.Object().Id()) == assistantsInside_.end())
+        assistantsInside_.push_back(other.Object().Id());
     if (!Enabled()) return;  // not bought yet
     GameObject& carrier = other.Object();
     if (other.Tag() == "Player") {
@@ -64,9 +67,22 @@ void BookShelfDisplay::OnTriggerLeave(Collider& other) {
         isinside = false;
         StopPlayerPickup();
     } else if (other.Tag() == "Assistant") {
+        std::erase(assistantsInside_, other.Object().Id());
         StopAssistantPickup(other.Object().Id());
         if (BookCarrier* stack = CarrierOn(other.Object())) stack->PickupEnded(sickType);
     }
+}
+
+bool BookShelfDisplay::ServeAssistant(GameObject& assistant) {
+    const ObjectId id = assistant.Id();
+    if (!Enabled() || std::find(assistantsInside_.begin(), assistantsInside_.end(), id) ==
+                          assistantsInside_.end())
+        return false;
+    for (const auto& [who, pickup] : assistantPickups_)
+        if (who == id && IsRunning(pickup)) return true;  // already being served
+    StopAssistantPickup(id);
+    assistantPickups_.emplace_back(id, StartRoutine(TakeBookForAi(assistant)));
+    return true;
 }
 
 void BookShelfDisplay::StopPlayerPickup() {

@@ -36,6 +36,9 @@ public:
     /// One timed pickup for an assistant, repeated while it stands within the capsule radius.
     Routine TakeBookForAi(GameObject& other);
     bool IsInside() const { return isinside; }
+    /// Starts the timed pickup for an assistant already standing in the volume, as its enter
+    /// did: one sent here while inside it gets no enter event. False when it is not inside.
+    bool ServeAssistant(GameObject& assistant);
 
     void OnActivate() override;
     void OnTriggerEnter(Collider& other) override;
@@ -50,6 +53,7 @@ private:
     RoutineHandle playerPickup_;
     TweenRef fillTween_;
     std::vector<std::pair<ObjectId, RoutineHandle>> assistantPickups_;
+    std::vector<ObjectId> assistantsInside_;
 };
 
 }  // namespace cs

@@ -169,6 +169,9 @@ void AssistanDisplay::GoTo(CouchDisplay& couch, const SicknessObject* sickness) 
     if (!nearest) return;  // stays free where it stands
     isBusy = true;
     Walk(nearest->collider ? nearest->collider->Object() : nearest->Object());
+    // Already standing at that shelf (its last pickup there ended out of reach): no enter
+    // event will come, so the errand would wait there for good.
+    if (isBusy) nearest->ServeAssistant(Object());
 }
 
 void AssistanDisplay::Walk(GameObject& target) {

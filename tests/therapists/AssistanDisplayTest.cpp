@@ -193,5 +193,34 @@ TEST_F(AssistantFixture, APickupEndingOutOfReachSetsItFreeOrSendsItOnWithItsBook
     EXPECT_TRUE(assistant->isBusy) << "on its way to the couch with one book";
 }
 
+// Its pickup ended with the assistant inside the shelf's volume but out of its reach (the
+// volumes touch before the centres are a radius apart); it then stepped closer. Sent to the same
+// shelf again, it gets no new enter event, yet is served where it stands.
+TEST_F(AssistantFixture, SentToTheShelfWhoseVolumeItStandsInItIsServedThere) {
+    f.s.Start();
+    BookShelfDisplay* anxietyShelf = f.lm->BookShelfDisplays.at(0);
+    CapsuleCollider& reach = f.s.Add<CapsuleCollider>(anxietyShelf->Object());
+    reach.isTrigger = true;
+    reach.radius = 1.0f;
+    anxietyShelf->collider = &reach;
+    anxietyShelf->pickupDuration = 0.5f;
+    CapsuleCollider& body = f.s.Add<CapsuleCollider>(helperObject);
+    patient = &LieDown(anxiety);
+    ASSERT_TRUE(assistant->isBusy);
+    helperObject.SetPosition(anxietyShelf->Object().Position() + glm::vec3(1.15f, 0, 0));
+    anxietyShelf->OnTriggerEnter(body);
+    f.s.Seconds(0.6);
+    ASSERT_FALSE(assistant->isBusy) << "out of reach: the errand was given up";
+    helperObject.SetPosition(anxietyShelf->Object().Position() + glm::vec3(0.3f, 0, 0));
+    f.s.Seconds(1.0);  // the patient asks again
+    ASSERT_TRUE(assistant->isBusy);
+    f.s.Seconds(1.1);
+    EXPECT_EQ(assistant->pickedUpBooks.size(), 2u) << "served at the shelf it stands at";
+
+    // Away from the volume it is not served from afar.
+    anxietyShelf->OnTriggerLeave(body);
+    EXPECT_FALSE(anxietyShelf->ServeAssistant(helperObject));
+}
+
 }  // namespace
 }  // namespace cs::test
