@@ -1,5 +1,6 @@
 #include "buildout/BuildoutTypes.hpp"
 
+#include "buildout/BookReturnDisplay.hpp"
 #include "buildout/BookShelfDisplay.hpp"
 #include "buildout/PurchasableItem.hpp"
 #include "buildout/RoomDisplay.hpp"
@@ -16,6 +17,7 @@ void RegisterBuildoutTypes() {
     TypeRegistry::Register(UpgradePointDisplay::StaticType());
     TypeRegistry::Register(PurchasableItem::StaticType());
     TypeRegistry::Register(RoomDisplay::StaticType());
+    TypeRegistry::Register(BookReturnDisplay::StaticType());
 }
 
 }  // namespace cs

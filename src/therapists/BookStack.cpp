@@ -120,6 +120,15 @@ bool BookStack::UseBookAndReOrder(const SicknessObject* sickness) {
     return index >= 0;
 }
 
+bool BookStack::PutBackTopBook() {
+    if (books_.empty()) return false;
+    GameObject* book = books_.back();
+    books_.pop_back();
+    if (book && !book->IsDestroyed()) owner_.GetWorld().Destroy(*book);
+    if (books_.empty()) isHolding_ = false;
+    return true;
+}
+
 bool BookStack::HasLiveBook() const {
     for (const GameObject* book : books_)
         if (book) return true;

@@ -27,6 +27,10 @@ public:
     /// and nothing changes, when no such book is carried.
     bool UseBookAndReOrder(const SicknessObject* sickness);
 
+    /// Takes the topmost book off the stack for good (put back at a returns cart). False when
+    /// the stack is empty.
+    bool PutBackTopBook();
+
     /// Index of the topmost book of `sickness` in the stack, or -1.
     int FindTopBook(const SicknessObject* sickness) const;
     bool Carries(const SicknessObject* sickness) const { return FindTopBook(sickness) >= 0; }
