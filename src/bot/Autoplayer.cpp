@@ -8,6 +8,7 @@
 #include <glm/geometric.hpp>
 #include <glm/trigonometric.hpp>
 
+#include "buildout/BookReturnDisplay.hpp"
 #include "buildout/BookShelfDisplay.hpp"
 #include "buildout/PurchasableItem.hpp"
 #include "buildout/RoomDisplay.hpp"
@@ -65,29 +66,34 @@ bool Live(const GameObject* o) {
 
 /// What a buy zone sells, as its pad would tell a player.
 std::string ZoneName(const PurchasableItem& zone) {
-    const std::string& id = zone.objectName.empty() ? zone.Object().Name() : zone.objectName;
+    const std::string& id = zone.Object().Name();
     if (zone.RoomDisplay) return "room " + id;
     if (zone.UpgradePointDisplay) return "station";
     if (zone.bookShelfDisplay) {
         const SicknessObject* s = zone.bookShelfDisplay->sickType;
         return "shelf " + (s ? s->sicknessName : id);
     }
-    if (zone.CouchDisplay) return "couch " + id;
+    if (zone.CouchDisplay) return "couch " + zone.CouchDisplay->Object().Name();
     if (zone.shopDisplay) return "desk";
     return id;
 }
 
 /// Where a person stands to take books: in front of the case, well inside the shelf's reach
 /// and away from its neighbours, so that walking up does not brush another shelf's reach.
-glm::vec3 ShelfFront(const GameObject& shelf, float kFront = 0.8f) {
+std::optional<glm::vec3> ShelfFront(const ScreenReader& screen, const GameObject& shelf,
+                                    float kFront = 0.8f) {
+    const std::optional<glm::vec3> at = screen.Known(shelf);
+    if (!at) return std::nullopt;
     for (const GameObject* child : shelf.Children()) {
         const Collider* solid = child->Get<Collider>();
-        if (!solid || solid->isTrigger) continue;
-        glm::vec3 out = shelf.Position() - child->Position();
+        const std::optional<glm::vec3> body =
+            solid && !solid->isTrigger ? screen.Known(*child) : std::nullopt;
+        if (!body) continue;
+        glm::vec3 out = *at - *body;
         out.y = 0.0f;
-        if (glm::length(out) > 1e-3f) return shelf.Position() + glm::normalize(out) * kFront;
+        if (glm::length(out) > 1e-3f) return *at + glm::normalize(out) * kFront;
     }
-    return shelf.Position();
+    return at;
 }
 
 /// The point of segment a–b nearest to p, on the ground.
@@ -98,14 +104,21 @@ glm::vec3 NearestOnSegment(glm::vec3 p, glm::vec3 a, glm::vec3 b) {
     return {a.x + t * ab.x, p.y, a.z + t * ab.y};
 }
 
-/// A walk that keeps out of the reach of shelves it is not going to: a shelf hands out books
-/// to whoever lingers there, and a stack full of the wrong books cannot be put down.
-std::vector<glm::vec3> AroundShelves(World& world, const NavSystem& nav, glm::vec3 from,
-                                     glm::vec3 to, std::vector<glm::vec3> path) {
+/// A shelf or the returns cart: lingering there adds books to the stack or takes them off.
+bool ChangesStack(const GameObject& o) {
+    return o.Get<BookShelfDisplay>() || o.Get<BookReturnDisplay>();
+}
+
+/// A walk that keeps out of the reach of shelves and the cart it is not going to: a shelf
+/// hands out books to whoever lingers there, the cart takes them back.
+std::vector<glm::vec3> AroundShelves(World& world, const ScreenReader& screen, const NavSystem& nav,
+                                     glm::vec3 from, glm::vec3 to, std::vector<glm::vec3> path) {
     constexpr float kReach = 1.3f;
     for (GameObject* o : world.AllObjects()) {
-        if (!Live(o) || !o->Get<BookShelfDisplay>()) continue;
-        const glm::vec3 shelf = o->Position();
+        if (!Live(o) || !ChangesStack(*o)) continue;
+        const std::optional<glm::vec3> known = screen.Known(*o);
+        if (!known) continue;  // never seen: nothing to keep away from
+        const glm::vec3 shelf = *known;
         if (Flat(shelf, to) < kReach || Flat(shelf, from) < kReach) continue;
         glm::vec3 previous = from;
         std::optional<glm::vec3> passes;
@@ -120,7 +133,7 @@ std::vector<glm::vec3> AroundShelves(World& world, const NavSystem& nav, glm::ve
         side.y = 0.0f;
         const glm::vec3 detour = glm::length(side) > 0.05f
                                      ? shelf + glm::normalize(side) * (kReach + 0.5f)
-                                     : ShelfFront(*o, kReach + 0.5f);
+                                     : ShelfFront(screen, *o, kReach + 0.5f).value_or(shelf);
         std::vector<glm::vec3> first = nav.FindPath(from, detour);
         const std::vector<glm::vec3> second = nav.FindPath(detour, to);
         if (first.empty() || second.empty()) continue;
@@ -248,7 +261,12 @@ void Autoplayer::Observe(World& world, double now) {
 void Autoplayer::Pump(Input& input, World& world) {
     const double now = world.GetTime().time;
     Observe(world, now);
+    screen_.Look(world, input.ScreenSize());
     LevelManager* lm = LevelManager::instance;
+    if (lm)
+        for (GameObject* couch : lm->CouchesList)
+            if (couch && screen_.Known(*couch) && screen_.Seen(*couch))
+                lastSeen_[couch->Id().index] = now;
     if (!lm || !lm->player) return;
     PlayerDisplay& player = *lm->player;
 
@@ -286,8 +304,9 @@ void Autoplayer::Pump(Input& input, World& world) {
         return;
     }
 
-    const glm::vec3 at = player.Object().Position();
-    const std::optional<glm::vec3> target = Target(world, player, now);
+    // The therapist as the screen shows it; while the camera flies elsewhere, where it was.
+    const glm::vec3 at = screen_.Known(player.Object()).value_or(player.Object().Position());
+    const std::optional<glm::vec3> target = Target(world, player, at, now);
     // Sitting for a treatment, or there: lift the finger, and press afresh after.
     if (!target || Flat(*target, at) < kArrived || player.isStopping) {
         Lift(input);
@@ -343,16 +362,18 @@ Button* Autoplayer::PanelChoice(World& world, UpgradePointDisplay& station) {
     return best;
 }
 
-std::optional<glm::vec3> Autoplayer::Target(World& world, PlayerDisplay& player, double now) {
+std::optional<glm::vec3> Autoplayer::Target(World& world, PlayerDisplay& player, glm::vec3 at,
+                                            double now) {
     if (!tutorialDone_)
         if (const std::optional<glm::vec3> marker = TutorialTarget(world, now)) return marker;
 
-    const glm::vec3 at = player.Object().Position();
-    // Coins first: they lie close to where the work is.
+    // Coins on the screen first: they lie close to where the work is.
     std::optional<glm::vec3> coin;
-    for (GameObject* o : world.AllObjects())
-        if (Live(o) && o->Tag() == "Money" && (!coin || Flat(o->Position(), at) < Flat(*coin, at)))
-            coin = o->Position();
+    for (GameObject* o : world.AllObjects()) {
+        if (!Live(o) || o->Tag() != "Money") continue;
+        const std::optional<glm::vec3> seen = screen_.Seen(*o);
+        if (seen && (!coin || Flat(*seen, at) < Flat(*coin, at))) coin = seen;
+    }
     if (coin) return coin;
 
     LevelManager& lm = *LevelManager::instance;
@@ -363,7 +384,9 @@ std::optional<glm::vec3> Autoplayer::Target(World& world, PlayerDisplay& player,
         // it, so step off towards the desk and come back.
         if (Flat(*station, at) < kArrived * 2.0f && now >= stepOffUntil_ + 1.0) {
             stepOffUntil_ = now + 1.2;
-            const glm::vec3 desk = lm.shop ? lm.shop->Object().Position() : glm::vec3(0.0f);
+            const glm::vec3 desk = lm.shop
+                                       ? screen_.Known(lm.shop->Object()).value_or(glm::vec3(0.0f))
+                                       : glm::vec3(0.0f);
             glm::vec3 away = desk - *station;
             away.y = 0.0f;
             if (glm::length(away) < 1e-3f) away = glm::vec3(1.0f, 0.0f, 0.0f);
@@ -374,25 +397,83 @@ std::optional<glm::vec3> Autoplayer::Target(World& world, PlayerDisplay& player,
     }
     if (const std::optional<glm::vec3> zone = ZoneTarget(world)) return zone;
 
+    const std::optional<glm::vec3> desk = lm.shop ? screen_.Known(lm.shop->Object()) : std::nullopt;
     // Someone waiting to pay while nobody stands at the desk: the money comes next.
-    if (lm.shop && !lm.shop->isHaveCashier && !lm.shop->WaitingPatientsList.empty())
-        return lm.shop->Object().Position();
+    if (desk && !lm.shop->isHaveCashier && !lm.shop->WaitingPatientsList.empty()) return desk;
+
+    // A stack full of books no lying patient needs while one waits for another: put books
+    // back at the cart until there is room.
+    if (const std::optional<glm::vec3> cart = CartTarget(world, player)) return cart;
 
     // A patient lying with no book yet: bring the book, fetching it first.
     for (GameObject* couchObject : lm.CouchesList) {
         const CouchDisplay* couch = couchObject ? couchObject->Get<CouchDisplay>() : nullptr;
         const PatientDisplay* patient = couch ? couch->LyingPatient() : nullptr;
         if (!patient || !couch->waitingBook || couch->isHaveTherapsyt) continue;
-        if (player.Stack().Carries(patient->SicknessObject)) return couchObject->Position();
+        // The balloon over a patient on the screen says what it needs.
+        if (!screen_.Seen(patient->Object())) continue;
+        const std::optional<glm::vec3> couchAt = screen_.Known(*couchObject);
+        if (!couchAt) continue;
+        if (player.Stack().Carries(patient->SicknessObject)) return couchAt;
         for (GameObject* o : world.AllObjects()) {
             const BookShelfDisplay* shelf = Live(o) ? o->Get<BookShelfDisplay>() : nullptr;
-            if (shelf && shelf->sickType == patient->SicknessObject) return ShelfFront(*o);
+            if (!shelf || shelf->sickType != patient->SicknessObject) continue;
+            if (const std::optional<glm::vec3> front = ShelfFront(screen_, *o)) return front;
         }
     }
 
+    // Nothing in sight to do: a look along the couches not seen for a while, as a player
+    // glances round the clinic for someone waiting.
+    if (const std::optional<glm::vec3> look = LookAround(world, at, now)) return look;
+
     // Patients paying need someone at the desk until a cashier is hired.
-    if (lm.shop && (!lm.shop->isHaveCashier || lm.shop->WaitingPatientsList.empty()))
-        return lm.shop->Object().Position();
+    if (desk && (!lm.shop->isHaveCashier || lm.shop->WaitingPatientsList.empty())) return desk;
+    return std::nullopt;
+}
+
+std::optional<glm::vec3> Autoplayer::LookAround(World& world, glm::vec3 at, double now) {
+    constexpr double kStale = 8.0;  // game seconds since a couch was last on the screen
+    constexpr float kBack = 4.5f;   // metres south of a couch: it shows well up the screen
+    const NavSystem* nav = world.TryService<NavSystem>();
+    std::optional<glm::vec3> best;
+    double oldest = now - kStale;
+    for (GameObject* couchObject : LevelManager::instance->CouchesList) {
+        if (!couchObject) continue;
+        const std::optional<glm::vec3> couch = screen_.Known(*couchObject);
+        if (!couch) continue;  // never seen: the player does not know it is there
+        double& seen = lastSeen_[couchObject->Id().index];
+        if (seen > oldest) continue;
+        glm::vec3 spot = *couch - glm::vec3(0.0f, 0.0f, kBack);
+        if (nav)
+            if (const std::optional<glm::vec3> floor = nav->NearestPoint(spot, 2.0f)) spot = *floor;
+        // Standing there and still not in sight (the camera is away): count it as looked at.
+        if (Flat(spot, at) < kArrived * 2.0f) {
+            seen = now;
+            continue;
+        }
+        oldest = seen;
+        best = spot;
+    }
+    if (best) return best;
+    // A room opened since: its floor came into view where the wall stood; walk in now and then
+    // to see who waits there.
+    constexpr double kRoomStale = 20.0;
+    for (GameObject* o : world.AllObjects()) {
+        const RoomDisplay* room = Live(o) ? o->Get<RoomDisplay>() : nullptr;
+        if (!room || !room->ground || !Live(room->ground)) continue;
+        double& seen = lastSeen_[room->ground->Id().index];
+        if (screen_.Seen(*room->ground)) seen = now;
+        if (seen > now - kRoomStale) continue;
+        glm::vec3 spot = room->ground->Position();
+        spot.y = 0.0f;
+        if (nav)
+            if (const std::optional<glm::vec3> floor = nav->NearestPoint(spot, 3.0f)) spot = *floor;
+        if (Flat(spot, at) < kArrived * 2.0f) {
+            seen = now;
+            continue;
+        }
+        return spot;
+    }
     return std::nullopt;
 }
 
@@ -406,7 +487,10 @@ std::optional<glm::vec3> Autoplayer::TutorialTarget(World& world, double now) {
     const GameObject* marker = tutorial->ColliderObject ? &tutorial->ColliderObject->Object()
                                                         : tutorial->arrowOnGround.Get();
     if (!marker) return std::nullopt;
-    glm::vec3 p = marker->Position();
+    // Where the marker shows on the screen; off it, the way the arrow at the therapist points.
+    const std::optional<glm::vec3> seen = screen_.Seen(*marker);
+    if (!seen) return FollowArrow(*tutorial);
+    const glm::vec3 p = *seen;
     if (Flat(p, marker_) > 0.2f) {
         // The marker moved on: look where it went for a moment before walking.
         marker_ = p;
@@ -416,22 +500,57 @@ std::optional<glm::vec3> Autoplayer::TutorialTarget(World& world, double now) {
     return p;
 }
 
+std::optional<glm::vec3> Autoplayer::FollowArrow(const TutorialDisplay& tutorial) const {
+    const GameObject* arrow = tutorial.playerArrow;
+    if (!arrow || !Live(arrow)) return std::nullopt;
+    // The arrow as drawn: its foot and a point a metre along it, read back off the screen.
+    const std::optional<glm::vec2> foot = screen_.Pixel(arrow->Position());
+    const std::optional<glm::vec2> tip =
+        screen_.Pixel(arrow->Position() + arrow->Rotation() * glm::vec3(0.0f, 0.0f, 1.0f));
+    const std::optional<glm::vec3> from = foot ? screen_.Floor(*foot) : std::nullopt;
+    const std::optional<glm::vec3> to = tip ? screen_.Floor(*tip) : std::nullopt;
+    if (!from || !to || Flat(*from, *to) < 1e-3f) return std::nullopt;
+    glm::vec3 way = *to - *from;
+    way.y = 0.0f;
+    return *from + glm::normalize(way) * 3.0f;
+}
+
+std::optional<glm::vec3> Autoplayer::CartTarget(World& world, PlayerDisplay& player) const {
+    const std::size_t books = player.pickedUpBooks.size();
+    const bool full = books > static_cast<std::size_t>(std::max(player.pickupLimit, 0)) ||
+                      books >= player.bookPositions.size();
+    if (!full) return std::nullopt;
+    bool waiting = false;
+    for (GameObject* couchObject : LevelManager::instance->CouchesList) {
+        const CouchDisplay* couch = couchObject ? couchObject->Get<CouchDisplay>() : nullptr;
+        const PatientDisplay* patient = couch ? couch->LyingPatient() : nullptr;
+        if (!patient || !couch->waitingBook || couch->isHaveTherapsyt) continue;
+        if (player.Stack().Carries(patient->SicknessObject)) return std::nullopt;
+        waiting = true;
+    }
+    if (!waiting) return std::nullopt;
+    for (GameObject* o : world.AllObjects())
+        if (Live(o) && o->Get<BookReturnDisplay>()) return screen_.Known(*o);
+    return std::nullopt;
+}
+
 std::optional<glm::vec3> Autoplayer::ZoneTarget(World& world) const {
-    const PurchasableItem* best = nullptr;
+    std::optional<glm::vec3> best;
     int bestPrice = std::numeric_limits<int>::max();
     for (GameObject* o : world.AllObjects()) {
         const PurchasableItem* zone = o->IsTemplate() ? nullptr : o->Get<PurchasableItem>();
         if (!zone) continue;
         const std::optional<int> owed = OpenZonePrice(*zone);
         if (!owed || *owed > money_ || *owed >= bestPrice) continue;
+        const std::optional<glm::vec3> pad = screen_.Known(*zone->purchaseObject);
+        if (!pad) continue;  // never on the screen yet
         // Only pads the walk can reach.
         const NavSystem* nav = world.TryService<NavSystem>();
-        if (nav && !nav->NearestPoint(zone->purchaseObject->Position(), 1.0f)) continue;
-        best = zone;
+        if (nav && !nav->NearestPoint(*pad, 1.0f)) continue;
+        best = pad;
         bestPrice = *owed;
     }
-    if (!best) return std::nullopt;
-    return best->purchaseObject->Position();
+    return best;
 }
 
 std::optional<glm::vec3> Autoplayer::StationTarget(World& world) const {
@@ -443,7 +562,7 @@ std::optional<glm::vec3> Autoplayer::StationTarget(World& world) const {
         // Never looked at its panel, or the wallet covers the cheapest thing it showed.
         if (stationCheapest_ == 0 || stationCheapest_ <= money_) {
             const GameObject* pad = zone->purchaseObject ? zone->purchaseObject.Get() : o;
-            return pad->Position();
+            return screen_.Known(*pad);
         }
     }
     return std::nullopt;
@@ -458,7 +577,7 @@ void Autoplayer::Steer(Input& input, World& world, glm::vec3 at, glm::vec3 targe
     }
     const NavSystem* nav = world.TryService<NavSystem>();
     if (Flat(target, pathTo_) > 0.3f || now - pathAt_ > kRepath || path_.empty()) {
-        path_ = nav ? AroundShelves(world, *nav, at, target, nav->FindPath(at, target))
+        path_ = nav ? AroundShelves(world, screen_, *nav, at, target, nav->FindPath(at, target))
                     : std::vector<glm::vec3>{};
         pathTo_ = target;
         pathAt_ = now;
@@ -488,8 +607,7 @@ void Autoplayer::Steer(Input& input, World& world, glm::vec3 at, glm::vec3 targe
         }
     }
     // The walk turns the screen's drag by the camera's heading; undo that.
-    const GameObject* camera = world.MainCamera();
-    const float yaw = glm::radians(camera ? camera->Euler().y : 0.0f);
+    const float yaw = screen_.Heading();
     const glm::vec2 screen{d.x * std::cos(yaw) - d.z * std::sin(yaw),
                            d.x * std::sin(yaw) + d.z * std::cos(yaw)};
     const glm::vec2 home = input.ScreenSize() * 0.5f;

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
+#include "bot/ScreenReader.hpp"
 #include "platform/input/Input.hpp"
 #include "platform/scene/Id.hpp"
 
@@ -16,15 +18,18 @@ namespace cs {
 class Button;
 class PlayerDisplay;
 class PurchasableItem;
+class TutorialDisplay;
 class UpgradePointDisplay;
 class World;
 
-/// Plays the clinic as a person would: it looks at the scene (where things stand, the wallet
-/// label, the price labels, the tutorial's marker, the station panel's buttons) and answers with
-/// a finger only, fed through the same input path as the window's mouse and a replayed script.
+/// Plays the clinic as a person would: it reads the screen (where things appear through the
+/// camera, remembered for the furniture once seen; the wallet label, the price labels, the
+/// tutorial's marker, the patients' balloons, the station panel's buttons) and answers with a
+/// finger only, fed through the same input path as the window's mouse and a replayed script.
 /// Each frame it picks the most useful place (the tutorial's marker, a coin, the shelf with the
 /// book a waiting patient needs, that patient's couch, the cheapest buy zone the wallet covers,
-/// the station when something on its panel is affordable, the desk) and drags towards it along
+/// the station when something on its panel is affordable, the cart when the stack is full of
+/// books nobody needs, a look along couches out of sight, the desk) and drags towards it along
 /// the walkable mesh; it lifts the finger when there or while the therapist sits.
 class Autoplayer final : public InputSource {
 public:
@@ -66,9 +71,12 @@ private:
 
     void Observe(World& world, double now);
     void Record(double now, std::string kind, std::string name, int price);
-    std::optional<glm::vec3> Target(World& world, PlayerDisplay& player, double now);
+    std::optional<glm::vec3> Target(World& world, PlayerDisplay& player, glm::vec3 at, double now);
     std::optional<glm::vec3> TutorialTarget(World& world, double now);
     std::optional<glm::vec3> ZoneTarget(World& world) const;
+    std::optional<glm::vec3> CartTarget(World& world, PlayerDisplay& player) const;
+    std::optional<glm::vec3> FollowArrow(const TutorialDisplay& tutorial) const;
+    std::optional<glm::vec3> LookAround(World& world, glm::vec3 at, double now);
     std::optional<glm::vec3> StationTarget(World& world) const;
     /// The panel's next affordable button, or null; notes the cheapest price it shows.
     Button* PanelChoice(World& world, UpgradePointDisplay& station);
@@ -77,6 +85,8 @@ private:
     void Lift(Input& input);
     int Wallet() const;
 
+    ScreenReader screen_;                       // where things are, as the screen shows them
+    std::map<std::uint32_t, double> lastSeen_;  // couch object slot → game time last on screen
     std::FILE* log_;
     double logEvery_;
     double nextLog_ = 0.0;
