@@ -31,8 +31,8 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr float kDt = 1.0f / 60.0f;
-// Game seconds the bot gets for the three milestones; it needs about five minutes.
-constexpr double kBudget = 480.0;
+// Game seconds the bot gets for the three milestones; the room comes at about twelve minutes.
+constexpr double kBudget = 1080.0;
 
 bool Reached(const Autoplayer& bot, const std::string& kind, const std::string& prefix) {
     for (const Autoplayer::Event& e : bot.Events())
@@ -160,11 +160,13 @@ TEST(Autoplayer, ARestartFromTheSaveGoesOnToTheSameMilestones) {
     const nlohmann::json second = Play(saves, 180.0);
     ASSERT_FALSE(whole.is_discarded());
     ASSERT_FALSE(second.is_discarded());
-    for (const char* key : {"TutorialCompleted", "Room214/isPurchased", "AssistantUnlocked0"}) {
+    // The tutorial and the first hire come before the quit, the first book-capacity step after.
+    for (const char* key : {"TutorialCompleted", "AssistantUnlocked0", "UpgradePickupCount"}) {
         SCOPED_TRACE(key);
         EXPECT_EQ(whole["prefs"].value(key, 0), 1);
         EXPECT_EQ(second["prefs"].value(key, 0), 1);
     }
+    EXPECT_EQ(first["prefs"].value("UpgradePickupCount", 0), 0);
     // The second half started where the first left off, not afresh.
     EXPECT_EQ(first["prefs"].value("TutorialCompleted", 0), 1);
     EXPECT_EQ(second["prefs"].value("TutorialIndexOfNext", 0),

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
@@ -32,14 +33,47 @@ using nlohmann::json;
 const fs::path kContent = kGameContent;
 const std::string kScript = kGameScripts + "build_out.json";
 
-// What the script buys, in order, with the price of each: 10 + 15 + 20 + 30 for the zones up to
-// the station, 40 for the first assistant, 80 for the cashier, 60 for the room.
-constexpr int kStartingMoney = 400;
-constexpr int kSpent = 10 + 15 + 20 + 30 + 40 + 80 + 60;
+// The script buys, in order: the zones up to the station, the first assistant and the cashier
+// on its panel, then the room. The prices are the scene's, so that tuning them keeps this test.
+constexpr int kStartingMoney = 1000;
+
+/// The authored component of `type` on the scene object named `name`.
+const json* Authored(const json& scene, const std::string& name, const std::string& type) {
+    if (scene.is_object()) {
+        if (scene.value("name", "") == name && scene.contains("components"))
+            if (const json* c = FindComponent(scene, type)) return c;
+        for (const auto& [key, value] : scene.items())
+            if (const json* c = Authored(value, name, type)) return c;
+    } else if (scene.is_array()) {
+        for (const json& value : scene)
+            if (const json* c = Authored(value, name, type)) return c;
+    }
+    return nullptr;
+}
+
+struct ScriptPrices {
+    int spent = 0;  // everything the script buys
+    int room = 0;   // the last stand, which sets how long the run must last
+};
+
+ScriptPrices Prices() {
+    std::ifstream in(kContent / "clinic/clinic.scene.json");
+    const json scene = json::parse(in);
+    ScriptPrices p;
+    for (const char* zone : {"CouchAZone", "Shelf2Zone", "CouchCZone", "UpgradeStation", "Room2"})
+        p.spent += (*Authored(scene, zone, "PurchasableItem"))["price"].get<int>();
+    p.room = (*Authored(scene, "Room2", "PurchasableItem"))["price"].get<int>();
+    const json& station = *Authored(scene, "UpgradeStation", "UpgradePointDisplay");
+    p.spent += station["prices"][0].get<int>() + station["CasierPrice"].get<int>();
+    return p;
+}
+
 const char* const kBoughtZones[] = {"Room0/CouchAZone", "Room0/Shelf2Zone", "Room0/CouchCZone",
                                     "Room0/UpgradeStation", "Room0/Room2"};
 
 TEST(BuildOut, ThePlayerBuysTheClinicOutAndAfterARestartTheAssistantWorksAlone) {
+    const ScriptPrices prices = Prices();
+    ASSERT_LE(prices.spent, kStartingMoney);
     const fs::path save = fs::path(testing::TempDir()) / "couchside_build_out";
     fs::remove_all(save);
     fs::create_directories(save);
@@ -53,11 +87,13 @@ TEST(BuildOut, ThePlayerBuysTheClinicOutAndAfterARestartTheAssistantWorksAlone) 
 
     // --- Played: the script stands on each zone, then taps the station panel's buttons. ----
     const std::string out = RunGame(kGameBinary + " --headless --content " + kContent.string() +
-                                    " --save-dir " + save.string() + " --seconds 36 --seed 5" +
+                                    " --save-dir " + save.string() + " --seconds " +
+                                    // the room's stand starts at 28 s and takes 0.1 s a unit
+                                    std::to_string(32 + prices.room / 10) + " --seed 5" +
                                     " --input " + kScript + " --dump-state - 2>/dev/null");
     const json dump = json::parse(out, nullptr, false);
     ASSERT_FALSE(dump.is_discarded()) << out.substr(0, 300);
-    EXPECT_EQ(dump["money"], kStartingMoney - kSpent);
+    EXPECT_EQ(dump["money"], kStartingMoney - prices.spent);
     std::map<std::string, const json*> byPath;
     for (const json& o : dump["objects"]) byPath[o["path"]] = &o;
     for (const char* path : kBoughtZones) {

@@ -4,12 +4,43 @@
 The therapist walks at a constant speed, so a straight drag of known length takes a known time.
 Each leg presses (once), points the finger from the press point in the leg's direction (the
 camera's heading is 0: screen right is +x, screen up is +z) and holds it for the leg's length.
-Run it again after changing the clinic's layout: python3 make_scripts.py
+Run it again after changing the clinic's layout or a buy zone's price (read from the scene):
+  python3 make_scripts.py
 """
 import json
 import math
+import os
 
 PRESS = (270, 480)
+SCENE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../content/clinic/clinic.scene.json")
+
+
+def zone_prices():
+    """Each buy zone's authored price by its object's name: the stands are timed by them."""
+    prices = {}
+
+    def walk(o):
+        if isinstance(o, dict):
+            for c in o.get("components") or []:
+                if c.get("type") == "PurchasableItem":
+                    prices[o["name"]] = c["price"]
+            for v in o.values():
+                walk(v)
+        elif isinstance(o, list):
+            for v in o:
+                walk(v)
+
+    with open(SCENE) as f:
+        walk(json.load(f))
+    return prices
+
+
+PRICE = zone_prices()
+
+
+def stand(price):
+    """Seconds on a pad of `price`: one unit per 0.1 s, and a little more."""
+    return price * 0.1 + 0.6
 
 
 class Route:
@@ -76,16 +107,16 @@ HIRE0 = (125, 524)                       # the first assistant's hire button
 CASHIER = (BOX_RIGHT - 20 - 80, 652)     # the cashier row's buy button
 CLOSE = (BOX_RIGHT - 36, BOX_TOP - 36)
 r = Route((0.0, -5.0), SPEED)
-r.walk_to((-4.0, 4.2)); r.release(); r.until(r.t + 1.6)     # couch A's zone: 10$
-r.walk_to((-4.6, -0.2)); r.release(); r.until(r.t + 2.1)    # the Insomnia shelf's zone: 15$
-r.walk_to((4.0, 4.2)); r.release(); r.until(r.t + 2.6)      # couch C's zone: 20$
-r.walk_to((-6.0, -6.5)); r.release(); r.until(r.t + 3.6)    # the station's zone: 30$
+r.walk_to((-4.0, 4.2)); r.release(); r.until(r.t + stand(PRICE["CouchAZone"]))
+r.walk_to((-4.6, -0.2)); r.release(); r.until(r.t + stand(PRICE["Shelf2Zone"]))  # Insomnia
+r.walk_to((4.0, 4.2)); r.release(); r.until(r.t + stand(PRICE["CouchCZone"]))
+r.walk_to((-6.0, -6.5)); r.release(); r.until(r.t + stand(PRICE["UpgradeStation"]))
 r.walk_to((-3.6, -6.5)); r.walk_to((-6.0, -6.5)); r.release()  # off and on: the panel opens
 r.until(r.t + 0.5)
 r.tap(*HIRE0)
 r.tap(*CASHIER)
 r.tap(*CLOSE)
-r.walk_to((6.6, 3.0)); r.release(); r.until(r.t + 7.0)      # the room's zone: 60$
+r.walk_to((6.6, 3.0)); r.release(); r.until(r.t + stand(PRICE["Room2"]) + 0.4)  # the room
 r.write("build_out.json")
 
 # A new player who walks where the arrow points: along the bills to the first marker, onto each
@@ -94,7 +125,8 @@ r.write("build_out.json")
 LOOK = 0.8  # the pause at each marker before following the arrow's new heading
 r = Route((0.0, -5.0), SPEED)
 r.walk_to((0.0, -1.3)); r.release(); r.until(r.t + LOOK)
-for x, z, price in ((-4.0, 4.2, 10), (-4.6, -0.2, 15), (4.0, 4.2, 20)):
+for x, z, zone in ((-4.0, 4.2, "CouchAZone"), (-4.6, -0.2, "Shelf2Zone"), (4.0, 4.2, "CouchCZone")):
+    price = PRICE[zone]
     r.walk_to((x, z)); r.release(); r.until(r.t + price * 0.1 + 0.2 + LOOK)  # 1$ per 0.1 s
 r.walk_to((-5.8, 2.2)); r.release(); r.until(r.t + LOOK)        # a book takes 0.6 s
 r.walk_to((0.0, 5.0)); r.release(); r.until(r.t + 4.5 + LOOK)   # the treatment's lines
