@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/routine/Routine.hpp"
 #include "platform/scene/Component.hpp"
+#include "platform/scene/Ref.hpp"
 #include "platform/tween/TweenSystem.hpp"
 
 namespace cs {
@@ -17,7 +18,7 @@ public:
     const ComponentType& Type() const override { return StaticType(); }
 
     float returnDuration = 0.0f;  // seconds per book put back
-    Image* progressUi = nullptr;  // after activation: the player's pickup ring
+    Ref<Image> progressUi;        // after activation: the player's pickup ring
 
     /// One ring-timed return, repeated while the player stays and carries books.
     Routine ReturnBooks(GameObject& player);

@@ -122,7 +122,7 @@ bool BookStack::UseBookAndReOrder(const SicknessObject* sickness) {
 
 bool BookStack::PutBackTopBook() {
     if (books_.empty()) return false;
-    GameObject* book = books_.back();
+    GameObject* book = books_.back().Get();
     books_.pop_back();
     if (book && !book->IsDestroyed()) owner_.GetWorld().Destroy(*book);
     if (books_.empty()) isHolding_ = false;

@@ -67,7 +67,7 @@ TEST(BookReturnDisplay, AStackFullOfUnneededBooksIsEmptiedAtTheCartAndTheShelfSe
     r.s.Seconds(0.3);
     EXPECT_EQ(r.Books(), 3u) << "the ring fills first";
     EXPECT_GT(r.ringImage.fillAmount, 0.3f);
-    r.s.Seconds(0.5);
+    r.s.Seconds(0.2);  // one interval of 0.4 s
     EXPECT_EQ(r.Books(), 2u);
     EXPECT_TRUE(r.player->isHolding) << "books remain in the hands";
     r.s.Seconds(0.4);
