@@ -154,19 +154,20 @@ TEST(Autoplayer, OneSeedPlaysTheSameGameTwice) {
 
 TEST(Autoplayer, ARestartFromTheSaveGoesOnToTheSameMilestones) {
     // One long run, and the same length in two with the game quit and started again between.
-    const nlohmann::json whole = Play(Scratch("whole"), 330.0);
+    const nlohmann::json whole = Play(Scratch("whole"), 240.0);
     const fs::path saves = Scratch("halves");
-    const nlohmann::json first = Play(saves, 150.0);
-    const nlohmann::json second = Play(saves, 180.0);
+    const nlohmann::json first = Play(saves, 135.0);
+    const nlohmann::json second = Play(saves, 105.0);
     ASSERT_FALSE(whole.is_discarded());
     ASSERT_FALSE(second.is_discarded());
-    // The tutorial and the first hire come before the quit, the first book-capacity step after.
-    for (const char* key : {"TutorialCompleted", "AssistantUnlocked0", "UpgradePickupCount"}) {
+    // The tutorial and the first hire come before the quit, the first walking-speed step after.
+    for (const char* key : {"TutorialCompleted", "AssistantUnlocked0", "UpgradeSpeed"}) {
         SCOPED_TRACE(key);
         EXPECT_EQ(whole["prefs"].value(key, 0), 1);
         EXPECT_EQ(second["prefs"].value(key, 0), 1);
     }
-    EXPECT_EQ(first["prefs"].value("UpgradePickupCount", 0), 0);
+    EXPECT_EQ(first["prefs"].value("AssistantUnlocked0", 0), 1);
+    EXPECT_EQ(first["prefs"].value("UpgradeSpeed", 0), 0);
     // The second half started where the first left off, not afresh.
     EXPECT_EQ(first["prefs"].value("TutorialCompleted", 0), 1);
     EXPECT_EQ(second["prefs"].value("TutorialIndexOfNext", 0),
