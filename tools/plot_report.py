@@ -68,7 +68,7 @@ def table(events):
     purchases = purchases_of(events)
     for p, g in zip(purchases, gaps_of(purchases)):
         t = p["time"]
-        rows.append(f"| {int(t // 60)}:{t % 60:04.1f} | {g:.1f} | {p['kind']} {p['name']} | {p['price']}$ | {p['money']}$ |")
+        rows.append(f"| {int(t // 60)}:{t % 60:04.1f} | {g:.1f} | {p['name']} | {p['price']}$ | {p['money']}$ |")
     return "\n".join(rows)
 
 

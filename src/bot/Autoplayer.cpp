@@ -262,6 +262,7 @@ void Autoplayer::Pump(Input& input, World& world) {
     const double now = world.GetTime().time;
     Observe(world, now);
     screen_.Look(world, input.ScreenSize());
+    screenSize_ = input.ScreenSize();
     LevelManager* lm = LevelManager::instance;
     if (lm)
         for (GameObject* couch : lm->CouchesList)
@@ -428,6 +429,30 @@ std::optional<glm::vec3> Autoplayer::Target(World& world, PlayerDisplay& player,
 
     // Patients paying need someone at the desk until a cashier is hired.
     if (desk && (!lm.shop->isHaveCashier || lm.shop->WaitingPatientsList.empty())) return desk;
+    // Not even the desk seen yet (a game started again somewhere else): walk towards the
+    // screen's edges in turn until it shows.
+    if (!desk) return Explore(world, at, now);
+    return std::nullopt;
+}
+
+std::optional<glm::vec3> Autoplayer::Explore(World& world, glm::vec3 at, double now) {
+    constexpr double kLeg = 6.0;  // game seconds towards one edge before the next
+    const NavSystem* nav = world.TryService<NavSystem>();
+    if (exploreTo_ && now < exploreUntil_ && Flat(*exploreTo_, at) > kArrived * 2.0f)
+        return exploreTo_;
+    // East, west, far and near edges of the screen, as fractions of its width and height.
+    static constexpr glm::vec2 kEdges[] = {
+        {0.95f, 0.5f}, {0.05f, 0.5f}, {0.5f, 0.85f}, {0.5f, 0.2f}};
+    const glm::vec2 screen = screenSize_;
+    for (int tries = 0; tries < 4; ++tries) {
+        const glm::vec2 edge = kEdges[exploreLeg_++ % 4];
+        std::optional<glm::vec3> spot = screen_.Floor(edge * screen);
+        if (spot && nav) spot = nav->NearestPoint(*spot, 2.0f);
+        if (!spot || Flat(*spot, at) < 1.0f) continue;
+        exploreTo_ = spot;
+        exploreUntil_ = now + kLeg;
+        return spot;
+    }
     return std::nullopt;
 }
 

@@ -76,6 +76,7 @@ private:
     std::optional<glm::vec3> ZoneTarget(World& world) const;
     std::optional<glm::vec3> CartTarget(World& world, PlayerDisplay& player) const;
     std::optional<glm::vec3> FollowArrow(const TutorialDisplay& tutorial) const;
+    std::optional<glm::vec3> Explore(World& world, glm::vec3 at, double now);
     std::optional<glm::vec3> LookAround(World& world, glm::vec3 at, double now);
     std::optional<glm::vec3> StationTarget(World& world) const;
     /// The panel's next affordable button, or null; notes the cheapest price it shows.
@@ -85,8 +86,12 @@ private:
     void Lift(Input& input);
     int Wallet() const;
 
-    ScreenReader screen_;                       // where things are, as the screen shows them
-    std::map<std::uint32_t, double> lastSeen_;  // couch object slot → game time last on screen
+    ScreenReader screen_;  // where things are, as the screen shows them
+    std::map<std::uint32_t, double> lastSeen_;
+    glm::vec2 screenSize_{540.0f, 960.0f};
+    std::optional<glm::vec3> exploreTo_;
+    double exploreUntil_ = 0.0;
+    int exploreLeg_ = 0;  // couch object slot → game time last on screen
     std::FILE* log_;
     double logEvery_;
     double nextLog_ = 0.0;
