@@ -73,6 +73,7 @@ std::vector<glm::vec2> VignetteRing(float aspect) {
     const float wide = std::max(aspect, 1.0f);
     const glm::vec2 half(aspect / wide, 1.0f / wide);  // the screen's half-sides, ring units
     std::vector<float> angles;
+    angles.reserve(kSides + 4);
     for (int i = 0; i < kSides; ++i)
         angles.push_back(glm::two_pi<float>() * static_cast<float>(i) / kSides);
     for (const glm::vec2 corner :

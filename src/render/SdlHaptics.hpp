@@ -3,8 +3,9 @@
 
 #include "platform/services/Haptics.hpp"
 
-struct _SDL_Haptic;
-struct _SDL_GameController;
+// SDL's own struct names, declared here so that SDL's headers stay out of this one.
+struct _SDL_Haptic;          // NOLINT(bugprone-reserved-identifier)
+struct _SDL_GameController;  // NOLINT(bugprone-reserved-identifier)
 
 namespace cs {
 
