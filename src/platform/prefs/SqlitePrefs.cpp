@@ -72,7 +72,8 @@ fs::path FreeName(const fs::path& file, const std::string& tag) {
     const std::string base = "." + tag + "-" + Stamp();
     std::error_code ec;
     fs::path out = WithSuffix(file, base);
-    for (int n = 2; fs::exists(out, ec); ++n) out = WithSuffix(file, base + "-" + std::to_string(n));
+    for (int n = 2; fs::exists(out, ec); ++n)
+        out = WithSuffix(file, base + "-" + std::to_string(n));
     return out;
 }
 
@@ -125,8 +126,7 @@ sqlite3* OpenConnection(const std::string& name, int flags, const char* vfs, Fai
 }
 
 /// Every row of the table; a file without it is an empty store.
-bool LoadRows(sqlite3* db, std::map<std::string, PrefsStore::Value, std::less<>>& out,
-              Failure& f) {
+bool LoadRows(sqlite3* db, std::map<std::string, PrefsStore::Value, std::less<>>& out, Failure& f) {
     sqlite3_stmt* select = nullptr;
     f.code = sqlite3_prepare_v2(db, kSelectAll, -1, &select, nullptr);
     if (f.code != SQLITE_OK) {
@@ -201,8 +201,7 @@ bool CheckPages(sqlite3* db, const fs::path& file, Failure& f) {
 /// Opens the writing connection: settings, page check, table, and (when `values`) the rows.
 sqlite3* Connect(const fs::path& file, const char* vfs, Failure& f,
                  std::map<std::string, PrefsStore::Value, std::less<>>* values) {
-    sqlite3* db =
-        OpenConnection(file.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, vfs, f);
+    sqlite3* db = OpenConnection(file.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, vfs, f);
     if (!db) return nullptr;
     const bool ok = Exec(db, kSetup, f) && CheckPages(db, file, f) && Exec(db, kSchema, f) &&
                     (!values || LoadRows(db, *values, f));
@@ -312,8 +311,8 @@ SqlitePrefs::Opened SqlitePrefs::Open(const fs::path& dir, const Options& option
     if (ec) {
         out.message = "A store for saved progress cannot be created at " + file.string() +
                       ": its folder cannot be created (" + ec.message() + ")." + notSaved;
-        out.store = std::make_unique<MemoryPrefs>("the save folder cannot be created: " +
-                                                  ec.message());
+        out.store =
+            std::make_unique<MemoryPrefs>("the save folder cannot be created: " + ec.message());
         return out;
     }
 
@@ -398,8 +397,8 @@ SqlitePrefs::Opened SqlitePrefs::Open(const fs::path& dir, const Options& option
         RemoveEmptyLeftovers(file);
         store->values_.clear();
         start(nullptr, f.error);
-        out.message = "A store for saved progress could not be created at " + file.string() +
-                      " (" + f.error + "); the game plays on from memory and keeps trying to save.";
+        out.message = "A store for saved progress could not be created at " + file.string() + " (" +
+                      f.error + "); the game plays on from memory and keeps trying to save.";
         out.store = std::move(store);
         return out;
     }
@@ -409,8 +408,8 @@ SqlitePrefs::Opened SqlitePrefs::Open(const fs::path& dir, const Options& option
         store->values_.clear();
         for (auto& e : entries) store->values_.emplace(std::move(e.key), e.value);
         start(nullptr, f.error);
-        out.message = logNote + "The saved progress in " + file.string() +
-                      " cannot be written (" + f.error +
+        out.message = logNote + "The saved progress in " + file.string() + " cannot be written (" +
+                      f.error +
                       "); it was left as it is, and the game plays on from it in memory and " +
                       "keeps trying to save.";
     } else {

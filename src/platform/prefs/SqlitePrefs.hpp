@@ -24,9 +24,9 @@ public:
     static constexpr const char* kLockName = "progress.lock";
 
     struct Options {
-        bool thread = true;          // false: tests call Writer().Step() themselves
-        const char* vfs = nullptr;   // an SQLite file layer by name (tests inject faults)
-        int openAttempts = 3;        // a failing open is tried again this often, briefly
+        bool thread = true;         // false: tests call Writer().Step() themselves
+        const char* vfs = nullptr;  // an SQLite file layer by name (tests inject faults)
+        int openAttempts = 3;       // a failing open is tried again this often, briefly
     };
     struct Opened {
         std::unique_ptr<PrefsStore> store;  // never null
@@ -39,8 +39,7 @@ public:
     /// an I/O error) stays where it is: the game plays on from what could be read, in memory,
     /// and the writer keeps trying to save.
     static Opened Open(const std::filesystem::path& dir, const Options& options);
-    static std::unique_ptr<PrefsStore> Open(const std::filesystem::path& dir,
-                                            std::string& message);
+    static std::unique_ptr<PrefsStore> Open(const std::filesystem::path& dir, std::string& message);
     /// The store reader: every entry of a store file, read-only, nothing moved or changed.
     /// False (with `error`) if it cannot be read.
     static bool ReadFile(const std::filesystem::path& file, std::vector<Entry>& entries,
