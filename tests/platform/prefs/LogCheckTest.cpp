@@ -8,19 +8,11 @@
 #include "platform/prefs/LogCheck.hpp"
 #include "platform/prefs/SqlitePrefs.hpp"
 #include "platform/services/Log.hpp"
+#include "support/FileBytes.hpp"
 
 namespace cs::test {
 namespace {
 namespace fs = std::filesystem;
-
-std::string ReadBytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const fs::path& file, const std::string& bytes) {
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 struct LogCheckTest : ::testing::Test {
     fs::path root = fs::temp_directory_path() /

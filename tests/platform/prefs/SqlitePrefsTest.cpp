@@ -18,20 +18,11 @@
 #include "platform/prefs/SqlitePrefs.hpp"
 #include "platform/runtime/Runtime.hpp"
 #include "platform/services/Log.hpp"
+#include "support/FileBytes.hpp"
 
 namespace cs::test {
 namespace {
 namespace fs = std::filesystem;
-
-std::string ReadBytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const fs::path& file, const std::string& bytes) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
 
 /// The value of `key` as the database file alone holds it, log ignored.
 std::optional<double> ValueInMainFile(const fs::path& db, const std::string& key) {

@@ -1,0 +1,19 @@
+#pragma once
+// Whole-file reads and writes for tests that damage or inspect a store's bytes.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace cs::test {
+
+inline std::string ReadBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void WriteBytes(const std::filesystem::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+}  // namespace cs::test
