@@ -47,7 +47,7 @@ TEST(ClinicSound, EachMoneyGainSoundsInItsFrameAndTheLoopsMomentsAreHeard) {
     Log::SetQuiet(true);
     const fs::path content = kGameContent;
     AnimatorController::SetContentRoot(content);
-    Runtime runtime;  // in memory
+    Runtime runtime;                                     // in memory
     runtime.Prefs().SetInt(keys::TutorialCompleted, 1);  // the patient stream runs
     World& world = runtime.GetWorld();
     RecordingAudio recording(world);

@@ -47,9 +47,8 @@ struct SaveFolder : testing::Test {
 
     RunResult Play() {
         const fs::path err = save.string() + ".err";
-        const std::string command = kBinary + " --headless --content " + kContent +
-                                    " --save-dir " + save.string() + " --seconds 1 >/dev/null 2>" +
-                                    err.string();
+        const std::string command = kBinary + " --headless --content " + kContent + " --save-dir " +
+                                    save.string() + " --seconds 1 >/dev/null 2>" + err.string();
         RunResult r;
         const int status = std::system(command.c_str());
         r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <sqlite3.h>
+#include <nlohmann/json.hpp>
 
 extern char** environ;
 
@@ -56,9 +56,9 @@ pid_t Spawn(const std::vector<std::string>& args, const fs::path& out) {
 }
 
 std::vector<std::string> Session(const fs::path& save, std::uint64_t seed) {
-    return {"--headless", "--content",    kContent, "--save-dir",          save.string(),
-            "--seconds",  "60",           "--seed", std::to_string(seed), "--input",
-            kScript};
+    return {"--headless",         "--content", kContent, "--save-dir",
+            save.string(),        "--seconds", "60",     "--seed",
+            std::to_string(seed), "--input",   kScript};
 }
 
 struct Held {
@@ -81,8 +81,8 @@ Held ReadStore(const fs::path& file) {
     while (sqlite3_step(st) == SQLITE_ROW)
         held.integrity += reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
     sqlite3_finalize(st);
-    if (sqlite3_prepare_v2(db, "SELECT key, value, kind = 'float' FROM prefs;", -1, &st,
-                           nullptr) == SQLITE_OK)
+    if (sqlite3_prepare_v2(db, "SELECT key, value, kind = 'float' FROM prefs;", -1, &st, nullptr) ==
+        SQLITE_OK)
         while (sqlite3_step(st) == SQLITE_ROW) {
             const std::string key = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
             held.values[key] = sqlite3_column_double(st, 1);
@@ -94,8 +94,8 @@ Held ReadStore(const fs::path& file) {
 }
 
 TEST(StoreKill, EveryKillLeavesAWholeStoreThatTheNextStartRestoresExactly) {
-    const fs::path save = fs::path(testing::TempDir()) / ("couchside_kill_" +
-                                                          std::to_string(getpid()));
+    const fs::path save =
+        fs::path(testing::TempDir()) / ("couchside_kill_" + std::to_string(getpid()));
     const fs::path out = save.string() + ".out";
     fs::remove_all(save);
     const fs::path db = save / "progress.db";
@@ -134,8 +134,8 @@ TEST(StoreKill, EveryKillLeavesAWholeStoreThatTheNextStartRestoresExactly) {
         ASSERT_EQ(held.integrity, "ok");
 
         // The next start restores what is held: money, and every key with its value.
-        pid = Spawn({"--headless", "--content", kContent, "--save-dir", save.string(),
-                     "--seconds", "0", "--dump-state", "-"},
+        pid = Spawn({"--headless", "--content", kContent, "--save-dir", save.string(), "--seconds",
+                     "0", "--dump-state", "-"},
                     out);
         waitpid(pid, &status, 0);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;

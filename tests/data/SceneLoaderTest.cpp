@@ -63,8 +63,8 @@ TEST(SceneLoaderTest, ReferencesResolveToTheNamedObjectsAndComponents) {
         &f.Find("Clinic/Couch"), &f.Find("Clinic/Couch/Enter"), &f.Find("Clinic"), nullptr};
     EXPECT_EQ(h.objects, objects);
     const std::vector<Ref<ProbeTarget>> probes = {f.Find("Clinic/Couch").Get<ProbeTarget>(),
-                                              f.Find("Clinic/Loud").Get<ProbeTarget>(),
-                                              f.Find("Clinic/Couch").Get<ProbeTarget>()};
+                                                  f.Find("Clinic/Loud").Get<ProbeTarget>(),
+                                                  f.Find("Clinic/Couch").Get<ProbeTarget>()};
     EXPECT_EQ(h.probes, probes);
 }
 

@@ -73,9 +73,8 @@ LogCheck LogCheck::Of(std::string_view bytes) {
         out.detail = "its header is broken, so none of its " + std::to_string(out.frames) +
                      " frames can be read";
     } else if (out.damaged) {
-        out.detail = "frame " + std::to_string(brokenAt + 1) + " of " +
-                     std::to_string(out.frames) + " is broken, so the changes from there on " +
-                     "cannot be read";
+        out.detail = "frame " + std::to_string(brokenAt + 1) + " of " + std::to_string(out.frames) +
+                     " is broken, so the changes from there on " + "cannot be read";
     }
     out.damaged = out.damaged || (!headerOk && out.frames > 0);
     return out;

@@ -162,7 +162,8 @@ PrefsWriter::Clock::time_point PrefsWriter::NextDeadline() const {
     if (failing_) next = std::min(next, retryAt_);
     if (unsyncedSince_) next = std::min(next, *unsyncedSince_ + kSyncInterval);
     if (uncheckpointedSince_) {
-        next = std::min(next, std::max(*uncheckpointedSince_, lastCheckpoint_) + kCheckpointInterval);
+        next =
+            std::min(next, std::max(*uncheckpointedSince_, lastCheckpoint_) + kCheckpointInterval);
         if (logPages_ >= kLongLogPages) next = std::min(next, lastCheckpoint_ + kLongLogSpacing);
     }
     return next;

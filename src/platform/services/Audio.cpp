@@ -7,13 +7,20 @@ namespace cs {
 
 std::string_view SoundName(Sound sound) {
     switch (sound) {
-        case Sound::BookPickup: return "BookPickup";
-        case Sound::Coin: return "Coin";
-        case Sound::ZonePay: return "ZonePay";
-        case Sound::Purchase: return "Purchase";
-        case Sound::TreatmentEnd: return "TreatmentEnd";
-        case Sound::PatientPay: return "PatientPay";
-        case Sound::Unlock: return "Unlock";
+        case Sound::BookPickup:
+            return "BookPickup";
+        case Sound::Coin:
+            return "Coin";
+        case Sound::ZonePay:
+            return "ZonePay";
+        case Sound::Purchase:
+            return "Purchase";
+        case Sound::TreatmentEnd:
+            return "TreatmentEnd";
+        case Sound::PatientPay:
+            return "PatientPay";
+        case Sound::Unlock:
+            return "Unlock";
     }
     return "?";
 }

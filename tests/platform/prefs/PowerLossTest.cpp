@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "ShimVfs.hpp"
 #include "platform/prefs/SqlitePrefs.hpp"
 #include "platform/services/Log.hpp"
-#include "ShimVfs.hpp"
 
 namespace cs::test {
 namespace {
@@ -83,8 +83,8 @@ TEST_F(PowerLossTest, AfterACutAtAnySyncTheStoreOpensAtAStateAtMostTwoSecondsOld
         for (const ShimVfs::Kept kept : kinds) {
             SCOPED_TRACE("sync point " + std::to_string(point) + " of " + std::to_string(syncs) +
                          ", kept " + std::to_string(static_cast<int>(kept)));
-            const fs::path dir = root / (std::to_string(point) + "-" +
-                                         std::to_string(static_cast<int>(kept)));
+            const fs::path dir =
+                root / (std::to_string(point) + "-" + std::to_string(static_cast<int>(kept)));
             shim.Reset();
             shim.CutAtSync(point);
             states.clear();
@@ -98,8 +98,7 @@ TEST_F(PowerLossTest, AfterACutAtAnySyncTheStoreOpensAtAStateAtMostTwoSecondsOld
             EXPECT_EQ(opened.message.find("moved to"), std::string::npos) << opened.message;
             State held;
             for (const auto& e : opened.store->All()) held[e.key] = e.value;
-            const int frame =
-                held.count("frame") ? std::get<std::int32_t>(held["frame"]) : -1;
+            const int frame = held.count("frame") ? std::get<std::int32_t>(held["frame"]) : -1;
             EXPECT_GE(frame, cutFrame - kTwoSeconds) << "cut in frame " << cutFrame;
             ASSERT_LE(frame, cutFrame);
             if (frame >= 0)
