@@ -6,7 +6,9 @@
 #include <string>
 
 #include "GlFixture.hpp"
+#include "clinic/SaveKeys.hpp"
 #include "data/ContentLibrary.hpp"
+#include "patients/PatientDisplay.hpp"
 #include "platform/anim/AnimatorController.hpp"
 #include "platform/input/Input.hpp"
 #include "platform/scene/CameraView.hpp"
@@ -26,17 +28,19 @@ struct Screen {
 
 class ClinicFraming : public GlFixture, public ::testing::WithParamInterface<Screen> {
 protected:
-    void SetUp() override {
-        GlFixture::SetUp();
-        if (IsSkipped()) return;
+    void SetUp() override { GlFixture::SetUp(); }
+    /// The authored clinic on this screen: a new player's first frame, or (`returning`) a
+    /// player past the tutorial, whose patients come at once.
+    void Open(bool returning) {
         const std::filesystem::path content = COUCHSIDE_SOURCE_DIR "/content";
         AnimatorController::SetContentRoot(content);
+        if (returning) s.runtime().Prefs().SetInt(keys::TutorialCompleted, 1);
         library_.emplace(s.world(), content);
         const LoadResult r = library_->LoadScene(content / "clinic/clinic.scene.json");
         ASSERT_TRUE(r) << r.error;
         s.input().SetScreenSize(glm::vec2(GetParam().size));
         s.Start();
-        s.Frames(1);  // a new player's first frame
+        s.Frames(1);
     }
     void TearDown() override {
         GlFixture::TearDown();
@@ -112,10 +116,43 @@ protected:
         return false;
     }
 
+    /// The player, the room's shelves, couches and desk, and every patient lying on a couch
+    /// show no more than a few pixels of edge under the HUD, and no balloon or sign on screen
+    /// lies under it.
+    void ExpectClearOfTheHud(const std::string& where) {
+        constexpr std::size_t kEdge = 4;  // pixels of an edge the rasteriser may round under
+        const glm::ivec2 size = GetParam().size;
+        const IdBuffer ids = renderer_->RenderIds(s.world(), size);
+        const std::vector<UiRect> hud = Hud(size);
+        std::vector<GameObject*> keys = KeyObjects();
+        for (GameObject* o : s.world().Roots())
+            if (const auto* p = o->Get<PatientDisplay>();
+                p && o->ActiveInHierarchy() && p->isLaying)
+                keys.push_back(o);
+        for (const GameObject* key : keys) {
+            const Seen seen = Look(ids, *key, hud);
+            if (key != keys.front() && seen.drawn < 30) continue;  // out of view
+            EXPECT_GT(seen.drawn, 30u) << key->Path() << where;
+            EXPECT_LE(seen.covered, kEdge) << key->Path() << where << ": " << seen.covered << " of "
+                                           << seen.drawn << " pixels under the HUD";
+        }
+        renderer_->Render(s.world(), size, SceneBuilder::kFrame);
+        for (const auto& t : renderer_->WorldTexts()) {
+            if (t.capPixels <= 0.0f) continue;
+            for (const UiRect& r : hud) {
+                const bool apart = t.boxMax.x <= r.min.x + 1 || r.max.x <= t.boxMin.x + 1 ||
+                                   t.boxMax.y <= r.min.y + 1 || r.max.y <= t.boxMin.y + 1;
+                EXPECT_TRUE(apart)
+                    << t.object->Path() << where << " lies under " << r.object->Path();
+            }
+        }
+    }
+
     std::optional<ContentLibrary> library_;
 };
 
 TEST_P(ClinicFraming, TheFirstFrameShowsTheRoomsKeyObjectsClearOfTheHudOnTheClinic) {
+    Open(false);
     const glm::ivec2 size = GetParam().size;
     const IdBuffer ids = renderer_->RenderIds(s.world(), size);
     const CameraView view = CameraView::FromWorld(s.world(), glm::vec2(size));
@@ -156,6 +193,7 @@ TEST_P(ClinicFraming, TheFirstFrameShowsTheRoomsKeyObjectsClearOfTheHudOnTheClin
 // the player and the place it is led to are on screen and clear of the HUD (the step banner
 // and the hand hint count), and a shelf, couch or desk in view is not hidden under the HUD.
 TEST_P(ClinicFraming, WhileFollowingThePlayerAndEachTutorialTargetStayClearOfTheHud) {
+    Open(false);
     const glm::ivec2 size = GetParam().size;
     GameObject* player = s.world().FindByPath("Player");
     GameObject* guide = s.world().FindByPath("Tutorial/Guide");
@@ -164,7 +202,6 @@ TEST_P(ClinicFraming, WhileFollowingThePlayerAndEachTutorialTargetStayClearOfThe
     const auto* tutorial = guide->Get<TutorialDisplay>();
     ASSERT_NE(tutorial, nullptr);
     ASSERT_GE(tutorial->tutorialTargets.size(), 4u);
-    const std::vector<GameObject*> keys = KeyObjects();
     for (GameObject* target : tutorial->tutorialTargets) {
         ASSERT_NE(target, nullptr);
         // Stand 1.6 m short of it, on the side of the room's middle, and let the camera settle.
@@ -173,30 +210,38 @@ TEST_P(ClinicFraming, WhileFollowingThePlayerAndEachTutorialTargetStayClearOfThe
         from.y = 0.0f;
         player->SetPosition(at + glm::normalize(from) * 1.6f);
         s.Seconds(2.5);
-        const IdBuffer ids = renderer_->RenderIds(s.world(), size);
-        const CameraView view = CameraView::FromWorld(s.world(), glm::vec2(size));
-        const std::vector<UiRect> hud = Hud(size);
         const std::string where = " by " + target->Path() + " at " + GetParam().name;
-
-        const Seen me = Look(ids, *player, hud);
-        EXPECT_GT(me.drawn, 30u) << "the player" << where;
-        EXPECT_LE(me.covered * 10, me.drawn) << "the player" << where << ": " << me.covered
-                                             << " of " << me.drawn << " pixels under the HUD";
+        const CameraView view = CameraView::FromWorld(s.world(), glm::vec2(size));
+        ExpectClearOfTheHud(where);
         // The place itself (a pad, or a marker on the floor): on screen, clear of the HUD.
         const glm::vec3 p = view.WorldToScreen(at);
         const bool onScreen = p.x > 0 && p.x < static_cast<float>(size.x) && p.y > 0 &&
                               p.y < static_cast<float>(size.y) && p.z < 1;
         EXPECT_TRUE(onScreen) << "the target" << where;
-        EXPECT_FALSE(UnderHud(glm::vec2(p), hud)) << "the target" << where;
-        for (const GameObject* key : keys) {
-            if (key == player) continue;
-            const Seen seen = Look(ids, *key, hud);
-            if (seen.drawn < 30) continue;  // out of view
-            EXPECT_LE(seen.covered * 4, seen.drawn)
-                << key->Path() << where << ": " << seen.covered << " of " << seen.drawn
-                << " pixels under the HUD";
-        }
+        EXPECT_FALSE(UnderHud(glm::vec2(p), Hud(size))) << "the target" << where;
     }
+}
+
+// A returning player's clinic at work: patients lie on the couches with their complaints while
+// the therapist walks the room from the gate to the couches and from wall to wall. Wherever it
+// stands, nothing it works with, no patient on a couch and no balloon is under the HUD.
+TEST_P(ClinicFraming, WhereverThePlayerWalksTheCouchesPatientsAndBalloonsStayClearOfTheHud) {
+    Open(true);
+    s.Seconds(14);  // patients walk in and lie down
+    int lying = 0;
+    for (const GameObject* o : s.world().Roots())
+        if (const auto* p = o->Get<PatientDisplay>(); p && o->ActiveInHierarchy() && p->isLaying)
+            ++lying;
+    ASSERT_GE(lying, 1);
+    GameObject* player = s.world().FindByPath("Player");
+    ASSERT_NE(player, nullptr);
+    for (const float z : {-7.0f, -5.0f, -3.0f, -1.0f, 1.0f, 3.0f, 5.0f})
+        for (const float x : {-5.5f, 0.0f, 3.0f}) {
+            player->SetPosition({x, 0.0f, z});
+            s.Seconds(2.5);
+            ExpectClearOfTheHud(" with the player at (" + std::to_string(x) + ", " +
+                                std::to_string(z) + ") at " + GetParam().name);
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(Phones, ClinicFraming,

@@ -12,6 +12,7 @@
 #include "platform/scene/GameObject.hpp"
 #include "platform/scene/Renderables.hpp"
 #include "platform/scene/World.hpp"
+#include "platform/services/SafeArea.hpp"
 
 namespace cs {
 
@@ -23,7 +24,11 @@ const ComponentType& FollowCamera::StaticType() {
          Field<&FollowCamera::areas>("areas"), Field<&FollowCamera::margin>("margin"),
          Field<&FollowCamera::wallHeight>("wallHeight"), Field<&FollowCamera::hudTop>("hudTop"),
          Field<&FollowCamera::hudBottom>("hudBottom"),
-         Field<&FollowCamera::holdDistance>("holdDistance")});
+         Field<&FollowCamera::holdDistance>("holdDistance"),
+         Field<&FollowCamera::keepClear>("keepClear"),
+         Field<&FollowCamera::keepHeight>("keepHeight"),
+         Field<&FollowCamera::targetHeight>("targetHeight"),
+         Field<&FollowCamera::maxZoomOut>("maxZoomOut")});
     return type;
 }
 
@@ -71,6 +76,10 @@ bool FollowCamera::Lensed(Lens& lens) const {
         if (input->ScreenSize().x > 0.0f && input->ScreenSize().y > 0.0f)
             screen = input->ScreenSize();
     lens.aspect = screen.x / screen.y;
+    if (const SafeArea* safe = GetWorld().TryService<SafeArea>()) {
+        lens.insetTop = std::clamp(safe->Insets().top / screen.y, 0.0f, 0.5f);
+        lens.insetBottom = std::clamp(safe->Insets().bottom / screen.y, 0.0f, 0.5f);
+    }
     return true;
 }
 
@@ -123,6 +132,107 @@ void FollowCamera::FitFrame(const Lens& lens) {
     Object().SetPosition(eye - dir * distance);
 }
 
+FollowCamera::Range FollowCamera::ClearOfBands(glm::vec3 eye, const Lens& lens,
+                                               const std::vector<glm::vec3>& points) const {
+    // A point stays under the top band while (its height over the depth) is at most `top`, and
+    // above the bottom one while it is at least `bottom`; sliding the eye by d along the
+    // ground's forward changes both linearly, so each point bounds d on one side per band.
+    constexpr float kPad = 0.02f;
+    const float top = lens.tanHalf * (1.0f - 2.0f * (hudTop + lens.insetTop) - kPad);
+    const float bottom = lens.tanHalf * (-1.0f + 2.0f * (hudBottom + lens.insetBottom) + kPad);
+    glm::vec3 ground(lens.forward.x, 0.0f, lens.forward.z);
+    Range range;
+    if (glm::length(ground) < 1e-4f) return range;  // looking straight down: nothing to slide
+    ground = glm::normalize(ground);
+    const float gu = glm::dot(ground, lens.up), gf = glm::dot(ground, lens.forward);
+    const auto bound = [&range](float c, float rhs, bool atMost) {
+        if (std::abs(c) < 1e-6f) return;
+        const float d = rhs / c;
+        if ((c > 0.0f) == atMost)
+            range.hi = std::min(range.hi, d);
+        else
+            range.lo = std::max(range.lo, d);
+    };
+    for (const glm::vec3& p : points) {
+        const float py = glm::dot(p - eye, lens.up), pz = glm::dot(p - eye, lens.forward);
+        bound(top * gf - gu, top * pz - py, true);         // (py - d·gu) <= top (pz - d·gf)
+        bound(bottom * gf - gu, bottom * pz - py, false);  // (py - d·gu) >= bottom (pz - d·gf)
+    }
+    return range;
+}
+
+void FollowCamera::ClearPoints(glm::vec3 eye, const Lens& lens, std::vector<glm::vec3>& keep,
+                               std::vector<glm::vec3>& aim) const {
+    keep.clear();
+    aim.clear();
+    const float side = lens.tanHalf * lens.aspect;
+    for (const GameObject* o : keepClear) {
+        if (!o) continue;
+        Box box;
+        AddMeshes(*o, false, box);
+        if (box.Empty()) continue;  // not bought yet, or hidden
+        box.max.y += keepHeight;
+        // Only what shows across the screen: a couch in the next room is no concern here.
+        float lo = std::numeric_limits<float>::max(), hi = std::numeric_limits<float>::lowest();
+        for (int i = 0; i < 8; ++i) {
+            const glm::vec3 c(i & 1 ? box.max.x : box.min.x, i & 2 ? box.max.y : box.min.y,
+                              i & 4 ? box.max.z : box.min.z);
+            const float depth = std::max(glm::dot(c - eye, lens.forward), 1e-3f);
+            const float across = glm::dot(c - eye, lens.right) / depth;
+            lo = std::min(lo, across);
+            hi = std::max(hi, across);
+        }
+        if (hi <= -side || lo >= side) continue;
+        for (int i = 0; i < 8; ++i)
+            keep.emplace_back(i & 1 ? box.max.x : box.min.x, i & 2 ? box.max.y : box.min.y,
+                              i & 4 ? box.max.z : box.min.z);
+    }
+    if (target) {
+        const glm::vec3 t = target->Position() + offset;
+        for (int i = 0; i < 8; ++i)
+            aim.push_back(t + glm::vec3(i & 1 ? 0.4f : -0.4f, i & 2 ? targetHeight : 0.0f,
+                                        i & 4 ? 0.4f : -0.4f));
+    }
+}
+
+glm::vec3 FollowCamera::KeptClear(glm::vec3 rig, const Lens& lens, float& zoomGoal) const {
+    zoomGoal = 1.0f;
+    if (keepClear.empty() || !camera_) return rig;
+    static thread_local std::vector<glm::vec3> keep, aim;  // reused: no allocation per frame
+    const glm::quat q = Object().Rotation();
+    const auto fits = [&](glm::vec3 eye, Range& keepRange, Range& aimRange) {
+        ClearPoints(eye, lens, keep, aim);
+        keepRange = ClearOfBands(eye, lens, keep);
+        aimRange = ClearOfBands(eye, lens, aim);
+        return !keepRange.Empty() && !aimRange.Empty() &&
+               std::max(keepRange.lo, aimRange.lo) <= std::min(keepRange.hi, aimRange.hi);
+    };
+    // How far back the view should be: the least that lets one slide clear everything.
+    Range keepRange, aimRange;
+    if (maxZoomOut > 1.0f && !fits(rig + q * authoredOffset_, keepRange, aimRange)) {
+        float lo = 1.0f, hi = maxZoomOut;
+        if (fits(rig + q * (authoredOffset_ * hi), keepRange, aimRange)) {
+            for (int i = 0; i < 12; ++i) {
+                const float mid = 0.5f * (lo + hi);
+                (fits(rig + q * (authoredOffset_ * mid), keepRange, aimRange) ? hi : lo) = mid;
+            }
+        }
+        zoomGoal = hi;
+    }
+    // The slide, from where the camera is now: the least that clears the keep-clear objects,
+    // within what keeps the target clear (the target wins).
+    fits(rig + q * camera_->LocalPosition(), keepRange, aimRange);
+    float d = 0.0f;
+    if (!keepRange.Empty())
+        d = std::clamp(0.0f, keepRange.lo, keepRange.hi);
+    else
+        d = 0.5f * (keepRange.lo + keepRange.hi);
+    if (!aimRange.Empty()) d = std::clamp(d, aimRange.lo, aimRange.hi);
+    glm::vec3 ground(lens.forward.x, 0.0f, lens.forward.z);
+    if (glm::length(ground) < 1e-4f) return rig;
+    return rig + glm::normalize(ground) * d;
+}
+
 glm::vec3 FollowCamera::KeptOnAreas(glm::vec3 rig, const Lens& lens) const {
     Box bounds;
     for (const GameObject* a : areas)
@@ -163,7 +273,7 @@ glm::vec3 FollowCamera::KeptOnAreas(glm::vec3 rig, const Lens& lens) const {
 }
 
 void FollowCamera::OnLateFrame() {
-    if (!framed_ && (!frame.empty() || !areas.empty())) {
+    if (!framed_ && (!frame.empty() || !areas.empty() || !keepClear.empty())) {
         if (const Camera* c = Object().GetInChildren<Camera>()) camera_ = &c->Object();
         if (camera_) authoredOffset_ = camera_->LocalPosition();
     }
@@ -192,10 +302,15 @@ void FollowCamera::OnLateFrame() {
     if (target && !holding_) {
         const float step = std::clamp(moveSpeed * GetWorld().GetTime().deltaTime, 0.0f, 1.0f);
         rig += (target->Position() + offset - rig) * step;
-        // Once play starts, the camera closes in again to its authored distance.
-        if (camera_ && !frame.empty())
+        float zoomGoal = 1.0f;
+        if (lensed) rig = KeptClear(rig, lens, zoomGoal);
+        // Once play starts, the camera closes in again to its authored distance (or as far
+        // back as keeping things clear of the HUD needs).
+        if (camera_ && (!frame.empty() || !keepClear.empty())) {
+            const glm::vec3 goal = authoredOffset_ * zoomGoal;
             camera_->SetLocalPosition(camera_->LocalPosition() +
-                                      (authoredOffset_ - camera_->LocalPosition()) * step * 0.5f);
+                                      (goal - camera_->LocalPosition()) * step * 0.5f);
+        }
     }
     if (lensed && !areas.empty()) rig = KeptOnAreas(rig, lens);
     Object().SetPosition(rig);

@@ -37,6 +37,10 @@ public:
     float hudTop = 0.0f;        // fraction of the screen's top kept free of `frame`
     float hudBottom = 0.0f;     // the same at the bottom
     float holdDistance = 0.5f;  // the opening view holds until the target moves this far
+    std::vector<Ref<GameObject>> keepClear;  // kept off the HUD bands while following
+    float keepHeight = 0.0f;    // metres above their meshes kept clear too (who lies on them)
+    float targetHeight = 2.3f;  // the target's height kept clear (its head and what it carries)
+    float maxZoomOut = 1.0f;    // how far back the view may draw to keep them all clear
 
     void SetTarget(GameObject* t) { target = t; }
     void SetMoveSpeed(float s) { moveSpeed = s; }
@@ -50,11 +54,25 @@ private:
         glm::vec3 forward, right, up;
         float tanHalf = 0.5f;
         float aspect = 9.0f / 16.0f;
+        float insetTop = 0.0f, insetBottom = 0.0f;  // the safe area's, fractions of the height
     };
     bool Lensed(Lens& lens) const;
     /// Moves the camera child along its authored offset and the rig over the ground so that
     /// `frame` fits the screen.
     void FitFrame(const Lens& lens);
+    /// The range of slides along the ground's forward (rig offsets) that keep `points` between
+    /// the HUD bands, seen from `eye`.
+    struct Range {
+        float lo = -1e9f, hi = 1e9f;
+        bool Empty() const { return lo > hi; }
+    };
+    Range ClearOfBands(glm::vec3 eye, const Lens& lens, const std::vector<glm::vec3>& points) const;
+    /// The keep-clear objects in view across, and the target, as box corners.
+    void ClearPoints(glm::vec3 eye, const Lens& lens, std::vector<glm::vec3>& keep,
+                     std::vector<glm::vec3>& target) const;
+    /// Slides `rig` (and picks how far back the view should be) so the target and the keep-clear
+    /// objects stay off the HUD bands.
+    glm::vec3 KeptClear(glm::vec3 rig, const Lens& lens, float& zoomGoal) const;
     /// Shifts `rig` so that the screen's corners look at the areas.
     glm::vec3 KeptOnAreas(glm::vec3 rig, const Lens& lens) const;
 
