@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -14,6 +15,7 @@
 #include "data/ContentLibrary.hpp"
 #include "platform/anim/AnimatorController.hpp"
 #include "platform/input/Input.hpp"
+#include "platform/scene/CameraView.hpp"
 #include "platform/scene/GameObject.hpp"
 #include "platform/scene/World.hpp"
 #include "platform/ui/UiElements.hpp"
@@ -136,6 +138,73 @@ TEST_F(WorldText, BalloonsAndSignsReadOnAPhoneInTheOpeningViewAndWhileFollowing)
     s.Seconds(3);
     WriteLongestLines();
     ExpectReadable("following");
+}
+
+// The desk's sign stands beside the counter, clear of the line: however far the camera is and
+// however large the sign grows to stay readable, the counter and a patient paying at it show.
+TEST_F(WorldText, TheCashDeskSignReadsBesideTheDeskWithoutCoveringItOrThePayingPatient) {
+    GameObject* desk = s.world().FindByPath("Room0/Desk0");
+    GameObject* label = s.world().FindByPath("Room0/Desk0/Sign/Name");
+    GameObject* pay = s.world().FindByPath("Room0/Desk0/Line/Line0");
+    ASSERT_TRUE(desk && label && pay);
+    std::set<std::uint32_t> deskTree;
+    std::vector<const GameObject*> stack{desk};
+    while (!stack.empty()) {
+        const GameObject* o = stack.back();
+        stack.pop_back();
+        deskTree.insert(o->Id().index);
+        for (const GameObject* c : o->Children()) stack.push_back(c);
+    }
+    const auto expectClear = [&](const std::string& view) {
+        renderer_->Render(s.world(), kPhone, SceneBuilder::kFrame);
+        const UiRenderer::WorldText* sign = nullptr;
+        for (const auto& t : renderer_->WorldTexts())
+            if (t.object == label) sign = &t;
+        ASSERT_NE(sign, nullptr) << view;
+        EXPECT_GE(sign->capPixels, 14.0f) << view;
+        const auto under = [&](glm::vec2 p) {
+            return p.x >= sign->boxMin.x && p.x < sign->boxMax.x && p.y >= sign->boxMin.y &&
+                   p.y < sign->boxMax.y;
+        };
+        // The counter's own pixels: a few of its edge at most.
+        const IdBuffer ids = renderer_->RenderIds(s.world(), kPhone);
+        std::size_t drawn = 0, covered = 0;
+        for (int y = 0; y < ids.size.y; ++y)
+            for (int x = 0; x < ids.size.x; ++x)
+                if (const ObjectId id = ids.At(x, y); id && deskTree.count(id.index)) {
+                    ++drawn;
+                    if (under(glm::vec2(x, y) + 0.5f)) ++covered;
+                }
+        EXPECT_GT(drawn, 100u) << view;
+        EXPECT_LE(covered, 4u) << view << ": " << covered << " of " << drawn
+                               << " pixels of the desk under its sign";
+        // Someone paying: a body standing on the line's first place, feet to head.
+        const CameraView camera = CameraView::FromWorld(s.world(), glm::vec2(kPhone));
+        glm::vec2 lo(1e9f), hi(-1e9f);
+        for (int i = 0; i < 8; ++i) {
+            const glm::vec3 corner =
+                pay->Position() +
+                glm::vec3(i & 1 ? 0.3f : -0.3f, i & 2 ? 1.8f : 0.0f, i & 4 ? 0.3f : -0.3f);
+            const glm::vec2 p(camera.WorldToScreen(corner));
+            lo = glm::min(lo, p);
+            hi = glm::max(hi, p);
+        }
+        const bool apart = hi.x <= sign->boxMin.x || sign->boxMax.x <= lo.x ||
+                           hi.y <= sign->boxMin.y || sign->boxMax.y <= lo.y;
+        EXPECT_TRUE(apart) << view << ": the sign (" << sign->boxMin.x << "," << sign->boxMin.y
+                           << ")-(" << sign->boxMax.x << "," << sign->boxMax.y
+                           << ") covers the paying patient (" << lo.x << "," << lo.y << ")-("
+                           << hi.x << "," << hi.y << ")";
+    };
+    expectClear("opening view");
+    // Serving from behind the counter, the camera following.
+    s.world().FindByPath("Player")->SetPosition({5.0f, 0.0f, -1.6f});
+    s.Seconds(3);
+    expectClear("serving");
+    // Far off by the couches, the desk at the foot of the screen.
+    s.world().FindByPath("Player")->SetPosition({3.5f, 0.0f, 4.0f});
+    s.Seconds(3);
+    expectClear("by the couches");
 }
 
 }  // namespace
