@@ -108,6 +108,7 @@ void BM_PaymentOfCoins(benchmark::State& state) {
     state.counters["worst_after_ms"] = worstAfter * 1e3;
 }
 BENCHMARK(BM_PaymentOfCoins)
+    ->Arg(100)
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(30000)

@@ -83,6 +83,12 @@ public:
     bool onMover = false;
     bool isTrigger = false;
     std::size_t slot = 0;  // index in the world's live list
+    // A resting trigger small enough lives in the trigger grid instead of Bullet's broadphase.
+    bool inGrid = false;
+    std::uint64_t gridCell = 0;
+    std::size_t gridSlot = 0;  // index in its cell's list
+    glm::vec3 gridLo{0.0f};    // its bounds when it was binned
+    glm::vec3 gridHi{0.0f};
     btCollisionObject body;
     std::unique_ptr<btConvexShape> shape;
     ScaledShape scaled;

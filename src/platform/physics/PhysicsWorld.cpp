@@ -83,7 +83,8 @@ PhysicsWorld::Impl::Impl(World& w, glm::vec3 g) : world(w), gravity(g) {
 
 PhysicsWorld::Impl::~Impl() {
     // Components may already be gone (the world is torn down first): touch only Bullet objects.
-    for (auto& r : live) dynamics.removeCollisionObject(&r->body);
+    for (auto& r : live)
+        if (!r->inGrid) dynamics.removeCollisionObject(&r->body);
     for (auto& b : bodies)
         if (b->inWorld) dynamics.removeRigidBody(b->body.get());
 }
@@ -122,7 +123,7 @@ void PhysicsWorld::Impl::RegroupBesideMover(const GameObject& object) {
     const bool moves = HasMover(object);
     ForEachRecord(object, [&](ColliderRecord& r) {
         if (r.kind == ShapeKind::Mover || r.onMover == moves) return;
-        dynamics.removeCollisionObject(&r.body);
+        Detach(r);
         r.SetOnMover(moves);
         Insert(r);
     });
@@ -132,7 +133,7 @@ void PhysicsWorld::Impl::Remove(Collider& c) {
     auto* r = static_cast<ColliderRecord*>(c.body_);
     if (!r) return;
     c.body_ = nullptr;
-    dynamics.removeCollisionObject(&r->body);
+    Detach(*r);
     r->alive = false;
     if (BodyRecord* b = FindBody(*r->object)) b->dirty = true;
     // Kept until its pairs have reported their leaves.
@@ -145,14 +146,31 @@ void PhysicsWorld::Impl::Remove(Collider& c) {
 }
 
 void PhysicsWorld::Impl::Insert(ColliderRecord& r) {
+    if (r.isTrigger && !r.MovesItself()) {
+        btVector3 lo, hi;
+        r.shape->getAabb(r.body.getWorldTransform(), lo, hi);
+        if (TriggerGrid::Fits(ToGlm(lo), ToGlm(hi))) {
+            grid.Add(r, ToGlm(lo), ToGlm(hi));
+            return;
+        }
+    }
     dynamics.addCollisionObject(&r.body, r.Group(), r.Mask());
+}
+
+void PhysicsWorld::Impl::Detach(ColliderRecord& r) {
+    if (r.inGrid)
+        grid.Remove(r);
+    else
+        dynamics.removeCollisionObject(&r.body);
 }
 
 void PhysicsWorld::Impl::Sync(ColliderRecord& r, bool refreshBounds) {
     const ColliderRecord::SyncResult s = r.Sync();
     if (!s.moved) return;
-    if (s.regrouped) {
-        dynamics.removeCollisionObject(&r.body);
+    // A grid trigger is binned again wherever it went; a resting trigger reshaped may now fit
+    // the grid, or no longer fit it.
+    if (s.regrouped || r.inGrid || (s.reshaped && r.isTrigger && !r.MovesItself())) {
+        Detach(r);
         Insert(r);
     } else if (s.reshaped) {
         // Pairs keep collision algorithms made for the old shape.
@@ -163,7 +181,7 @@ void PhysicsWorld::Impl::Sync(ColliderRecord& r, bool refreshBounds) {
         if (BodyRecord* b = FindBody(*r.object)) b->dirty = true;
     }
     // Awake objects get their bounds in the step itself.
-    if (refreshBounds || !r.body.isActive()) dynamics.updateSingleAabb(&r.body);
+    if (!r.inGrid && (refreshBounds || !r.body.isActive())) dynamics.updateSingleAabb(&r.body);
 }
 
 void PhysicsWorld::Impl::SyncAll(bool refreshBounds) {
@@ -211,11 +229,41 @@ void PhysicsWorld::Impl::CollectTouching() {
             touching.push_back({TriggerPairs::Key(*ra, *rb), rb, ra});
         }
     }
+    CollectGridTouching();
     std::sort(touching.begin(), touching.end(),
               [](const Touch& x, const Touch& y) { return x.key < y.key; });
     touching.erase(std::unique(touching.begin(), touching.end(),
                                [](const Touch& x, const Touch& y) { return x.key == y.key; }),
                    touching.end());
+}
+
+void PhysicsWorld::Impl::CollectGridTouching() {
+    if (grid.Size() == 0) return;
+    struct Callback : btCollisionWorld::ContactResultCallback {
+        bool overlap = false;
+        btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
+                                 const btCollisionObjectWrapper*, int, int) override {
+            overlap = overlap || cp.getDistance() <= 0.0f;
+            return 0.0f;
+        }
+    };
+    for (const auto& owned : live) {
+        ColliderRecord& m = *owned;
+        // Only what moves by itself sets off a resting trigger.
+        if (m.inGrid || !m.MovesItself()) continue;
+        btVector3 lo, hi;
+        m.shape->getAabb(m.body.getWorldTransform(), lo, hi);
+        gridHits.clear();
+        grid.Query(ToGlm(lo), ToGlm(hi), gridHits);
+        for (ColliderRecord* t : gridHits) {
+            // The broadphase filter's own rules: groups and masks, never one object's own two.
+            if (!(t->Group() & m.Mask()) || !(m.Group() & t->Mask()) || t->object == m.object)
+                continue;
+            Callback callback;
+            dynamics.contactPairTest(&t->body, &m.body, callback);
+            if (callback.overlap) touching.push_back({TriggerPairs::Key(*t, m), t, &m});
+        }
+    }
 }
 
 void PhysicsWorld::Impl::Deliver() {
@@ -270,7 +318,8 @@ void PhysicsWorld::Impl::Notify(ObjectId receiverId, Collider& other, ObjectId o
 void PhysicsWorld::Impl::Overlap(glm::vec3 center, float radius, std::vector<Collider*>& out) {
     // Objects may have moved since the step (agents, tweens): query where they are now.
     SyncAll(true);
-    btSphereShape sphere(std::max(radius, 1e-4f));
+    radius = std::max(radius, 1e-4f);
+    btSphereShape sphere(radius);
     btCollisionObject probe;
     probe.setCollisionShape(&sphere);
     btTransform t;
@@ -299,6 +348,9 @@ void PhysicsWorld::Impl::Overlap(glm::vec3 center, float radius, std::vector<Col
     hits.clear();
     callback.hits = &hits;
     dynamics.contactTest(&probe, callback);
+    gridHits.clear();
+    grid.Query(center - glm::vec3(radius), center + glm::vec3(radius), gridHits);
+    for (ColliderRecord* r : gridHits) dynamics.contactPairTest(&probe, &r->body, callback);
 
     // Creation order, so a run does not depend on where the allocator put things.
     std::sort(hits.begin(), hits.end(), [](const ColliderRecord* x, const ColliderRecord* y) {

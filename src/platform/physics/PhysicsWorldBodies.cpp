@@ -62,7 +62,7 @@ void PhysicsWorld::Impl::SetOnBody(const GameObject& o, bool onBody) {
         auto* r = static_cast<ColliderRecord*>(c->body_);
         if (!r || r->onBody == onBody) continue;
         // Filters are fixed when an object enters the broadphase.
-        dynamics.removeCollisionObject(&r->body);
+        Detach(*r);
         r->SetOnBody(onBody);
         Insert(*r);
     }

@@ -8,6 +8,7 @@
 
 #include "platform/physics/ColliderRecord.hpp"
 #include "platform/physics/PhysicsWorld.hpp"
+#include "platform/physics/TriggerGrid.hpp"
 #include "platform/physics/TriggerPairs.hpp"
 
 namespace cs {
@@ -44,7 +45,10 @@ struct PhysicsWorld::Impl {
     // --- Colliders ----------------------------------------------------------------------------
     void Add(Collider& c);
     void Remove(Collider& c);
+    /// Puts the record where it belongs (the trigger grid or Bullet's broadphase) with the
+    /// filters of its present flags; Detach takes it out of either.
     void Insert(ColliderRecord& r);
+    void Detach(ColliderRecord& r);
     bool HasMover(const GameObject& object) const;
     /// Calls `f` with the record of each of the object's colliders in the world.
     template <class F>
@@ -59,6 +63,9 @@ struct PhysicsWorld::Impl {
     // --- Step and triggers --------------------------------------------------------------------
     void Step(float dt);
     void CollectTouching();
+    /// Pairs of grid triggers and colliders that move by themselves, as Bullet's filter and
+    /// narrowphase would make them.
+    void CollectGridTouching();
     void Deliver();
     void DeliverStays();
     void Notify(ObjectId receiverId, Collider& other, ObjectId otherId,
@@ -86,6 +93,8 @@ struct PhysicsWorld::Impl {
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld dynamics{&dispatcher, &broadphase, &solver, &config};
     PairFilter filter;
+    TriggerGrid grid;
+    std::vector<ColliderRecord*> gridHits;  // scratch of grid queries
 
     std::vector<std::unique_ptr<ColliderRecord>> live;
     std::vector<std::unique_ptr<ColliderRecord>> dead;  // freed once their pairs have ended
