@@ -1,7 +1,9 @@
 // A power cut at each sync point of a stretch of play: the store still opens, and holds the state
-// of a frame no more than two seconds of play before the cut.
+// of a frame no more than two seconds of play before the cut. Ten seconds of play by default;
+// COUCHSIDE_POWER_SECONDS sets a longer stretch (more sync points) for runs by hand.
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 
@@ -17,7 +19,11 @@ namespace fs = std::filesystem;
 using Clock = PrefsWriter::Clock;
 using State = std::map<std::string, PrefsStore::Value>;
 
-constexpr int kFrames = 600;  // ten seconds at 60 frames a second
+int Frames() {
+    const char* seconds = std::getenv("COUCHSIDE_POWER_SECONDS");
+    const int n = seconds ? std::atoi(seconds) : 0;
+    return 60 * (n > 0 && n <= 3600 ? n : 10);
+}
 constexpr int kTwoSeconds = 120;
 constexpr std::chrono::microseconds kFrameTime{16'667};
 
@@ -58,14 +64,15 @@ struct PowerLossTest : ::testing::Test {
         if (!writer) return -2;
         const Clock::time_point start = Clock::now();
         State state;
-        for (int frame = 0; frame < kFrames; ++frame) {
+        const int frames = Frames();
+        for (int frame = 0; frame < frames; ++frame) {
             PlayFrame(*opened.store, frame, state);
             states.push_back(state);
             writer->Step(start + frame * kFrameTime);
             if (shim.IsCut()) return frame;  // the machine stops here
         }
         opened.store.reset();  // quitting syncs too
-        return shim.IsCut() ? kFrames - 1 : -1;
+        return shim.IsCut() ? frames - 1 : -1;
     }
 };
 
