@@ -302,7 +302,9 @@ TEST(ClinicSoak, PlayedForHoursEveryInvariantHoldsEachSecond) {
 
         ASSERT_NO_FATAL_FAILURE(patients.Check(world, lm));
 
-        // Nobody who means to walk stands still for a minute.
+        // Nobody who means to walk stands still for a minute. Only what is live now is kept
+        // track of: each visit brings new objects, and hours of them must cost no memory.
+        std::map<std::uint64_t, Motion> moved;
         for (GameObject* o : world.AllObjects()) {
             if (o->IsTemplate() || !o->ActiveInHierarchy()) continue;
             const NavAgent* agent = o->Get<NavAgent>();
@@ -311,7 +313,8 @@ TEST(ClinicSoak, PlayedForHoursEveryInvariantHoldsEachSecond) {
                 agent && agent->HasPath() && Flat(o->Position(), agent->Destination()) > 1.0f;
             const bool steered = o == &lm.player->Object() &&
                                  world.Service<Input>().PointerHeld() && !lm.player->isStopping;
-            Motion& m = motion[Key(o->Id())];
+            const auto seen = motion.find(Key(o->Id()));
+            Motion& m = moved[Key(o->Id())] = seen == motion.end() ? Motion{} : seen->second;
             if (!(walking || steered) || Flat(o->Position(), m.last) > 0.05f) {
                 m.last = o->Position();
                 m.stillSince = now;
@@ -326,6 +329,7 @@ TEST(ClinicSoak, PlayedForHoursEveryInvariantHoldsEachSecond) {
                        << (p && p->isWaitingForCouch ? " (waiting for a couch)" : "");
             }
         }
+        motion = std::move(moved);
 
         if (std::getenv("SOAK_TRACE") && frame % (300 * 60) == 0) {
             const glm::vec3 pp = lm.player->Object().Position();

@@ -21,12 +21,14 @@ inline std::uint64_t Key(ObjectId id) {
 }
 
 /// No more patients than couches, no couch held by two, each visit paid once. Keeps what it
-/// has seen of each patient between calls; wrap calls in ASSERT_NO_FATAL_FAILURE.
+/// has seen of each patient between calls, and forgets a patient once it is gone, so hours of
+/// visits cost it no memory; wrap calls in ASSERT_NO_FATAL_FAILURE.
 class PatientInvariants {
 public:
     void Check(World& world, const LevelManager& lm) {
         ASSERT_LE(lm.patientList.size(), lm.CouchesList.size());
         std::set<const CouchDisplay*> claimed;
+        std::map<std::uint64_t, Seen> present;
         for (GameObject* o : world.AllObjects()) {
             const PatientDisplay* p = o->IsTemplate() ? nullptr : o->Get<PatientDisplay>();
             if (!p || !o->ActiveInHierarchy()) continue;
@@ -36,25 +38,43 @@ public:
             }
             // Healing counts a visit, the payment follows it.
             const std::uint64_t id = Key(o->Id());
-            if (p->isHealed && !wasHealed_[id]) ++heals_[id];
-            if (p->isGaveMoney && !hadPaid_[id]) ++pays_[id];
-            wasHealed_[id] = p->isHealed;
-            hadPaid_[id] = p->isGaveMoney;
-            ASSERT_LE(pays_[id], heals_[id]) << o->Path() << " paid without a treatment";
-            ASSERT_GE(pays_[id], heals_[id] - 1) << o->Path() << " left a visit unpaid";
+            const auto known = seen_.find(id);
+            Seen s = known == seen_.end() ? Seen{o->Id()} : known->second;
+            if (p->isHealed && !s.wasHealed) ++s.heals;
+            if (p->isGaveMoney && !s.hadPaid) ++s.pays;
+            s.wasHealed = p->isHealed;
+            s.hadPaid = p->isGaveMoney;
+            present[id] = s;
+            ASSERT_LE(s.pays, s.heals) << o->Path() << " paid without a treatment";
+            ASSERT_GE(s.pays, s.heals - 1) << o->Path() << " left a visit unpaid";
         }
+        // A patient hidden for now is kept; one that is gone keeps only its count of visits.
+        for (const auto& [id, s] : seen_) {
+            if (present.contains(id)) continue;
+            const GameObject* o = world.Get(s.object);
+            if (o && !o->IsDestroyed())
+                present[id] = s;
+            else
+                past_ += static_cast<std::size_t>(s.heals);
+        }
+        seen_ = std::move(present);
     }
 
     /// Treatments seen so far, over every patient.
     std::size_t Visits() const {
-        std::size_t n = 0;
-        for (const auto& [id, count] : heals_) n += static_cast<std::size_t>(count);
+        std::size_t n = past_;
+        for (const auto& [id, s] : seen_) n += static_cast<std::size_t>(s.heals);
         return n;
     }
 
 private:
-    std::map<std::uint64_t, int> heals_, pays_;
-    std::map<std::uint64_t, bool> wasHealed_, hadPaid_;
+    struct Seen {
+        ObjectId object;
+        int heals = 0, pays = 0;
+        bool wasHealed = false, hadPaid = false;
+    };
+    std::map<std::uint64_t, Seen> seen_;  // the patients present at the last check
+    std::size_t past_ = 0;                // visits of patients no longer present
 };
 
 }  // namespace cs::test
