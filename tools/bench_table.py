@@ -147,6 +147,28 @@ def rows_nav(build):
                       "BM_CrowdBareDetour/1000", "stock DetourCrowd")]
 
 
+def rows_stress(build):
+    """The clinic at 1x-64x the authored couches and patients, while the couches fill and in
+    steady play after; beside it stock DetourCrowd and stock Bullet replaying the same agents
+    and bodies. The ratio is the game's whole logic frame against the two libraries' share."""
+    runs = gbench(build, "stress_bench")
+    rows = []
+    for scale in (1, 4, 16, 64):
+        r = find(runs, f"BM_StressClinic/{scale}")
+        for phase, label in (("fill", "filling"), ("steady", "steady play")):
+            p50, p99 = r[f"{phase}_p50_us"], r[f"{phase}_p99_us"]
+            c50, c99 = r[f"crowd_{phase}_p50_us"], r[f"crowd_{phase}_p99_us"]
+            b50, b99 = r[f"bullet_{phase}_p50_us"], r[f"bullet_{phase}_p99_us"]
+            goal = scale == 16 and phase == "fill"
+            rows.append(Row(f"stress clinic {scale}x ({r['couches']:.0f} couches, up to "
+                            f"{r['agents_most']:.0f} agents), {label}: logic frame p50 / p99",
+                            "<= 250 us p99" if goal else "info",
+                            f"stock crowd {c50:.0f} / {c99:.0f}, Bullet {b50:.0f} / {b99:.0f} us",
+                            f"{p50:.0f} / {p99:.0f} us", p99 / 250 if goal else p50 / (c50 + b50),
+                            p99 <= 250 if goal else None))
+    return rows
+
+
 def rows_prefs(build):
     runs = gbench(build, "prefs_bench", ["--benchmark_filter=Paced|UntilCommitted"])
     paced = find(runs, "BM_PrefsWrite_Paced")
@@ -308,6 +330,7 @@ SECTIONS = {
     "clinic": rows_clinic,
     "headless": rows_headless,
     "nav": rows_nav,
+    "stress": rows_stress,
     "prefs": rows_prefs,
     "callgrind": rows_callgrind,
     "window": rows_window,
