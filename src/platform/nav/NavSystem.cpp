@@ -33,6 +33,16 @@ constexpr float kProgressStep = 0.02f;  // metres closer that count as progress
 // neither holds the patient off it nor pushes it away once there.
 constexpr float kGiveWayMargin = 0.15f;
 constexpr int kInitialCapacity = 64;
+// Steering has levels of detail once the crowd holds more agents than this; a smaller crowd
+// (the authored clinic never holds more than about a dozen) always gets the full steering.
+constexpr int kFullSteeringAgents = 16;
+// At a level of detail a standing agent looks this many radii around itself for neighbours to
+// push off (touching ones); a walker searches its path for shortcuts one frame in this many.
+constexpr float kStandingRangeRadii = 4.0f;
+constexpr unsigned kShortcutEvery = 4;
+// A walker plans round its neighbours only when one comes this close (beyond the two radii)
+// within the avoidance's time horizon, on the paths both are on now.
+constexpr float kThreatMargin = 0.3f;
 constexpr float kMinCrowdRadius = 0.6f;
 
 const glm::vec3 kSearchExtents{kSearchRadius};
@@ -95,6 +105,7 @@ struct NavSystem::Impl {
         float stalled = 0.0f;
     };
     std::vector<Progress> progress;  // by crowd index
+    unsigned frame = 0;              // counts crowd steps, to spread the shortcut searches
 
     // What a surface's box is derived from: its own fields and the local pose of its object and
     // every ancestor. Comparing these is far cheaper than deriving the box again each frame.
@@ -318,6 +329,54 @@ struct NavSystem::Impl {
         return false;
     }
 
+    // Whether a neighbour from the last step is on course to come within reach of `ag` before
+    // the avoidance would look ahead, both keeping their velocities; or is within reach now.
+    bool Threatened(const dtCrowdAgent& ag) const {
+        // Past the path's end the agent stops: no course beyond it can meet anyone.
+        const float* end = ag.corridor.getTarget();
+        const float ex = end[0] - ag.npos[0], ez = end[2] - ag.npos[2];
+        const float speed2 = ag.vel[0] * ag.vel[0] + ag.vel[2] * ag.vel[2];
+        float horizon = crowd->getObstacleAvoidanceParams(0)->horizTime;
+        if (speed2 > 1e-6f) horizon = std::min(horizon, std::sqrt((ex * ex + ez * ez) / speed2));
+        for (int k = 0; k < ag.nneis; ++k) {
+            const dtCrowdAgent& nb = *crowd->getAgent(ag.neis[k].idx);
+            const float reach = ag.params.radius + nb.params.radius + kThreatMargin;
+            const float px = nb.npos[0] - ag.npos[0], pz = nb.npos[2] - ag.npos[2];
+            const float vx = ag.vel[0] - nb.vel[0], vz = ag.vel[2] - nb.vel[2];
+            const float vv = vx * vx + vz * vz;
+            const float t = vv > 1e-6f ? std::clamp((px * vx + pz * vz) / vv, 0.0f, horizon) : 0.0f;
+            const float dx = px - vx * t, dz = pz - vz * t;
+            if (dx * dx + dz * dz < reach * reach) return true;
+        }
+        return false;
+    }
+
+    // What the crowd step does for each agent. A small crowd gets the full steering. A large one
+    // saves where nothing shows: a standing agent (arrived, queued, or moved by something else)
+    // only keeps clear of those touching it; a walker plans round others only when one is on a
+    // collision course, and looks for shortcuts along its path every few frames.
+    void ChooseSteering() {
+        ++frame;
+        const bool detailed = inCrowd <= kFullSteeringAgents;
+        for (NavAgent* a : agents) {
+            if (a->crowdIndex_ < 0) continue;
+            dtCrowdAgent& ag = EditAgent(*a);
+            const dtCrowdAgentParams full = ParamsOf(*a);
+            unsigned char flags = full.updateFlags;
+            float range = full.collisionQueryRange;
+            if (!detailed && (!a->hasPath_ || a->driven)) {
+                flags = 0;
+                range = a->radius * kStandingRangeRadii;
+            } else if (!detailed) {
+                if (!Threatened(ag)) flags &= ~DT_CROWD_OBSTACLE_AVOIDANCE;
+                if ((frame + static_cast<unsigned>(a->crowdIndex_)) % kShortcutEvery != 0)
+                    flags &= ~DT_CROWD_OPTIMIZE_VIS;
+            }
+            ag.params.updateFlags = flags;
+            ag.params.collisionQueryRange = range;
+        }
+    }
+
     // Before the crowd step: objects moved by something else, and parameters changed since.
     void Prepare(float dt) {
         for (NavAgent* a : agents) {
@@ -453,7 +512,10 @@ void NavSystem::OnFrame(float dt) {
     // Objects moved by something else, and parameters changed since the last frame.
     m.Prepare(dt);
     // Step the crowd.
-    if (m.inCrowd > 0) m.crowd->update(dt, nullptr);
+    if (m.inCrowd > 0) {
+        m.ChooseSteering();
+        m.crowd->update(dt, nullptr);
+    }
     // Arrivals, positions and headings.
     m.WriteBack(dt);
 }

@@ -123,6 +123,64 @@ TEST(NavAgent, TwoAgentsCrossingHeadOnKeepApartAndBothArrive) {
     EXPECT_LT(FlatDistance(b.Object().Position(), {-5, 0, 0}), 0.15f);
 }
 
+// Past a few dozen agents the crowd saves on steering where it does not show; walkers on a
+// collision course, and a walker stepping up behind a standing line, must look as before.
+TEST(NavAgent, InACrowdPastFullSteeringWalkersKeepApartAndStandersStayPut) {
+    struct Case {
+        const char* name;
+        std::vector<glm::vec3> from, to;  // the walkers
+        std::vector<glm::vec3> line;      // agents standing in a queue in the walkers' way
+    };
+    const std::vector<Case> cases = {
+        {"head on", {{-5, 0, 0}, {5, 0, 0}}, {{5, 0, 0}, {-5, 0, 0}}, {}},
+        {"to the end of a queue",
+         {{-8, 0, 0.0f}},
+         {{-1.2f, 0, 0}},
+         {{0, 0, 0}, {1.2f, 0, 0}, {2.4f, 0, 0}, {3.6f, 0, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NavScene n;
+        n.Floor("Floor", {10, 0, 0}, {60, 20});
+        // Bystanders far off make the crowd large.
+        for (int i = 0; i < 40; ++i)
+            n.Walker("Bystander", {24.0f + static_cast<float>(i % 8) * 1.5f, 0,
+                                   -6.0f + static_cast<float>(i / 8) * 1.5f});
+        std::vector<NavAgent*> walkers, standers;
+        for (const glm::vec3& at : c.from) walkers.push_back(&n.Walker("Walker", at));
+        for (const glm::vec3& at : c.line) standers.push_back(&n.Walker("Queued", at));
+        n.s.Start();
+        n.Frame();
+        for (std::size_t i = 0; i < walkers.size(); ++i)
+            ASSERT_TRUE(walkers[i]->SetDestination(c.to[i]));
+        float closest = 100.0f, drift = 0.0f;
+        const bool done = n.RunUntil(
+            [&] {
+                return std::none_of(walkers.begin(), walkers.end(),
+                                    [](const NavAgent* w) { return w->HasPath(); });
+            },
+            15.0,
+            [&] {
+                for (std::size_t i = 0; i < walkers.size(); ++i) {
+                    const glm::vec3 p = walkers[i]->Object().Position();
+                    for (std::size_t j = i + 1; j < walkers.size(); ++j)
+                        closest =
+                            std::min(closest, FlatDistance(p, walkers[j]->Object().Position()));
+                    for (const NavAgent* q : standers)
+                        closest = std::min(closest, FlatDistance(p, q->Object().Position()));
+                }
+                for (std::size_t k = 0; k < standers.size(); ++k)
+                    drift =
+                        std::max(drift, FlatDistance(standers[k]->Object().Position(), c.line[k]));
+            });
+        ASSERT_TRUE(done);
+        EXPECT_GE(closest, 2 * walkers[0]->radius - 0.05f);
+        EXPECT_LT(drift, 0.1f);
+        for (std::size_t i = 0; i < walkers.size(); ++i)
+            EXPECT_LT(FlatDistance(walkers[i]->Object().Position(), c.to[i]), 0.15f);
+    }
+}
+
 /// A therapist's body: moved by its own mover, known to the crowd.
 NavAgent& DrivenBody(NavScene& n, glm::vec3 at) {
     return n.Walker("Body", at, [](NavAgent& a) {
