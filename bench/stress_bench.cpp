@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include <glm/common.hpp>
@@ -32,7 +33,7 @@ using test::StressClinic;
 using Clock = std::chrono::steady_clock;
 
 constexpr float kDt = StressClinic::kDt;
-constexpr int kFillCap = 60 * 120;  // frames: the couches fill in about ten game seconds
+constexpr int kFillCap = 60 * 180;  // frames
 constexpr int kSteadyFrames = 60 * 60;
 
 std::uint64_t Key(ObjectId id) {
@@ -110,6 +111,7 @@ public:
 
     /// Microseconds of each frame: the same joins, leaves, moves and requests, then the update.
     std::vector<double> Replay(const std::vector<Frame>& frames) {
+        known_.clear();
         int most = 1;
         for (const Frame& f : frames) most = std::max(most, static_cast<int>(f.agents.size()));
         crowd_->init(most + 8, 0.6f, mesh_.Mesh());
@@ -299,26 +301,40 @@ void BM_StressClinic(benchmark::State& state) {
         StockCrowd crowd(world);
         StockBullet bullet(world);
         std::vector<double> fill, steady;
-        std::vector<Frame> fillFrames, steadyFrames;
+        std::vector<Frame> frames;  // filling, then steady play
         std::size_t mostAgents = 0, walkingAtOnce = 0;
-        auto step = [&](std::vector<double>& times, std::vector<Frame>& frames) {
+        auto step = [&](std::vector<double>& times, std::vector<Frame>& record) {
             const auto start = Clock::now();
             clinic.Step();
             times.push_back(
                 std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-            frames.push_back(Record(world));
-            const Frame& f = frames.back();
+            record.push_back(Record(world));
+            const Frame& f = record.back();
             mostAgents = std::max(mostAgents, f.agents.size());
             std::size_t walking = 0;
             for (const AgentState& a : f.agents) walking += a.hasPath ? 1 : 0;
             walkingAtOnce = std::max(walkingAtOnce, walking);
         };
-        while (static_cast<int>(fill.size()) < kFillCap && !clinic.AllCouchesTaken())
-            step(fill, fillFrames);
-        for (int i = 0; i < kSteadyFrames; ++i) step(steady, steadyFrames);
+        // Filling lasts until every couch has had a patient lie on it: the far ones are reached
+        // last, long after they were all given out.
+        std::set<const CouchDisplay*> lainOn;
+        const std::vector<CouchDisplay*> couches = clinic.Couches();
+        while (static_cast<int>(fill.size()) < kFillCap && lainOn.size() < couches.size()) {
+            step(fill, frames);
+            for (const CouchDisplay* c : couches)
+                if (c->LyingPatient()) lainOn.insert(c);
+        }
+        for (int i = 0; i < kSteadyFrames; ++i) step(steady, frames);
+        const std::size_t split = fill.size();
+        const std::vector<double> crowdTimes = crowd.Replay(frames);
+        const std::vector<double> bulletTimes = bullet.Replay(frames);
+        const auto part = [&](const std::vector<double>& v, bool first) {
+            return Of(first ? std::vector<double>(v.begin(), v.begin() + static_cast<long>(split))
+                            : std::vector<double>(v.begin() + static_cast<long>(split), v.end()));
+        };
         const Percentiles f = Of(fill), s = Of(steady);
-        const Percentiles cf = Of(crowd.Replay(fillFrames)), cs = Of(crowd.Replay(steadyFrames));
-        const Percentiles bf = Of(bullet.Replay(fillFrames)), bs = Of(bullet.Replay(steadyFrames));
+        const Percentiles cf = part(crowdTimes, true), cs = part(crowdTimes, false);
+        const Percentiles bf = part(bulletTimes, true), bs = part(bulletTimes, false);
         state.counters["couches"] = static_cast<double>(clinic.Couches().size());
         state.counters["fill_frames"] = static_cast<double>(fill.size());
         state.counters["fill_p50_us"] = f.p50;

@@ -329,8 +329,8 @@ struct NavSystem::Impl {
         return false;
     }
 
-    // Whether a neighbour from the last step is on course to come within reach of `ag` before
-    // the avoidance would look ahead, both keeping their velocities; or is within reach now.
+    // Whether a neighbour from the last step is closing in on `ag` on a course that comes within
+    // reach before the avoidance would look ahead, both keeping their velocities.
     bool Threatened(const dtCrowdAgent& ag) const {
         // Past the path's end the agent stops: no course beyond it can meet anyone.
         const float* end = ag.corridor.getTarget();
@@ -344,7 +344,10 @@ struct NavSystem::Impl {
             const float px = nb.npos[0] - ag.npos[0], pz = nb.npos[2] - ag.npos[2];
             const float vx = ag.vel[0] - nb.vel[0], vz = ag.vel[2] - nb.vel[2];
             const float vv = vx * vx + vz * vz;
-            const float t = vv > 1e-6f ? std::clamp((px * vx + pz * vz) / vv, 0.0f, horizon) : 0.0f;
+            // Keeping pace or drawing apart: their own steps keep them clear.
+            const float closing = px * vx + pz * vz;
+            if (vv < 1e-4f || closing <= 0.0f) continue;
+            const float t = std::min(closing / vv, horizon);
             const float dx = px - vx * t, dz = pz - vz * t;
             if (dx * dx + dz * dz < reach * reach) return true;
         }
@@ -364,13 +367,13 @@ struct NavSystem::Impl {
             const dtCrowdAgentParams full = ParamsOf(*a);
             unsigned char flags = full.updateFlags;
             float range = full.collisionQueryRange;
+            const unsigned turn = frame + static_cast<unsigned>(a->crowdIndex_);
             if (!detailed && (!a->hasPath_ || a->driven)) {
                 flags = 0;
                 range = a->radius * kStandingRangeRadii;
             } else if (!detailed) {
                 if (!Threatened(ag)) flags &= ~DT_CROWD_OBSTACLE_AVOIDANCE;
-                if ((frame + static_cast<unsigned>(a->crowdIndex_)) % kShortcutEvery != 0)
-                    flags &= ~DT_CROWD_OPTIMIZE_VIS;
+                if (turn % kShortcutEvery != 0) flags &= ~DT_CROWD_OPTIMIZE_VIS;
             }
             ag.params.updateFlags = flags;
             ag.params.collisionQueryRange = range;
