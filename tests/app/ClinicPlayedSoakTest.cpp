@@ -4,6 +4,7 @@
 // COUCHSIDE_SOAK_SECONDS for longer runs (28800 for eight hours).
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <unistd.h>
 #include <cmath>
 #include <cstdio>
@@ -55,6 +56,14 @@ long ResidentKilobytes() {
     long pages = 0, resident = 0;
     statm >> pages >> resident;
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Bytes the allocator has handed out and not had back, small blocks and mapped ones: unlike
+// resident memory, it does not depend on when freed pages go back to the system. (Under a
+// sanitizer's allocator it reads only what bypasses it.)
+long HeapKilobytes() {
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<long>((m.uordblks + m.hblkhd) / 1024);
 }
 
 float Flat(glm::vec3 a, glm::vec3 b) {
@@ -237,7 +246,7 @@ TEST(ClinicSoak, PlayedForHoursEveryInvariantHoldsEachSecond) {
     int walkedInto = 0;           // frames a patient walked into the therapist
     std::map<std::uint64_t, Motion> motion;
     std::size_t objectsAfterWarmUp = 0, keptAfterWarmUp = 0;
-    long memoryAfterWarmUp = 0;
+    long memoryAfterWarmUp = 0, heapAfterWarmUp = 0;
     const int frames = static_cast<int>(seconds / kDt);
     for (int frame = 1; frame <= frames; ++frame) {
         driver.Step();
@@ -362,8 +371,9 @@ TEST(ClinicSoak, PlayedForHoursEveryInvariantHoldsEachSecond) {
             const Census c = Count(world, coins.size());
             std::printf(
                 "soak: hour %d: %lld$ collected, %lld$ spent, live objects %zu, kept %zu, "
-                "resident memory %ld KiB\n",
-                frame / (3600 * 60), collected, spent, c.live, c.kept, ResidentKilobytes());
+                "resident memory %ld KiB, heap in use %ld KiB\n",
+                frame / (3600 * 60), collected, spent, c.live, c.kept, ResidentKilobytes(),
+                HeapKilobytes());
             std::fflush(stdout);
         }
         if (frame == 3600) {
@@ -371,6 +381,7 @@ TEST(ClinicSoak, PlayedForHoursEveryInvariantHoldsEachSecond) {
             objectsAfterWarmUp = warm.live;
             keptAfterWarmUp = warm.kept;
             memoryAfterWarmUp = ResidentKilobytes();
+            heapAfterWarmUp = HeapKilobytes();
         }
     }
     const std::size_t visits = patients.Visits();
@@ -387,9 +398,10 @@ TEST(ClinicSoak, PlayedForHoursEveryInvariantHoldsEachSecond) {
     std::printf(
         "soak: %.0f game s, %zu treatments, %lld$ collected, %lld$ spent, %d$ held, "
         "%zu coins lying; deactivated objects kept %zu -> %zu; live objects %zu -> %zu; "
-        "resident memory %ld KiB -> %ld KiB\n",
+        "resident memory %ld KiB -> %ld KiB; heap in use %ld KiB -> %ld KiB\n",
         world.GetTime().time, visits, collected, spent, lm.money, coins.size(), keptAfterWarmUp,
-        census.kept, objectsAfterWarmUp, objects, memoryAfterWarmUp, ResidentKilobytes());
+        census.kept, objectsAfterWarmUp, objects, memoryAfterWarmUp, ResidentKilobytes(),
+        heapAfterWarmUp, HeapKilobytes());
     EXPECT_GT(visits, static_cast<std::size_t>(seconds / 120.0)) << "the driver treats patients";
     EXPECT_LE(walkedInto * 20, static_cast<int>(visits))
         << walkedInto << " frames a walking patient went into the therapist";
@@ -398,6 +410,9 @@ TEST(ClinicSoak, PlayedForHoursEveryInvariantHoldsEachSecond) {
     EXPECT_LE(objects, objectsAfterWarmUp + 100);
     // Nor anything hidden: each visit used to leave its patient and its book behind.
     EXPECT_LE(census.kept, keptAfterWarmUp + 100);
+    // Memory flat: what the game holds after hours is what it held after the first minute, give
+    // or take the room bought and the patients in the clinic at the time.
+    EXPECT_LE(HeapKilobytes(), heapAfterWarmUp + 1024) << "heap in use grew";
     EXPECT_EQ(Log::CountAtLeast(LogLevel::Error), 0u);
     library.reset();
 }

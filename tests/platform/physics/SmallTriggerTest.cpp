@@ -152,7 +152,8 @@ TEST(PhysicsSmallTriggers, ATowerOfPickupsPairsOnlyWhereTheWalkerReaches) {
     constexpr float kStack = 0.12f;
     int entered = 0, left = 0;
     for (int i = 0; i < kCoins; ++i) {
-        GameObject& coin = f.s.Object("Coin" + std::to_string(i)).At({0, kStack * i, 0});
+        GameObject& coin =
+            f.s.Object("Coin" + std::to_string(i)).At({0, kStack * static_cast<float>(i), 0});
         f.s.Add<SphereCollider>(coin, [](SphereCollider& c) {
             c.isTrigger = true;
             c.radius = 0.3f;
@@ -171,7 +172,7 @@ TEST(PhysicsSmallTriggers, ATowerOfPickupsPairsOnlyWhereTheWalkerReaches) {
     // Coins whose centre lies within the capsule's height plus what its rounded top reaches.
     int reached = 0;
     for (int i = 0; i < kCoins; ++i) {
-        const glm::vec3 centre(0, kStack * i, 0);
+        const glm::vec3 centre(0, kStack * static_cast<float>(i), 0);
         const glm::vec3 axis(0.5f, std::clamp(centre.y, 0.35f, 1.45f), 0);
         reached += glm::distance(centre, axis) <= 0.65f ? 1 : 0;
     }
