@@ -10,6 +10,7 @@
 
 #include "platform/scene/CameraView.hpp"
 #include "platform/scene/World.hpp"
+#include "platform/services/Log.hpp"
 #include "render/EffectsRenderer.hpp"
 #include "render/GlWindow.hpp"
 #include "render/QuadBatch.hpp"
@@ -133,6 +134,7 @@ std::unique_ptr<Renderer> Renderer::Create(const GlWindow& window, std::string* 
     GLint maxSamples = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
     r->samples_ = std::min(r->quality_.samples, static_cast<int>(maxSamples));
+    ShaderProgram::ReleaseCompiler();  // every program the frames draw with is built
     return r;
 }
 
@@ -280,7 +282,11 @@ IdBuffer Renderer::RenderIds(const World& world, glm::ivec2 size) {
     glClearColor(0, 0, 0, 0);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    scene_.DrawIds(view);
+    if (std::string error; !scene_.DrawIds(view, &error)) {
+        Log::Error("cannot draw object ids: " + error);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return {};
+    }
     const std::vector<std::uint8_t> rgba = idTarget_.Read();
     IdBuffer ids;
     ids.size = idTarget_.Size();

@@ -211,12 +211,12 @@ SceneRenderer::~SceneRenderer() {
 
 bool SceneRenderer::Init(const char* header, int shadowSize, std::string* error) {
     shadowSize_ = shadowSize;
+    shaderHeader_ = header;
     for (int m = 0; m < kMaterials; ++m) {
         const std::string withMaterial =
             std::string(header) + "#define MATERIAL " + std::to_string(m) + "\n";
         if (!lit_[m].Build(withMaterial.c_str(), kVertex, kLitFragment, error)) return false;
     }
-    if (!ids_.Build(header, kVertex, kIdFragment, error)) return false;
     if (!depth_.Build(header, kDepthVertex, kDepthFragment, error)) return false;
     glGenBuffers(1, &instanceBuffer_);
 
@@ -508,7 +508,11 @@ void SceneRenderer::DrawTransparent(const CameraView& view) {
     glDisable(GL_BLEND);
 }
 
-void SceneRenderer::DrawIds(const CameraView& view) {
+bool SceneRenderer::DrawIds(const CameraView& view, std::string* error) {
+    if (!ids_.Id()) {
+        if (!ids_.Build(shaderHeader_.c_str(), kVertex, kIdFragment, error)) return false;
+        ShaderProgram::ReleaseCompiler();
+    }
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     glEnable(GL_CULL_FACE);
@@ -520,6 +524,7 @@ void SceneRenderer::DrawIds(const CameraView& view) {
     ids_.Set("uLightViewProjection", lightViewProjection_);
     DrawItems(opaque_, false);
     DrawItems(transparent_, false);
+    return true;
 }
 
 }  // namespace cs

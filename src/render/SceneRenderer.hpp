@@ -36,7 +36,9 @@ public:
     void DrawOpaque(const CameraView& view);
     void DrawTransparent(const CameraView& view);
     /// Each drawn object as its pick index + 1 in RGB (0 is nothing); see PickedObject.
-    void DrawIds(const CameraView& view);
+    /// False with the compiler's log in `error` when its program cannot be built (it is built
+    /// on first use: the game's window never picks by colour).
+    bool DrawIds(const CameraView& view, std::string* error = nullptr);
     ObjectId PickedObject(std::uint32_t encoded) const;
 
     std::size_t ItemCount() const { return opaque_.size() + transparent_.size(); }
@@ -75,6 +77,7 @@ private:
 
     static constexpr int kMaterials = 3;  // matte, glossy, unlit
     ShaderProgram lit_[kMaterials], depth_, ids_;
+    std::string shaderHeader_;  // for the programs built on first use
     MeshCache meshes_;
     unsigned instanceBuffer_ = 0;
     std::size_t instanceCapacity_ = 0;

@@ -2,6 +2,9 @@
 
 #include <epoxy/gl.h>
 #include <glm/gtc/type_ptr.hpp>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace cs {
 namespace {
@@ -58,6 +61,18 @@ bool ShaderProgram::Build(const char* header, std::string_view vertex, std::stri
     if (program_) glDeleteProgram(program_);
     program_ = p;
     return true;
+}
+
+void ShaderProgram::ReleaseCompiler() {
+    // Mesa keeps its GLSL built-in function library (6-7 MB of heap) for the context's life
+    // unless released; the call is core from GL 4.1 and GLES 2, and in ARB_ES2_compatibility.
+    if (!epoxy_is_desktop_gl() || epoxy_gl_version() >= 41 ||
+        epoxy_has_gl_extension("GL_ARB_ES2_compatibility"))
+        glReleaseShaderCompiler();
+#ifdef __GLIBC__
+    // The freed blocks sit below live ones, where free() never hands pages back by itself.
+    malloc_trim(0);
+#endif
 }
 
 void ShaderProgram::Use() const {

@@ -21,6 +21,10 @@ public:
     /// False with the compiler's log in `error` when a stage does not compile or link.
     bool Build(const char* header, std::string_view vertex, std::string_view fragment,
                std::string* error);
+    /// Lets the GL drop what its compiler keeps between builds and returns the freed heap to
+    /// the system. Call after a batch of builds; a later Build still works (it costs the
+    /// compiler's start-up again).
+    static void ReleaseCompiler();
     void Use() const;
     unsigned Id() const { return program_; }
     int Location(const char* name) const;

@@ -16,6 +16,18 @@ namespace cs {
 class CharacterMover;
 class RigidBody;
 
+/// Contacts and pair algorithms Bullet keeps ready in pools. Its default, 4,096 of each, fills
+/// 4.4 MB at start-up (every element is written once); the clinic has at most a few dozen
+/// pairs at once, and beyond the pool Bullet allocates each one on its own.
+constexpr int kPooledContacts = 256;
+
+inline btDefaultCollisionConstructionInfo PoolSizes() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = kPooledContacts;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = kPooledContacts;
+    return info;
+}
+
 /// Broadphase filter: groups and masks, and never two colliders of one object.
 struct PairFilter : btOverlapFilterCallback {
     bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override;
@@ -87,7 +99,7 @@ struct PhysicsWorld::Impl {
 
     World& world;
     glm::vec3 gravity;
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration config{PoolSizes()};
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;

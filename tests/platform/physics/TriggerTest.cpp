@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "PhysicsFixture.hpp"
@@ -67,6 +70,31 @@ TEST(PhysicsTriggers, EveryColliderOfAWalkerPairsWithATrigger) {
                 << "trigger sphere " << sphereIsTrigger << ", added first " << colliderFirst;
         }
     }
+}
+
+// Far more pairs at once than the physics world keeps pooled (a few hundred; it allocates the
+// rest one by one): every one of them still enters and leaves.
+TEST(PhysicsTriggers, HundredsOfPairsAtOnceAllEnterAndLeave) {
+    constexpr int kZones = 600;
+    PhysicsFixture f;
+    for (int i = 0; i < kZones; ++i) f.Box("Zone" + std::to_string(i), {0, 0, 0}, {2, 2, 2}, true);
+    GameObject& walker = f.Walker("Walker", {5, -0.9f, 0});
+    f.Counter(walker, "walker");
+    f.s.Start();
+    f.Steps(2);
+    const auto count = [&](const std::string& call) {
+        const Log calls = f.Triggers();
+        return std::count_if(calls.begin(), calls.end(), [&](const std::string& e) {
+            return e.starts_with("walker:" + call + ":Zone");
+        });
+    };
+    walker.SetPosition({0, -0.9f, 0});
+    f.Steps(1);
+    EXPECT_EQ(count("OnTriggerEnter"), kZones);
+    walker.SetPosition({5, -0.9f, 0});
+    f.Steps(1);
+    EXPECT_EQ(count("OnTriggerLeave"), kZones);
+    EXPECT_EQ(count("OnTriggerEnter"), kZones);
 }
 
 // A next-fixed-step wait made in a trigger callback resumes in the following fixed step.
