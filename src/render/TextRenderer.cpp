@@ -54,6 +54,7 @@ bool ParseHexColor(std::string_view hex, glm::vec4& out) {
 TextRenderer::TextRenderer() = default;
 TextRenderer::~TextRenderer() {
     if (atlas_) glDeleteTextures(1, &atlas_);
+    for (unsigned t : retired_) glDeleteTextures(1, &t);
 }
 
 bool TextRenderer::Init(std::string* error) {
@@ -66,11 +67,11 @@ bool TextRenderer::Init(std::string* error) {
     }
     if (!bold_->Open(kBold)) bold_.reset();  // bold falls back to regular
     if (!emoji_->Open(kEmoji)) emoji_.reset();
-    return AllocateAtlas(kFirstAtlasSize);
+    AllocateAtlas(kFirstAtlasSize);
+    return true;
 }
 
-bool TextRenderer::AllocateAtlas(int size) {
-    if (atlas_) glDeleteTextures(1, &atlas_);
+void TextRenderer::AllocateAtlas(int size) {
     atlasSize_ = size;
     glGenTextures(1, &atlas_);
     glBindTexture(GL_TEXTURE_2D, atlas_);
@@ -88,13 +89,44 @@ bool TextRenderer::AllocateAtlas(int size) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    return true;
+}
+
+void TextRenderer::GrowAtlas() {
+    // Every glyph keeps its texels: they are copied to the same place in an atlas twice the
+    // side, so each glyph's coordinates halve (exactly, in floating point).
+    const unsigned old = atlas_;
+    const int oldSize = atlasSize_;
+    AllocateAtlas(oldSize * 2);
+    if (epoxy_gl_version() >= 43 || epoxy_has_gl_extension("GL_ARB_copy_image") ||
+        epoxy_has_gl_extension("GL_EXT_copy_image")) {
+        glCopyImageSubData(old, GL_TEXTURE_2D, 0, 0, 0, 0, atlas_, GL_TEXTURE_2D, 0, 0, 0, 0,
+                           oldSize, oldSize, 1);
+    } else {
+        GLint bound = 0;
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &bound);
+        GLuint fbo = 0;
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, old, 0);
+        glBindTexture(GL_TEXTURE_2D, atlas_);
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, oldSize, oldSize);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(bound));
+        glDeleteFramebuffers(1, &fbo);
+    }
+    retired_.push_back(old);  // deleted next frame: quads queued this frame still use it
+    for (auto& [key, glyph] : glyphs_) {
+        glyph.uvMin *= 0.5f;
+        glyph.uvMax *= 0.5f;
+    }
 }
 
 void TextRenderer::BeginFrame() {
+    for (unsigned t : retired_) glDeleteTextures(1, &t);
+    retired_.clear();
     if (!full_) return;
-    // A full atlas grows once (most sessions never fill the first), then starts again empty.
-    if (atlasSize_ < kLargestAtlasSize) AllocateAtlas(atlasSize_ * 2);
+    // Full at the largest size: start again empty, between frames.
+    if (atlas_) glDeleteTextures(1, &atlas_);
+    AllocateAtlas(atlasSize_);
     glyphs_.clear();
     pen_ = {1, 1};
     rowHeight_ = 0;
@@ -117,13 +149,19 @@ const TextRenderer::Glyph& TextRenderer::GlyphFor(char32_t code, bool bold, int 
         g.size = bm.size, g.bearing = bm.bearing, g.advance = bm.advance, g.colored = bm.colored;
         g.valid = true;
         if (bm.size.x > 0 && bm.size.y > 0) {
-            if (pen_.x + bm.size.x + 1 > atlasSize_) {
-                pen_ = {1, pen_.y + rowHeight_ + 1};
-                rowHeight_ = 0;
-            }
-            if (pen_.y + bm.size.y + 1 > atlasSize_ || bm.size.x + 2 > atlasSize_) {
-                full_ = true;
-                return kNone;
+            const auto fits = [&] {
+                if (pen_.x + bm.size.x + 1 > atlasSize_) {
+                    pen_ = {1, pen_.y + rowHeight_ + 1};
+                    rowHeight_ = 0;
+                }
+                return pen_.y + bm.size.y + 1 <= atlasSize_ && bm.size.x + 2 <= atlasSize_;
+            };
+            while (!fits()) {
+                if (atlasSize_ >= kLargestAtlasSize) {
+                    full_ = true;
+                    return kNone;
+                }
+                GrowAtlas();
             }
             glBindTexture(GL_TEXTURE_2D, atlas_);
             glPixelStorei(GL_UNPACK_ALIGNMENT, 1);

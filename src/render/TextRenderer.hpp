@@ -41,7 +41,8 @@ public:
     TextRenderer& operator=(const TextRenderer&) = delete;
 
     bool Init(std::string* error);
-    /// Call once per frame before drawing: a full atlas is emptied here, never mid-frame.
+    /// Call once per frame before drawing. The glyph atlas starts small and doubles, keeping its
+    /// glyphs, when one does not fit; only a full atlas at the largest size is emptied, here.
     void BeginFrame();
     /// Queues `text` laid out in the box [min, max] (y up), centred vertically. Words are never
     /// split: a word wider than the box, or more lines than the box holds, set the text smaller.
@@ -50,6 +51,10 @@ public:
 
     /// The em size `Draw` would set `text` at in that box.
     float FittedSize(std::string_view text, glm::vec2 min, glm::vec2 max, const TextStyle& style);
+
+    /// The glyph atlas's side in texels.
+    int AtlasSize() const { return atlasSize_; }
+    static constexpr int kFirstAtlasSize = 512, kLargestAtlasSize = 2048;
 
 private:
     struct Glyph {
@@ -81,11 +86,12 @@ private:
     std::vector<Char> Parse(std::string_view text, const TextStyle& style) const;
     std::vector<Line> Wrap(const std::vector<Char>& chars, float maxWidth, int pixels, float unit);
 
-    bool AllocateAtlas(int size);
+    void AllocateAtlas(int size);
+    void GrowAtlas();
 
-    static constexpr int kFirstAtlasSize = 1024, kLargestAtlasSize = 2048;
     std::unique_ptr<FontFace> regular_, bold_, emoji_;
     unsigned atlas_ = 0;
+    std::vector<unsigned> retired_;  // atlases this frame's queued quads may still draw from
     int atlasSize_ = kFirstAtlasSize;
     glm::ivec2 pen_{1, 1};
     int rowHeight_ = 0;
