@@ -43,12 +43,13 @@ Routine PatientDisplay::Sit() {
     }
     co_await WaitSeconds{0.1};
 
-    // Second stage: settle onto the cushions.
+    // Second stage: lie back along the cushions. A slide, not a hop: the rig lowers the body
+    // from sitting to lying over the same move, and a hop on top of it bobs the body up.
     if (anmtr) anmtr->SetBool("SitNext", true);
     isLaying = true;
     if (model) {
         tweens.LocalRotate(*model, QuatFromEuler({20, -180, 0}), 0.6f);
-        co_await tweens.LocalJump(*model, {0.404f, -0.315672f, 0.31f}, 0.24f, 1, 0.6f);
+        co_await tweens.LocalMove(*model, {0.404f, -0.315672f, 0.31f}, 0.6f);
     }
 
     // The complaint, shown at once.

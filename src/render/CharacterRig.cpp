@@ -44,6 +44,16 @@ float Approach(float value, float target, float dt, float rate = 7.0f) {
     return target + (value - target) * std::exp(-rate * dt);
 }
 
+// A linear progress towards `target` (0 or 1) taking `duration` seconds end to end.
+float Ramp(float value, float target, float dt, float duration) {
+    const float step = dt / duration;
+    return value < target ? std::min(target, value + step) : std::max(target, value - step);
+}
+
+float EaseOut(float t) {
+    return 1.0f - (1.0f - t) * (1.0f - t);
+}
+
 // Proportions of a 1.7 m character, scaled by height.
 constexpr float kHip = 0.82f, kThigh = 0.40f, kShin = 0.36f;
 constexpr float kUpperArm = 0.27f, kForearm = 0.25f;
@@ -55,7 +65,10 @@ constexpr float kEdgeLift = 0.316f;
 // The lying model is tilted head up by this much (radians) for the pillow; the hips take it
 // back, so the legs lie along the cushion.
 constexpr float kLyingTilt = 0.35f;
-constexpr float kCouchRate = 4.0f;  // per second, of the couch poses' blends
+// Sitting on and lying down on a couch are moves of this long (seconds), eased out: the couch
+// poses blend over the same time along the same curve, so the body and its pose arrive together
+// and the pelvis neither dips nor bobs on the way.
+constexpr float kCouchMove = 0.6f;
 
 const glm::vec3 kDown(0.0f, -1.0f, 0.0f);
 
@@ -123,12 +136,11 @@ void CharacterRig::Pose(const CharacterBody& body, const RigInputs& in, const gl
         sit_ = seatTarget, lie_ = lieTarget, edge_ = edgeTarget;
     } else {
         sit_ = Approach(sit_, seatTarget, dt);
-        // Sitting on and lying down on a couch take about as long as the moves that carry
-        // the body there (0.6 s).
-        lie_ = Approach(lie_, lieTarget, dt, kCouchRate);
-        edge_ = Approach(edge_, edgeTarget, dt, kCouchRate);
+        lie_ = Ramp(lie_, lieTarget, dt, kCouchMove);
+        edge_ = Ramp(edge_, edgeTarget, dt, kCouchMove);
     }
-    const float still = std::max({sit_, lie_, edge_});
+    const float lie = EaseOut(lie_), edge = EaseOut(edge_);
+    const float still = std::max({sit_, lie, edge});
     walk_ = Approach(walk_, std::clamp(in.walk, 0.0f, 1.0f) * (1.0f - still), dt, 10.0f);
 
     // Stride from the distance actually covered, so feet do not slide; the blend alone keeps a
@@ -161,18 +173,24 @@ void CharacterRig::Pose(const CharacterBody& body, const RigInputs& in, const gl
         seat.knee[i] = glm::half_pi<float>();
         seat.shoulder[i] = 0.45f, seat.elbow[i] = 0.9f, seat.roll[i] = 0.05f;
     }
-    JointPose lie;  // on the back, head propped on the pillow
-    lie.pelvisY = 0.12f;
-    lie.bodyPitch = -glm::half_pi<float>();
+    JointPose lying;  // on the back, head propped on the pillow
+    lying.pelvisY = 0.12f;
+    lying.bodyPitch = -glm::half_pi<float>();
     for (int i = 0; i < 2; ++i) {
-        lie.hip[i] = kLyingTilt, lie.knee[i] = 0.05f;
-        lie.shoulder[i] = 0.05f, lie.elbow[i] = 0.2f, lie.roll[i] = 0.12f;
+        lying.hip[i] = kLyingTilt, lying.knee[i] = 0.05f;
+        lying.shoulder[i] = 0.05f, lying.elbow[i] = 0.2f, lying.roll[i] = 0.12f;
     }
-    JointPose edge = seat;  // sat on the couch's front edge, feet down, before lying back
-    edge.pelvisY = lie.pelvisY - kEdgeLift / k + 0.02f;
-    for (int i = 0; i < 2; ++i) edge.shoulder[i] = 0.25f, edge.elbow[i] = 0.6f;
+    JointPose onEdge = seat;  // sat on the couch's front edge, feet down, before lying back
+    onEdge.pelvisY = lying.pelvisY - kEdgeLift / k + 0.02f;
+    for (int i = 0; i < 2; ++i) onEdge.shoulder[i] = 0.25f, onEdge.elbow[i] = 0.6f;
 
-    JointPose p = Mix(Mix(Mix(stand, seat, sit_), edge, edge_), lie, lie_);
+    JointPose p = Mix(Mix(Mix(stand, seat, sit_), onEdge, edge), lying, lie);
+    // Lying back, the body turns from facing the room to lying along the seat. The thighs stay
+    // level through it (the hips unbend as the back goes down); the knees straighten first, so
+    // the feet come up off the floor before they swing round over the cushion, not through it.
+    const JointPose legs =
+        Mix(Mix(Mix(stand, seat, sit_), onEdge, edge), lying, EaseOut(std::min(1.0f, 2.0f * lie_)));
+    for (int i = 0; i < 2; ++i) p.knee[i] = legs.knee[i];
 
     // Pelvis frame, in body units (scaled by k through the matrix).
     const glm::mat4 pelvis = world *
