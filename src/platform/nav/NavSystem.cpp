@@ -106,6 +106,7 @@ struct NavSystem::Impl {
     };
     std::vector<Progress> progress;  // by crowd index
     unsigned frame = 0;              // counts crowd steps, to spread the shortcut searches
+    bool detailedBefore = true;      // the last step gave every agent the full steering
 
     // What a surface's box is derived from: its own fields and the local pose of its object and
     // every ancestor. Comparing these is far cheaper than deriving the box again each frame.
@@ -361,6 +362,13 @@ struct NavSystem::Impl {
     void ChooseSteering() {
         ++frame;
         const bool detailed = inCrowd <= kFullSteeringAgents;
+        // Agents join with the full steering, so a crowd that stayed small has nothing to set.
+        if (detailed) {
+            if (detailedBefore) return;
+            detailedBefore = true;  // once more, to give every agent its full steering back
+        } else {
+            detailedBefore = false;
+        }
         for (NavAgent* a : agents) {
             if (a->crowdIndex_ < 0) continue;
             dtCrowdAgent& ag = EditAgent(*a);
