@@ -337,6 +337,8 @@ void BM_StressClinic(benchmark::State& state) {
         const Percentiles bf = part(bulletTimes, true), bs = part(bulletTimes, false);
         state.counters["couches"] = static_cast<double>(clinic.Couches().size());
         state.counters["fill_frames"] = static_cast<double>(fill.size());
+        // A patient that never reaches its couch is stuck: the fill then runs to its cap.
+        state.counters["every_couch_reached"] = lainOn.size() == couches.size() ? 1.0 : 0.0;
         state.counters["fill_p50_us"] = f.p50;
         state.counters["fill_p99_us"] = f.p99;
         state.counters["steady_p50_us"] = s.p50;

@@ -160,12 +160,15 @@ def rows_stress(build):
             c50, c99 = r[f"crowd_{phase}_p50_us"], r[f"crowd_{phase}_p99_us"]
             b50, b99 = r[f"bullet_{phase}_p50_us"], r[f"bullet_{phase}_p99_us"]
             goal = scale == 16 and phase == "fill"
+            # A patient stuck on its way leaves a couch never lain on: that fails the row.
+            reached = r.get("every_couch_reached", 1.0) == 1.0
             rows.append(Row(f"stress clinic {scale}x ({r['couches']:.0f} couches, up to "
                             f"{r['agents_most']:.0f} agents), {label}: logic frame p50 / p99",
                             "<= 250 us p99" if goal else "info",
                             f"stock crowd {c50:.0f} / {c99:.0f}, Bullet {b50:.0f} / {b99:.0f} us",
-                            f"{p50:.0f} / {p99:.0f} us", p99 / 250 if goal else p50 / (c50 + b50),
-                            p99 <= 250 if goal else None))
+                            f"{p50:.0f} / {p99:.0f} us" + ("" if reached else ", a couch never reached"),
+                            p99 / 250 if goal else p50 / (c50 + b50),
+                            (p99 <= 250 and reached) if goal else (None if reached else False)))
     return rows
 
 

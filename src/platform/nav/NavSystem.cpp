@@ -330,20 +330,23 @@ struct NavSystem::Impl {
         return false;
     }
 
-    // Whether a neighbour from the last step is closing in on `ag` on a course that comes within
-    // reach before the avoidance would look ahead, both keeping their velocities.
+    // Whether `ag`, going the way it wants to, closes in on a neighbour from the last step on a
+    // course that comes within reach before the avoidance would look ahead (the neighbour keeping
+    // its velocity).
     bool Threatened(const dtCrowdAgent& ag) const {
         // Past the path's end the agent stops: no course beyond it can meet anyone.
         const float* end = ag.corridor.getTarget();
         const float ex = end[0] - ag.npos[0], ez = end[2] - ag.npos[2];
-        const float speed2 = ag.vel[0] * ag.vel[0] + ag.vel[2] * ag.vel[2];
+        // Its desired velocity, not its actual one: a walker held up by another still means to go.
+        const float* want = ag.dvel;
+        const float speed2 = want[0] * want[0] + want[2] * want[2];
         float horizon = crowd->getObstacleAvoidanceParams(0)->horizTime;
         if (speed2 > 1e-6f) horizon = std::min(horizon, std::sqrt((ex * ex + ez * ez) / speed2));
         for (int k = 0; k < ag.nneis; ++k) {
             const dtCrowdAgent& nb = *crowd->getAgent(ag.neis[k].idx);
             const float reach = ag.params.radius + nb.params.radius + kThreatMargin;
             const float px = nb.npos[0] - ag.npos[0], pz = nb.npos[2] - ag.npos[2];
-            const float vx = ag.vel[0] - nb.vel[0], vz = ag.vel[2] - nb.vel[2];
+            const float vx = want[0] - nb.vel[0], vz = want[2] - nb.vel[2];
             const float vv = vx * vx + vz * vz;
             // Keeping pace or drawing apart: their own steps keep them clear.
             const float closing = px * vx + pz * vz;
