@@ -128,10 +128,9 @@ Routine BookShelfDisplay::TakeBook(GameObject& other) {
         ring->fillAmount = 0.0f;
         if (!isinside) co_return;
         if (!carrier) co_return;
-        if (BookCarrier* stack = CarrierOn(*carrier)) {
-            stack->AddBook(sickType);
+        // A full stack refuses the book: no pickup, so no pickup sound.
+        if (BookCarrier* stack = CarrierOn(*carrier); stack && stack->AddBook(sickType))
             world.Service<Audio>().Play(Sound::BookPickup);
-        }
         if (!PlayerInReach()) co_return;
     }
 }

@@ -56,17 +56,18 @@ void AssistanDisplay::OnActivate() {
     pickupLimit = lm->UpgradePointDisplay->AiStackAt(level, pickupLimit);
 }
 
-void AssistanDisplay::AddBook(const SicknessObject* sickness) {
+bool AssistanDisplay::AddBook(const SicknessObject* sickness) {
     if (!Stack().AddBook(sickness)) {
         // A stack full of other sicknesses can never take the errand's book.
         if (isBusy && canSit && sickness == lastSicknesObject && !Stack().Carries(sickness))
             GiveUp();
-        return;
+        return false;
     }
     // Leave for the couch as soon as a book of the patient's sickness makes the stack full enough.
     if (sickness == lastSicknesObject && static_cast<int>(pickedUpBooks.size()) >= pickupLimit &&
         lastCouchDisplay && lastCouchDisplay->seatEnterPosition)
         Walk(*lastCouchDisplay->seatEnterPosition);
+    return true;
 }
 
 void AssistanDisplay::PickupEnded(const SicknessObject* sickness) {

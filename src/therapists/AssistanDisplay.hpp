@@ -30,7 +30,7 @@ public:
     void CheckMovement();
     void SmoothAnimaitonChange();
     /// The shared AddBook, then off to the couch once the stack is full enough.
-    void AddBook(const SicknessObject* sickness) override;
+    bool AddBook(const SicknessObject* sickness) override;
     void PickupEnded(const SicknessObject* sickness) override;
 
     void OnActivate() override;

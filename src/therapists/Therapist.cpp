@@ -47,8 +47,8 @@ BookStack Therapist::Stack() {
                      isHolding);
 }
 
-void Therapist::AddBook(const SicknessObject* sickness) {
-    Stack().AddBook(sickness);
+bool Therapist::AddBook(const SicknessObject* sickness) {
+    return Stack().AddBook(sickness) != nullptr;
 }
 
 Routine Therapist::ShakeBook(GameObject& book) {

@@ -38,7 +38,7 @@ public:
     Ref<GameObject> rightHandTarget;
 
     // --- Carried book stack ------------------------------------------------------------------
-    void AddBook(const SicknessObject* sickness) override;
+    bool AddBook(const SicknessObject* sickness) override;
     Routine ShakeBook(GameObject& book);
     bool UseBookAndReOrder(const SicknessObject* sickness);
     Routine ReadBook(GameObject& book);

@@ -12,11 +12,13 @@
 #include <glm/geometric.hpp>
 
 #include "AuthoredClinic.hpp"
+#include "buildout/BookShelfDisplay.hpp"
 #include "buildout/PurchasableItem.hpp"
 #include "clinic/LevelManager.hpp"
 #include "clinic/RewardFeedback.hpp"
 #include "clinic/SaveKeys.hpp"
 #include "platform/fx/ParticleEffect.hpp"
+#include "platform/physics/Collider.hpp"
 #include "platform/scene/Renderables.hpp"
 #include "platform/services/Audio.hpp"
 #include "platform/services/Haptics.hpp"
@@ -242,5 +244,38 @@ TEST(ClinicFeedback, AFullStackShowsItsSign) {
     EXPECT_FALSE(sign.ActiveSelf());
 }
 
+// Standing at a shelf, the pickup sound comes in each frame a book lands on the stack and in no
+// other: once the stack is full the shelf keeps offering (its ring fills again), silently.
+TEST(ClinicFeedback, AShelfSoundsOnlyForTheBooksTheStackTakes) {
+    Fixture f;
+    ASSERT_TRUE(f.loaded);
+    f.world().Start();
+    f.Steps(2);
+    PlayerDisplay& player = f.Find<PlayerDisplay>();
+    BookShelfDisplay* shelf = nullptr;
+    for (GameObject* o : f.world().AllObjects())
+        if (BookShelfDisplay* b = o->IsTemplate() ? nullptr : o->Get<BookShelfDisplay>())
+            if (b->Enabled() && o->ActiveInHierarchy() && b->collider) shelf = b;
+    ASSERT_NE(shelf, nullptr) << "a shelf in play from the start";
+    player.Object().SetPosition(shelf->collider->Object().Position());
+
+    std::set<std::uint64_t> grewIn;
+    int refusedRounds = 0;  // the ring filled again while the stack was full
+    float lastFill = 0.0f;
+    for (int i = 0; i < int(20.0 / kDt) && refusedRounds < 3; ++i) {
+        const std::size_t before = player.pickedUpBooks.size();
+        const bool fullBefore = player.Stack().Full();
+        const std::uint64_t frame = f.world().GetTime().frame;
+        f.Steps(1);
+        if (player.pickedUpBooks.size() > before) grewIn.insert(frame);
+        const float fill = shelf->progressUi ? shelf->progressUi->fillAmount : 0.0f;
+        if (fullBefore && player.Stack().Full() && fill < lastFill) ++refusedRounds;
+        lastFill = fill;
+    }
+    ASSERT_TRUE(player.Stack().Full());
+    EXPECT_GE(grewIn.size(), 2u) << "the shelf hands books over";
+    EXPECT_EQ(refusedRounds, 3) << "the shelf went on offering to the full stack";
+    EXPECT_EQ(f.recorder.FramesOf(Sound::BookPickup), grewIn);
+}
 }  // namespace
 }  // namespace cs::test

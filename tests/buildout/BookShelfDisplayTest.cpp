@@ -20,7 +20,10 @@ public:
         return type;
     }
     const ComponentType& Type() const override { return StaticType(); }
-    void AddBook(const SicknessObject* sickness) override { offers.push_back(sickness); }
+    bool AddBook(const SicknessObject* sickness) override {
+        offers.push_back(sickness);
+        return true;
+    }
     std::vector<const SicknessObject*> offers;
 };
 
