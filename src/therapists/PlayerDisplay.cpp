@@ -80,7 +80,7 @@ void PlayerDisplay::FingerDown() {
         return;
     }
     pressed_ = true;
-    firstMousePosition = GetWorld().Service<Input>().PointerPosition();
+    firstMousePosition = GetWorld().Service<Input>().PointerDownPosition();
 }
 
 void PlayerDisplay::FingerUp() {

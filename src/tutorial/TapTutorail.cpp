@@ -41,7 +41,7 @@ void TapTutorail::OnFrame() {
     if (input.PointerDown()) {
         if (basicHandImage) basicHandImage->SetActive(false);
         if (clickHandImage) clickHandImage->SetActive(true);
-        firstMousePos = input.PointerPosition();
+        firstMousePos = input.PointerDownPosition();
         lastMousePos = firstMousePos;
     }
     if (input.PointerHeld()) {

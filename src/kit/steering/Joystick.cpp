@@ -30,7 +30,7 @@ void Joystick::OnFrame() {
     if (!GameSession::current || !GameSession::current->IsGameRunning()) return;
     const Input& input = GetWorld().Service<Input>();
     if (input.PointerDown()) {
-        firstMousePosition = input.PointerPosition();
+        firstMousePosition = input.PointerDownPosition();
         if (_animatorDisplay) _animatorDisplay->ForwardMovement(movementSpeed);
     }
     if (input.PointerHeld()) {

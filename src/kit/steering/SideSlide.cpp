@@ -10,7 +10,7 @@ namespace cs {
 
 void SideSlide::Frame(GameObject& o, const Input& input, float sensitivity, bool followFinger) {
     if (!GameSession::current || !GameSession::current->IsGameRunning()) return;
-    if (input.PointerDown()) firstMousePosition = input.PointerPosition();
+    if (input.PointerDown()) firstMousePosition = input.PointerDownPosition();
     if (!input.PointerHeld()) return;
     lastMousePosition = input.PointerPosition();
     deltaMousePosition = lastMousePosition - firstMousePosition;

@@ -24,7 +24,7 @@ const ComponentType& SplinePlayerController::StaticType() {
 
 void SplinePlayerController::OnFrame() {
     const Input& input = GetWorld().Service<Input>();
-    if (input.PointerDown()) firstMousePosition = input.PointerPosition();
+    if (input.PointerDown()) firstMousePosition = input.PointerDownPosition();
     if (input.PointerHeld()) {
         lastMousePosition = input.PointerPosition();
         deltaMousePosition = lastMousePosition - firstMousePosition;

@@ -54,8 +54,19 @@ bool OnSomeScreen(glm::vec2 p) {
 void Input::FeedPointerDown(glm::vec2 position) {
     if (!OnSomeScreen(position)) return;
     rawPosition_ = position;
-    if (!rawHeld_) rawWentDown_ = true;
+    if (rawHeld_) return;
     rawHeld_ = true;
+    if (!rawWentUp_) {
+        rawWentDown_ = true;
+        rawDownPosition_ = position;
+    } else if (!carriedDown_) {
+        // Lifted and pressed again before one frame: a frame reports a press before its lift,
+        // so the fresh press waits for the next frame instead of ending with the lift.
+        carriedDown_ = true;
+        carriedDownPosition_ = position;
+    } else {
+        carriedUp_ = false;  // one carried press at most; the finger is down again
+    }
 }
 
 void Input::FeedPointerMove(glm::vec2 position) {
@@ -64,8 +75,14 @@ void Input::FeedPointerMove(glm::vec2 position) {
 }
 
 void Input::FeedPointerUp() {
-    if (rawHeld_) rawWentUp_ = true;
+    if (!rawHeld_) return;
     rawHeld_ = false;
+    if (carriedDown_) {
+        carriedUp_ = true;  // the carried press is a tap
+    } else {
+        rawWentUp_ = true;
+        rawUpPosition_ = rawPosition_;
+    }
 }
 
 void Input::FeedKeyDown(Key key) {
@@ -83,9 +100,18 @@ void Input::OnFrameBegin() {
     pointerDown_ = rawWentDown_;
     pointerUp_ = rawWentUp_;
     // A tap that went down and up between two frames still counts as held in its down frame.
-    pointerHeld_ = rawHeld_ || rawWentDown_;
-    pointerPosition_ = rawPosition_;
+    // With a press carried to the next frame, this frame ends lifted where the lift was.
+    pointerHeld_ = carriedDown_ ? rawWentDown_ : rawHeld_ || rawWentDown_;
+    pointerPosition_ = carriedDown_ ? rawUpPosition_ : rawPosition_;
+    pointerDownPosition_ = rawWentDown_ ? rawDownPosition_ : pointerPosition_;
     rawWentDown_ = rawWentUp_ = false;
+    if (carriedDown_) {
+        rawWentDown_ = true;
+        rawDownPosition_ = carriedDownPosition_;
+        rawWentUp_ = carriedUp_;
+        rawUpPosition_ = rawPosition_;
+        carriedDown_ = carriedUp_ = false;
+    }
     for (std::size_t i = 0; i < keyDown_.size(); ++i) {
         keyDown_[i] = rawKeyPressed_[i];
         keyHeld_[i] = rawKeyHeld_[i] || rawKeyPressed_[i];

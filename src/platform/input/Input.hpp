@@ -82,6 +82,9 @@ public:
     bool PointerHeld() const { return pointerHeld_; }  // down now (also in the frame it went down)
     bool PointerUp() const { return pointerUp_; }      // went up this frame
     glm::vec2 PointerPosition() const { return pointerPosition_; }
+    /// Where the pointer went down, in the frame it went down (PointerDown). A finger that
+    /// moves on before the frame is latched (a slow frame) is already elsewhere by then.
+    glm::vec2 PointerDownPosition() const { return pointerDownPosition_; }
     bool KeyDown(Key key) const { return keyDown_[static_cast<std::size_t>(key)]; }
     bool KeyHeld(Key key) const { return keyHeld_[static_cast<std::size_t>(key)]; }
     /// "Horizontal" (left/right arrows, A/D) or "Vertical" (up/down arrows, W/S), in [-1, 1],
@@ -110,12 +113,19 @@ private:
     bool rawWentDown_ = false;
     bool rawWentUp_ = false;
     glm::vec2 rawPosition_{0.0f};
+    glm::vec2 rawDownPosition_{0.0f};
+    glm::vec2 rawUpPosition_{0.0f};
+    // A press that came after this frame's lift, reported in the next frame.
+    bool carriedDown_ = false;
+    bool carriedUp_ = false;  // and lifted again: a tap, next frame
+    glm::vec2 carriedDownPosition_{0.0f};
     std::array<bool, static_cast<std::size_t>(Key::Count)> rawKeyHeld_{};
     std::array<bool, static_cast<std::size_t>(Key::Count)> rawKeyPressed_{};
 
     // Latched for this frame.
     bool pointerDown_ = false, pointerHeld_ = false, pointerUp_ = false;
     glm::vec2 pointerPosition_{0.0f};
+    glm::vec2 pointerDownPosition_{0.0f};
     std::array<bool, static_cast<std::size_t>(Key::Count)> keyDown_{};
     std::array<bool, static_cast<std::size_t>(Key::Count)> keyHeld_{};
     float horizontal_ = 0.0f, vertical_ = 0.0f;

@@ -39,7 +39,7 @@ void UiInput::OnFrameBegin() {
         button_ = {};
         slider_ = {};
         const UiLayout::Control hit =
-            UiLayout::HitControl(world_, input_.ScreenSize(), input_.PointerPosition());
+            UiLayout::HitControl(world_, input_.ScreenSize(), input_.PointerDownPosition());
         if (hit.button) button_ = {hit.button->Object().Id(), SlotOf(*hit.button)};
         if (hit.slider) {
             slider_ = {hit.slider->Object().Id(), SlotOf(*hit.slider)};
