@@ -108,6 +108,10 @@ std::optional<Args> ParseArgs(int argc, const char* const* argv, std::string& er
             double dt = 0.0;
             if (!number(1e-4, kMaxDt, "seconds", dt)) return std::nullopt;
             args.dt = static_cast<float>(dt);
+        } else if (arg == "--dt-max") {
+            double dtMax = 0.0;
+            if (!number(1e-4, kMaxDt, "seconds", dtMax)) return std::nullopt;
+            args.dtMax = static_cast<float>(dtMax);
         } else if (arg == "--safe-area") {
             const auto v = value();
             if (!v) return std::nullopt;
@@ -145,6 +149,11 @@ std::optional<Args> ParseArgs(int argc, const char* const* argv, std::string& er
     }
     if (args.report && !args.bot) {
         error = "--report writes the autoplayer's timeline; it needs --bot";
+        return std::nullopt;
+    }
+    if (args.dtMax > 0.0f && (!args.headless || args.dtMax < args.dt)) {
+        error = args.headless ? "--dt-max must not be below --dt"
+                              : "--dt-max varies the headless frame time; it needs --headless";
         return std::nullopt;
     }
     if (framesGiven && !args.screenshot) {

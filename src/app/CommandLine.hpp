@@ -23,6 +23,9 @@ struct Args {
     int frames = 60;  // frames rendered before a screenshot is taken
     double seconds = 10.0;
     float dt = 1.0f / 60.0f;
+    /// Above dt: each headless frame takes a time between dt and this, as on a phone that drops
+    /// frames (a repeatable sequence from the seed). 0: every frame takes dt.
+    float dtMax = 0.0f;
     std::uint64_t seed = 1;
     /// Screen pixels the HUD keeps clear: top, bottom, left, right (given: the platform's own
     /// safe area is not asked).
@@ -31,7 +34,7 @@ struct Args {
 
 inline constexpr std::string_view kUsage =
     "usage: couchside [--headless] [--scene FILE] [--save-dir DIR] [--content DIR]\n"
-    "                 [--seconds S] [--dt DT] [--seed N] [--input SCRIPT]\n"
+    "                 [--seconds S] [--dt DT [--dt-max DT]] [--seed N] [--input SCRIPT]\n"
     "                 [--dump-state FILE|-] [--screenshot FILE [--frames N]]\n"
     "                 [--bot [--report FILE]] [--safe-area TOP,BOTTOM[,LEFT,RIGHT]]\n";
 

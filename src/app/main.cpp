@@ -138,7 +138,11 @@ bool FinishBot(const Autoplayer& bot, const Args& args, double time) {
 int RunHeadless(Runtime& runtime, const Args& args, double seconds,
                 std::optional<InputScript>& script, Autoplayer* bot) {
     InputSource* source = bot ? static_cast<InputSource*>(bot) : script ? &*script : nullptr;
-    HeadlessRunner runner(runtime, {.seconds = seconds, .dt = args.dt, .input = source});
+    HeadlessRunner runner(runtime, {.seconds = seconds,
+                                    .dt = args.dt,
+                                    .dtMax = args.dtMax,
+                                    .seed = args.seed,
+                                    .input = source});
     const HeadlessRunner::Result result = runner.Run();
     bool ok = !bot || FinishBot(*bot, args, runtime.GetWorld().GetTime().time);
     if (args.dumpState) {

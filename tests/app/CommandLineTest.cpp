@@ -32,6 +32,10 @@ TEST(CommandLineTest, NonsenseIsRefusedWithWhatEachOptionTakes) {
         {{"--dt", "0"}, R"(--dt: expected a number of seconds from 0.0001 to 0.16, found "0")"},
         {{"--dt", "zero"},
          R"(--dt: expected a number of seconds from 0.0001 to 0.16, found "zero")"},
+        {{"--headless", "--dt-max", "1"},
+         R"(--dt-max: expected a number of seconds from 0.0001 to 0.16, found "1")"},
+        {{"--headless", "--dt", "0.05", "--dt-max", "0.02"}, "--dt-max must not be below --dt"},
+        {{"--dt-max", "0.05"}, "--dt-max varies the headless frame time; it needs --headless"},
         {{"--seed", "1.5"},
          R"(--seed: expected a whole number from 0 to 18446744073709551615, found "1.5")"},
         {{"--seed", "-1"},
@@ -64,8 +68,12 @@ TEST(CommandLineTest, SoundValuesAreTakenExactly) {
     EXPECT_TRUE(args->headless);
     EXPECT_EQ(args->seconds, 28800.0);
     EXPECT_FLOAT_EQ(args->dt, 0.02f);
+    EXPECT_EQ(args->dtMax, 0.0f) << "a steady frame time unless asked";
     EXPECT_EQ(args->seed, 18446744073709551615ull);
     EXPECT_EQ(args->dumpState, "-");
+    const auto varying = Parse({"--headless", "--dt-max", "0.05"}, error);
+    ASSERT_TRUE(varying) << error;
+    EXPECT_FLOAT_EQ(varying->dtMax, 0.05f);
     const auto shot = Parse({"--screenshot", "a.png", "--frames", "120"}, error);
     ASSERT_TRUE(shot) << error;
     EXPECT_EQ(shot->frames, 120);

@@ -12,8 +12,12 @@ class InputSource;
 class HeadlessRunner {
 public:
     struct Options {
-        double seconds = 10.0;         // game time to run
-        float dt = 1.0f / 60.0f;       // seconds per frame, > 0
+        double seconds = 10.0;    // game time to run
+        float dt = 1.0f / 60.0f;  // seconds per frame, > 0
+        // Above dt: each frame takes a time drawn between dt and dtMax, a repeatable sequence
+        // from `seed`, as a device that drops frames. Game code must not care.
+        float dtMax = 0.0f;
+        std::uint64_t seed = 1;
         InputSource* input = nullptr;  // a replayed script or a player of its own; not owned
     };
     struct Result {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/input/InputScript.hpp"
 #include "platform/runtime/HeadlessRunner.hpp"
 #include "support/CountingComponent.hpp"
@@ -24,6 +27,18 @@ public:
     void OnFrame() override {
         if (GetWorld().Service<Input>().KeyDown(Key::Space)) ++presses;
     }
+};
+
+/// The frame time of every frame.
+class FrameTimes : public Component {
+public:
+    static const ComponentType& StaticType() {
+        static const ComponentType type = DescribeComponent<FrameTimes>("FrameTimes", {});
+        return type;
+    }
+    const ComponentType& Type() const override { return StaticType(); }
+    std::vector<float> seen;
+    void OnFrame() override { seen.push_back(GetWorld().GetTime().deltaTime); }
 };
 
 InputScript Script(const std::string& json) {
@@ -59,6 +74,35 @@ TEST(HeadlessRunner, ALongFrameTimeStillRunsEveryFixedStep) {
         EXPECT_NEAR(c.Count("OnFixedStep"), 200, 1) << "dt " << dt;
         EXPECT_NEAR(s.world().GetTime().fixedTime, 4.0, 0.021) << "dt " << dt;
     }
+}
+
+// A varying frame time stands in for a device that drops frames: each frame between the two
+// bounds, the run as long as asked, the same seed the same frames.
+TEST(HeadlessRunner, AVaryingFrameTimeStaysInItsBoundsAndRepeatsFromItsSeed) {
+    auto run = [](std::uint64_t seed) {
+        SceneBuilder s;
+        FrameTimes& times = s.Add<FrameTimes>(s.Object("Clock"));
+        const HeadlessRunner::Result r =
+            HeadlessRunner(s.runtime(), {.seconds = 10.0, .dt = 0.01f, .dtMax = 0.1f, .seed = seed})
+                .Run();
+        EXPECT_GE(r.time, 10.0 - 1e-5);
+        EXPECT_LT(r.time, 10.1);
+        EXPECT_EQ(r.frames, times.seen.size());
+        EXPECT_NEAR(s.world().GetTime().fixedTime, 10.0, 0.1) << "every fixed step runs";
+        return times.seen;
+    };
+    const std::vector<float> first = run(7);
+    ASSERT_GT(first.size(), 100u);
+    ASSERT_LT(first.size(), 1000u);
+    for (float dt : first) {
+        EXPECT_GE(dt, 0.01f);
+        EXPECT_LE(dt, 0.1f);
+    }
+    const auto [shortest, longest] = std::minmax_element(first.begin(), first.end());
+    EXPECT_LT(*shortest, 0.02f);
+    EXPECT_GT(*longest, 0.09f);
+    EXPECT_EQ(run(7), first);
+    EXPECT_NE(run(8), first);
 }
 
 TEST(HeadlessRunner, ZeroSecondsStillRestoresAndSaves) {
