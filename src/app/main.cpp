@@ -68,6 +68,20 @@ std::optional<fs::path> FindContentDir(const Args& args, std::string& error) {
     return std::nullopt;
 }
 
+/// --scene as given; when a relative path names nothing from the working directory, the same
+/// path inside the content folder ("runner/runner.scene.json") or beside it
+/// ("content/runner/runner.scene.json"), so a scene of the game is found from anywhere, as the
+/// content folder itself is.
+fs::path ScenePath(const Args& args, const fs::path& contentDir) {
+    if (!args.scene) return contentDir / "clinic" / "clinic.scene.json";
+    const fs::path& given = *args.scene;
+    std::error_code ec;
+    if (given.is_absolute() || fs::exists(given, ec)) return given;
+    for (const fs::path& base : {contentDir, contentDir.parent_path()})
+        if (fs::is_regular_file(base / given, ec)) return base / given;
+    return given;  // found nowhere: the loader names it as it was given
+}
+
 fs::path DefaultSaveDir() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
         return fs::path(xdg) / "couchside";
@@ -187,7 +201,7 @@ int main(int argc, char** argv) {
     if (!LoadScript(args, script)) return 1;
     // Controllers are read by path when an animator first activates: from this same folder.
     AnimatorController::SetContentRoot(*contentDir);
-    const fs::path scene = args.scene ? *args.scene : *contentDir / "clinic" / "clinic.scene.json";
+    const fs::path scene = ScenePath(args, *contentDir);
     const fs::path saveDir = args.saveDir ? *args.saveDir : DefaultSaveDir();
     std::error_code ec;
     fs::create_directories(saveDir, ec);

@@ -211,4 +211,25 @@ TEST_F(HeadlessGame, BadCommandLinesAndMissingScenesFailWithAMessage) {
     EXPECT_NE(missing.err.find("nowhere.scene.json"), std::string::npos) << missing.err;
 }
 
+// The arcade runner is a scene of the game's own: named inside the content folder (or by the
+// path from the source tree) it is found from any working directory, as the content folder is.
+TEST_F(HeadlessGame, TheRunnerSceneIsFoundInsideTheContentFromAnyFolder) {
+    for (const char* scene : {"runner/runner.scene.json", "content/runner/runner.scene.json"}) {
+        SCOPED_TRACE(scene);
+        const RunOutput r = RunCommand("cd " + saveDir_.string() + " && " + kBinary +
+                                       " --headless --seconds 0.5 --save-dir " + saveDir_.string() +
+                                       " --scene " + scene + " --dump-state -");
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const json dump = json::parse(r.out, nullptr, false);
+        ASSERT_FALSE(dump.is_discarded()) << r.err;
+        EXPECT_NE(FindObject(dump, "Lobby"), nullptr) << "the runner's lobby is up";
+        EXPECT_EQ(FindObject(dump, "Player"), nullptr) << "not the clinic";
+    }
+    const RunOutput missing =
+        RunCommand("cd " + saveDir_.string() + " && " + kBinary + " --headless --save-dir " +
+                   saveDir_.string() + " --scene runner/nowhere.scene.json");
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.err.find("runner/nowhere.scene.json"), std::string::npos) << missing.err;
+}
+
 }  // namespace
