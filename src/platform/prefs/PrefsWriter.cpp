@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <system_error>
 #include <utility>
 
@@ -19,10 +21,28 @@ int Exec(sqlite3* db, const char* sql) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
 }
 
+// A ring record: this header, then the key's bytes padded to 8. Records start on 8-byte
+// boundaries, so the 4-byte skip mark always fits before the ring's end.
+struct RecordHeader {
+    std::uint32_t keyAndKind;  // the key's length, kFloatBit set for a float
+    std::uint32_t bits;        // the value's bits
+    std::uint64_t order;
+};
+static_assert(sizeof(RecordHeader) == 16);
+constexpr std::uint32_t kSkipMark = 0xffffffffu;
+constexpr std::uint32_t kFloatBit = 0x80000000u;
+
+constexpr std::size_t Padded(std::size_t n) {
+    return (n + 7) & ~std::size_t{7};
+}
+
 }  // namespace
 
 PrefsWriter::PrefsWriter(std::string file, sqlite3* db, Connector connect, std::string problem)
-    : file_(std::move(file)), connect_(std::move(connect)), db_(db) {
+    : file_(std::move(file)),
+      connect_(std::move(connect)),
+      db_(db),
+      ring_(std::make_unique<std::byte[]>(kRingBytes)) {  // zeroed: no page fault in a frame
     std::string error;
     int code = SQLITE_OK;
     if (db_ && !Prepare(error, code)) {
@@ -77,19 +97,100 @@ bool PrefsWriter::StartThread() {
 }
 
 void PrefsWriter::Put(std::string_view key, const Value& value) {
-    bool wake = false;
-    {
+    const std::uint64_t order = ++order_;
+    // Once a write has spilled, the later ones follow it until the writer has taken them all:
+    // then everything the writer drains in one round is newer than what it drained before.
+    if (spilled_.load(std::memory_order_acquire) || !PushRecord(key, value, order)) {
         std::lock_guard lock(mutex_);
-        wake = pending_.empty() && sleeping_;
-        const auto it = pending_.find(key);
-        if (it == pending_.end())
-            pending_.emplace(std::string(key), value);
-        else
-            it->second = value;
-        pendingThrough_ = handed_.fetch_add(1) + 1;
+        Merge(spill_, key, {value, order});
+        ++spillCount_;
+        spilled_.store(true, std::memory_order_release);
     }
-    // Only a sleeping worker is woken; one that polls comes by itself.
-    if (wake) wake_.notify_one();
+    handed_.store(order, std::memory_order_seq_cst);
+    // Only a sleeping worker is woken; one that polls comes by itself. The record is visible
+    // before this look (sequentially consistent), and the worker says it sleeps before it looks
+    // at the ring, so one of the two sees the other. The lock keeps the wake from falling
+    // between the worker's last look and its wait.
+    if (sleeping_.load(std::memory_order_seq_cst)) {
+        { std::lock_guard lock(mutex_); }
+        wake_.notify_one();
+    }
+}
+
+bool PrefsWriter::PushRecord(std::string_view key, const Value& value, std::uint64_t order) {
+    if (key.size() >= kFloatBit) return false;
+    const std::size_t bytes = sizeof(RecordHeader) + Padded(key.size());
+    std::uint64_t head = head_.load(std::memory_order_relaxed);
+    std::size_t at = static_cast<std::size_t>(head % kRingBytes);
+    const std::size_t skip = kRingBytes - at < bytes ? kRingBytes - at : 0;
+    const std::uint64_t need = skip + bytes;
+    if (need > kRingBytes - (head - tailSeen_)) {
+        tailSeen_ = tail_.load(std::memory_order_acquire);
+        if (need > kRingBytes - (head - tailSeen_)) return false;
+    }
+    std::byte* ring = ring_.get();
+    if (skip != 0) {
+        std::memcpy(ring + at, &kSkipMark, sizeof kSkipMark);
+        head += skip;
+        at = 0;
+    }
+    RecordHeader h{};
+    h.keyAndKind = static_cast<std::uint32_t>(key.size());
+    h.order = order;
+    if (const auto* i = std::get_if<std::int32_t>(&value)) {
+        h.bits = std::bit_cast<std::uint32_t>(*i);
+    } else {
+        h.keyAndKind |= kFloatBit;
+        h.bits = std::bit_cast<std::uint32_t>(std::get<float>(value));
+    }
+    std::memcpy(ring + at, &h, sizeof h);
+    if (!key.empty()) std::memcpy(ring + at + sizeof h, key.data(), key.size());
+    head_.store(head + bytes, std::memory_order_seq_cst);
+    return true;
+}
+
+void PrefsWriter::Merge(Batch& into, std::string_view key, const Entry& entry) {
+    const auto it = into.find(key);
+    if (it == into.end())
+        into.emplace(std::string(key), entry);
+    else if (entry.order > it->second.order)
+        it->second = entry;
+}
+
+void PrefsWriter::Drain() {
+    // The spill first: every record the frame's thread put in the ring before spilling is
+    // visible once the spill is taken, so this round drains it too.
+    if (spilled_.load(std::memory_order_acquire)) {
+        std::lock_guard lock(mutex_);
+        for (const auto& [key, entry] : spill_) Merge(batch_, key, entry);
+        drained_ += spillCount_;
+        spillCount_ = 0;
+        spill_.clear();
+        spilled_.store(false, std::memory_order_release);
+    }
+    const std::uint64_t head = head_.load(std::memory_order_acquire);
+    std::uint64_t tail = tail_.load(std::memory_order_relaxed);
+    const std::byte* ring = ring_.get();
+    while (tail != head) {
+        const std::size_t at = static_cast<std::size_t>(tail % kRingBytes);
+        std::uint32_t first = 0;
+        std::memcpy(&first, ring + at, sizeof first);
+        if (first == kSkipMark) {
+            tail += kRingBytes - at;
+            continue;
+        }
+        RecordHeader h{};
+        std::memcpy(&h, ring + at, sizeof h);
+        const std::size_t length = h.keyAndKind & ~kFloatBit;
+        const std::string_view key(reinterpret_cast<const char*>(ring + at + sizeof h), length);
+        const Value value = (h.keyAndKind & kFloatBit) != 0
+                                ? Value(std::bit_cast<float>(h.bits))
+                                : Value(std::bit_cast<std::int32_t>(h.bits));
+        Merge(batch_, key, {value, h.order});
+        ++drained_;
+        tail += sizeof h + Padded(length);
+    }
+    tail_.store(tail, std::memory_order_release);
 }
 
 void PrefsWriter::RequestSync() {
@@ -135,19 +236,24 @@ void PrefsWriter::Run() {
             seen = handed_.load();
             lastWrite = now;
         }
-        sleeping_ = pending_.empty() && now - lastWrite >= kIdleBeforeSleep;
+        const bool sleeping = now - lastWrite >= kIdleBeforeSleep;
+        // Said before the look at the ring below (sequentially consistent), as Put expects.
+        sleeping_.store(sleeping, std::memory_order_seq_cst);
         // While failing, new writes wait for the retry: no spinning on a full disk.
         const auto ready = [&] {
             return stop_ || syncRequested_ != syncTaken_ ||
-                   (sleeping_ && !pending_.empty() && !failing_);
+                   (sleeping && !failing_ &&
+                    (head_.load(std::memory_order_seq_cst) !=
+                         tail_.load(std::memory_order_relaxed) ||
+                     spilled_.load(std::memory_order_relaxed)));
         };
         Clock::time_point deadline = NextDeadline();
-        if (!sleeping_) deadline = std::min(deadline, now + kPoll);
+        if (!sleeping) deadline = std::min(deadline, now + kPoll);
         if (deadline == Clock::time_point::max())
             wake_.wait(lock, ready);
         else
             wake_.wait_until(lock, deadline, ready);
-        sleeping_ = false;
+        sleeping_.store(false, std::memory_order_relaxed);
         stopping_ = stop_;
         lock.unlock();
         Step(Clock::now());
@@ -179,23 +285,17 @@ bool PrefsWriter::CheckpointDue(Clock::time_point now) const {
 }
 
 void PrefsWriter::Step(Clock::time_point now) {
-    Batch batch;
-    std::uint64_t through = 0, request = 0;
+    std::uint64_t request = 0;
     bool sync = false;
     {
         std::lock_guard lock(mutex_);
-        batch.swap(pending_);
-        through = pendingThrough_;
         request = syncRequested_;
         sync = request != syncTaken_ || stopping_;
         syncTaken_ = request;
     }
-    // Whatever failed goes back under the newer writes handed over meanwhile.
-    auto giveBack = [&] {
-        std::lock_guard lock(mutex_);
-        for (auto& [key, value] : batch) pending_.try_emplace(key, value);
-        batch.clear();
-    };
+    // After the request is taken: a sync asked for covers every write handed over before it.
+    // What failed stays in batch_, under the newer writes drained into it later.
+    Drain();
     auto finish = [&](bool ok) {
         std::lock_guard lock(mutex_);
         if (!sync) return;
@@ -204,30 +304,26 @@ void PrefsWriter::Step(Clock::time_point now) {
         saved_.notify_all();
     };
 
-    if (failing_ && !sync && now < retryAt_) {
-        giveBack();
-        return;
-    }
+    if (failing_ && !sync && now < retryAt_) return;
     std::string error;
     int code = SQLITE_OK;
     if (!db_) {
         if (!connect_ || !connect_(db_, error, code) || !Prepare(error, code)) {
             CloseConnection();
             Failed(code, error, now);
-            giveBack();
             return finish(false);
         }
     }
-    if (!batch.empty()) {
-        if (!Commit(batch, error, code)) {
+    if (!batch_.empty()) {
+        if (!Commit(batch_, error, code)) {
             Failed(code, error, now);
-            giveBack();
             return finish(false);
         }
-        committed_ = through;
+        batch_.clear();
         if (!unsyncedSince_) unsyncedSince_ = now;
         if (!uncheckpointedSince_) uncheckpointedSince_ = now;
     }
+    committed_ = drained_;
     if (unsyncedSince_ && (sync || now - *unsyncedSince_ >= kSyncInterval)) {
         const std::uint64_t committed = committed_.load();
         if (!SyncLog(error, code)) {
@@ -249,7 +345,8 @@ bool PrefsWriter::Commit(const Batch& batch, std::string& error, int& code) {
         error = sqlite3_errmsg(db_);
         return false;
     }
-    for (const auto& [key, value] : batch) {
+    for (const auto& [key, entry] : batch) {
+        const Value& value = entry.value;
         // An empty key's data() may be null, which SQLite would bind as NULL.
         sqlite3_bind_text(upsert_, 1, key.empty() ? "" : key.data(), static_cast<int>(key.size()),
                           SQLITE_STATIC);

@@ -2,9 +2,11 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -19,11 +21,15 @@ struct sqlite3_stmt;
 namespace cs {
 
 /// Writes the store's changes to SQLite from a thread of its own, so the frame's thread only
-/// hands values over and never waits on the database. One connection does all of it: each
-/// batch is committed at once (a kill cannot undo a commit), the log is synced at most
-/// kSyncInterval after the first unsynced commit and on every sync request (what a power cut
-/// can cost), and checkpoints are passive (they never wait for another process's readers).
-/// Step() is one round of that work: the thread calls it, tests call it with a clock of their own.
+/// hands values over and never waits on the database. A write is handed over through a ring of
+/// records that the frame's thread fills and the writer drains, so handing over takes no lock,
+/// allocates nothing and makes no system call unless the writer sleeps. One thread hands writes
+/// over (the frame's); a write that finds the ring full goes to a locked spill map instead. One
+/// connection does all of it: each batch is committed at once (a kill cannot undo a commit), the
+/// log is synced at most kSyncInterval after the first unsynced commit and on every sync request
+/// (what a power cut can cost), and checkpoints are passive (they never wait for another process's
+/// readers). Step() is one round of that work: the thread calls it, tests call it with a clock of
+/// their own.
 class PrefsWriter {
 public:
     using Clock = std::chrono::steady_clock;
@@ -60,7 +66,8 @@ public:
     bool StartThread();
 
     // The frame's thread. None of these wait on the database except WaitSaved.
-    /// Hands one write over (a later write of the same key replaces it).
+    /// Hands one write over (a later write of the same key replaces it). Only one thread may
+    /// call it.
     void Put(std::string_view key, const Value& value);
     /// Asks for everything handed over to be committed, synced and checkpointed; returns at once.
     void RequestSync();
@@ -85,7 +92,20 @@ public:
     std::uint64_t Checkpoints() const { return checkpoints_.load(); }
 
 private:
-    using Batch = std::map<std::string, Value, std::less<>>;
+    /// A write as the writer collects it: `order` tells a later write of a key from an earlier
+    /// one, whichever way each was handed over.
+    struct Entry {
+        Value value;
+        std::uint64_t order = 0;
+    };
+    using Batch = std::map<std::string, Entry, std::less<>>;
+    static constexpr std::size_t kRingBytes = std::size_t{64} * 1024;
+
+    /// Puts one record in the ring; false when it has no room for it.
+    bool PushRecord(std::string_view key, const Value& value, std::uint64_t order);
+    /// Moves every write handed over so far into `batch_` (writer's side).
+    void Drain();
+    static void Merge(Batch& into, std::string_view key, const Entry& entry);
 
     void Run();
     /// Earliest moment the writing side has timed work (writer's state only).
@@ -115,16 +135,28 @@ private:
     bool failing_ = false, announced_ = false;
     Clock::time_point failingSince_{}, retryAt_{};
     bool stopping_ = false;
+    Batch batch_;                // drained, not yet committed (kept through a failed commit)
+    std::uint64_t drained_ = 0;  // writes drained into batch_ so far
+
+    // The ring: written by the frame's thread from head_, read by the writer from tail_; both
+    // count bytes from the start and only grow. Each record is a header and the key's bytes,
+    // padded to 8; one that would run past the end leaves a skip mark and starts again at 0.
+    std::unique_ptr<std::byte[]> ring_;
+    alignas(64) std::atomic<std::uint64_t> head_{0};
+    std::uint64_t tailSeen_ = 0;  // the frame's thread's last look at tail_
+    std::uint64_t order_ = 0;     // the frame's thread's count of writes
+    alignas(64) std::atomic<std::uint64_t> tail_{0};
+    alignas(64) std::atomic<bool> sleeping_{false};  // the worker waits for a wake, not a poll
+    std::atomic<bool> spilled_{false};               // spill_ holds writes
 
     mutable std::mutex mutex_;
     std::condition_variable wake_, saved_;
     // Guarded by mutex_.
-    Batch pending_;
-    std::uint64_t pendingThrough_ = 0;  // last write in pending_
+    Batch spill_;  // writes that found the ring full, and those after them until drained
+    std::uint64_t spillCount_ = 0;
     std::uint64_t syncRequested_ = 0, syncTaken_ = 0, syncDone_ = 0;
     bool syncOk_ = true;
     bool stop_ = false;
-    bool sleeping_ = false;  // the worker waits for a wake, not for its next poll
     std::string problem_;
     std::vector<std::string> messages_;
 
