@@ -148,12 +148,13 @@ void RoutineScheduler::DrainReady() {
 }
 
 void RoutineScheduler::WaitList::Unlink(const Routine::Promise& p, Routine::Handle h) {
-    // A routine waits once, so its entry is the one not yet walked or else the one in `next`.
+    // A routine waits once. Walked entries of `walk` are stale (a frame freed and made again
+    // may even match), but a routine whose entry was walked waits in `next` now, if at all.
     const std::size_t pos = p.listPos;
-    if (pos >= cursor && pos < walk.size() && walk[pos] == h) {
-        walk[pos] = nullptr;
-    } else if (pos < next.size() && next[pos] == h) {
+    if (pos < next.size() && next[pos] == h) {
         next[pos] = nullptr;
+    } else if (pos < walk.size() && walk[pos] == h) {
+        walk[pos] = nullptr;
     }
 }
 
@@ -179,29 +180,25 @@ void RoutineScheduler::Unlink(Routine::Promise& p, Routine::Handle h) {
 
 void RoutineScheduler::BeginFrame() {
     // The waits made before this frame are the ones its stage resumes.
-    if (frame_.walk.empty()) {
-        frame_.walk.swap(frame_.next);
-        frame_.cursor = 0;
-    }
+    if (frame_.walk.empty()) frame_.walk.swap(frame_.next);
     frameStartOrder_ = timedOrder_;
 }
 
 void RoutineScheduler::Walk(WaitList& list, bool cut) {
-    if (cut) {
-        list.walk.swap(list.next);  // `next` was cleared by the last walk
-        list.cursor = 0;
-    }
+    if (cut) list.walk.swap(list.next);  // `next` was cleared by the last walk
     // The walk counts as one level of resuming for its whole length, which spares the depth
     // bookkeeping per routine; it steps out of it only to resume routines woken meanwhile.
     const bool top = depth_ == 0 && !draining_;
     ++depth_;
-    // Index loop: the vector is re-read after every resume.
-    for (std::size_t i = 0; i < list.walk.size(); ++i) {
-        const Routine::Handle h = list.walk[i];
+    // Nothing adds to `walk` or moves it during its walk (waits made meanwhile go to `next`),
+    // so its bounds hold; an entry is read only when reached, as stopping may null it.
+    Routine::Handle* const entries = list.walk.data();
+    const std::size_t count = list.walk.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const Routine::Handle h = entries[i];
         if (!h) continue;
-        list.cursor = i + 1;
         Run(h);
-        if (!ready_.empty() && top) [[unlikely]] {
+        if (top && !ready_.empty()) [[unlikely]] {
             --depth_;
             DrainReady();
             ++depth_;
@@ -209,7 +206,6 @@ void RoutineScheduler::Walk(WaitList& list, bool cut) {
     }
     --depth_;
     list.walk.clear();
-    list.cursor = 0;
 }
 
 void RoutineScheduler::ResumeFrameAndTimeWaits(double now) {
@@ -245,7 +241,6 @@ void RoutineScheduler::ResumeFrameAndTimeWaits(double now) {
 
 void RoutineScheduler::BeginFixedStep() {
     fixed_.walk.swap(fixed_.next);  // `walk` was emptied by the last fixed step's walk
-    fixed_.cursor = 0;
 }
 
 void RoutineScheduler::ResumeFixedStepWaits() {

@@ -60,11 +60,10 @@ private:
         std::vector<RoutineHandle> waiters;  // routines waiting for this one to end
     };
     // Waits of one kind. A stage walks `walk` while waits made meanwhile go to `next`; entries of
-    // routines that end meanwhile are nulled. Entries from `cursor` on in `walk` are not walked
-    // yet.
+    // routines that end meanwhile are nulled. A waiting routine is in `next` or not yet walked in
+    // `walk`; `next` holds only current waits, so it is looked at first.
     struct WaitList {
         std::vector<Routine::Handle> next, walk;
-        std::size_t cursor = 0;
         void Append(Routine::Promise& p, Routine::Handle h) {
             p.listPos = static_cast<std::uint32_t>(next.size());
             next.push_back(h);

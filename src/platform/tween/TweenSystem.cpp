@@ -39,13 +39,13 @@ TweenRef TweenSystem::Add(GameObject& target, Kind kind, float duration) {
     }
     Slot& r = slots_[index];
     r.live = true;
-    r.active = static_cast<std::uint32_t>(active_.size());
+    r.active = static_cast<std::uint32_t>(active_.size() + added_.size());
     r.snapping = false;
     r.jumps = 1;
     r.height = 0.0f;
     r.set = nullptr;
     r.waiters.clear();
-    Active& a = active_.emplace_back();
+    Active& a = advancing_ ? added_.emplace_back() : active_.emplace_back();
     a.target = target.Id();
     a.slot = index;
     a.kind = kind;
@@ -189,7 +189,7 @@ void TweenSystem::End(std::uint32_t index) {
     Slot& r = slots_[index];
     r.live = false;
     if (++r.generation == 0) r.generation = 1;
-    active_[r.active].path = Path::Ended;
+    EntryAt(r.active).path = Path::Ended;
     ++endedInPlace_;
     r.set = nullptr;
     for (RoutineHandle w : r.waiters) wake_.push_back(w);
@@ -221,7 +221,7 @@ inline float Eased(std::uint8_t ease, float t) {
 
 void TweenSystem::Apply(std::uint32_t index, GameObject& target, float e, float linear) {
     const Slot& r = slots_[index];
-    const Active& a = active_[r.active];
+    const Active& a = EntryAt(r.active);
     switch (a.kind) {
         case Kind::Position:
             target.SetPosition(glm::mix(r.fromV, r.toV, e));
@@ -295,46 +295,70 @@ void TweenSystem::Sweep() {
     endedInPlace_ = 0;
 }
 
+TweenSystem::Other TweenSystem::AdvanceOther(std::size_t i, float dt, Seen seen) {
+    Active& a = active_[i];
+    if (a.path == Path::Ended) return {seen, false};
+    const auto id = std::bit_cast<std::uint64_t>(a.target);
+    if (id != seen.id) seen = {id, world_.Get(a.target)};
+    if (!seen.target || seen.target->IsDestroyed()) {
+        End(a.slot);
+        return {{}, false};  // no object has generation 0: the next tween looks again
+    }
+    if (a.path == Path::Fast) return {seen, true};
+    a.elapsed += dt;
+    const float progress = a.elapsed / a.duration;
+    // As std::min(progress, 1) but without a reference the compiler keeps in memory.
+    const float linear = a.duration <= 0.0f ? 1.0f : (1.0f < progress ? 1.0f : progress);
+    AdvanceGeneral(i, *seen.target, linear);
+    return {seen, false};
+}
+
 void TweenSystem::Advance(float dt) {
     // Tweens started during this stage (by setters or completions) first advance next frame.
-    // Nothing leaves the array before the frame's end, so indices hold through the loop.
+    // They wait in added_ meanwhile, and nothing leaves active_ before the frame's end, so its
+    // entries stay where they are through the loop.
+    advancing_ = true;
+    Active* const entries = active_.data();
     const std::size_t count = active_.size();
     // Neighbouring tweens often share a target; objects are freed only at the frame's end, so
     // a looked-up pointer stays valid through this loop (destruction is still checked).
     std::uint64_t lastId = 0;  // no object has generation 0
     GameObject* lastTarget = nullptr;
     for (std::size_t i = 0; i < count; ++i) {
-        Active& a = active_[i];
-        const Path path = a.path;
-        if (path == Path::Ended) continue;
-        const auto id = std::bit_cast<std::uint64_t>(a.target);
-        if (id != lastId) [[unlikely]] {
-            lastId = id;
-            lastTarget = world_.Get(a.target);
-        }
-        if (!lastTarget || lastTarget->IsDestroyed()) [[unlikely]] {
-            End(a.slot);
-            continue;
+        Active& a = entries[i];
+        // A fast tween of the target just seen, still alive, takes the short way; the rest go
+        // through AdvanceOther, which sends a fast one of a new target back here.
+        if (a.path != Path::Fast || std::bit_cast<std::uint64_t>(a.target) != lastId ||
+            lastTarget->IsDestroyed()) [[unlikely]] {
+            const Other other = AdvanceOther(i, dt, {lastId, lastTarget});
+            lastId = other.seen.id;
+            lastTarget = other.seen.target;
+            if (!other.fast) continue;
         }
         a.elapsed += dt;
         const float progress = a.elapsed / a.duration;
-        if (path == Path::Fast) {
-            // OutQuad as Evaluate computes it, knowing the duration is positive; at 1 the
-            // curve is exactly 1 without its own branch.
-            const float linear = 1.0f < progress ? 1.0f : progress;
-            const float x = 1.0f - linear;
-            const float eased = linear <= 0.0f ? 0.0f : 1.0f - x * x;
-            a.rawSet(a.rawContext, a.fromF + (a.toF - a.fromF) * eased);
-            // The setter may have killed it, or started tweens and moved the array.
-            if (linear >= 1.0f && active_[i].path != Path::Ended) [[unlikely]]
-                End(active_[i].slot);
-        } else {
-            // As std::min(progress, 1) but without a reference the compiler keeps in memory.
-            const float linear = a.duration <= 0.0f ? 1.0f : (1.0f < progress ? 1.0f : progress);
-            AdvanceGeneral(i, *lastTarget, linear);
+        // OutQuad as Evaluate computes it, knowing the duration is positive. Before the end: at
+        // or below 0 the curve is at most 0, so the clamp gives Evaluate's 0 there without a
+        // branch (and a NaN stays one, as it would there).
+        if (!(progress >= 1.0f)) [[likely]] {
+            const float x = 1.0f - progress;
+            a.rawSet(a.rawContext, a.fromF + (a.toF - a.fromF) * std::max(1.0f - x * x, 0.0f));
+            continue;
         }
+        // At the end the curve is exactly 1.
+        a.rawSet(a.rawContext, a.fromF + (a.toF - a.fromF) * 1.0f);
+        if (a.path != Path::Ended) End(a.slot);  // unless the setter killed it
     }
+    advancing_ = false;
     if (endedInPlace_ != 0) Sweep();
+    if (!added_.empty()) {
+        for (const Active& a : added_) {
+            if (a.path == Path::Ended) continue;  // started and killed within the stage
+            slots_[a.slot].active = static_cast<std::uint32_t>(active_.size());
+            active_.push_back(a);
+        }
+        added_.clear();
+    }
     if (!wake_.empty()) {
         std::vector<RoutineHandle> wake;
         wake.swap(wake_);

@@ -123,7 +123,23 @@ private:
     };
 
     TweenRef Add(GameObject& target, Kind kind, float duration);
-    Active& ActiveOf(TweenHandle handle) { return active_[slots_[handle.index].active]; }
+    /// A tween's per-frame entry, in active_ or, while a frame advances, in added_ past it.
+    Active& EntryAt(std::uint32_t index) {
+        return index < active_.size() ? active_[index] : added_[index - active_.size()];
+    }
+    Active& ActiveOf(TweenHandle handle) { return EntryAt(slots_[handle.index].active); }
+    /// The target a frame's loop looked up last, by its id's bits (0: none).
+    struct Seen {
+        std::uint64_t id = 0;
+        GameObject* target = nullptr;
+    };
+    /// Everything but a fast tween of the target just seen: looks the target up, ends the tween
+    /// if it is gone, advances the general kinds. `fast` tells the caller to take the short way.
+    struct Other {
+        Seen seen;
+        bool fast = false;
+    };
+    Other AdvanceOther(std::size_t i, float dt, Seen seen);
     static Path PathOf(const Active& a);
     void AdvanceGeneral(std::size_t i, GameObject& target, float linear);
     void Apply(std::uint32_t slot, GameObject& target, float eased, float linear);
@@ -132,6 +148,10 @@ private:
 
     World& world_;
     std::vector<Active> active_;
+    // Tweens started while a frame advances (by setters): they join active_ after the walk, so
+    // the walk's entries never move under it.
+    std::vector<Active> added_;
+    bool advancing_ = false;
     std::vector<Slot> slots_;
     std::vector<std::uint32_t> free_;
     std::vector<RoutineHandle> wake_;
