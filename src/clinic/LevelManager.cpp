@@ -106,22 +106,17 @@ struct CodePoint {
     int utf16Units = 1;  // 2 for code points beyond the basic plane
 };
 
-std::vector<CodePoint> SplitUtf8(const std::string& text) {
-    std::vector<CodePoint> out;
-    out.reserve(text.size());  // at most one a byte: one allocation, not one per doubling
-    for (std::size_t i = 0; i < text.size();) {
-        std::size_t len = Utf8SequenceLength(static_cast<unsigned char>(text[i]));
-        // A truncated or malformed sequence counts its lead byte alone.
-        for (std::size_t k = 1; k < len; ++k) {
-            if (i + k >= text.size() || (static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
-                len = 1;
-                break;
-            }
+// The code point starting at byte `i`; text is walked in place, so typing allocates nothing.
+CodePoint CodePointAt(std::string_view text, std::size_t i) {
+    std::size_t len = Utf8SequenceLength(static_cast<unsigned char>(text[i]));
+    // A truncated or malformed sequence counts its lead byte alone.
+    for (std::size_t k = 1; k < len; ++k) {
+        if (i + k >= text.size() || (static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
+            len = 1;
+            break;
         }
-        out.push_back({len, len == 4 ? 2 : 1});
-        i += len;
     }
-    return out;
+    return {len, len == 4 ? 2 : 1};
 }
 }  // namespace
 
@@ -303,12 +298,16 @@ Routine LevelManager::CameraEffect(GameObject& target) {
     if (rig) rig->SetMoveSpeed(kCameraRestSpeed);
 }
 
-Routine LevelManager::TypeWriterEffect(TextLabel& label, std::string line) {
+template <class Line>
+Routine LevelManager::TypeLine(TextLabel& label, Line line) {
     World& world = GetWorld();
     const Ref<TextLabel> target = &label;
-    const std::vector<CodePoint> characters = SplitUtf8(line);
     int units = 0;
-    for (const CodePoint& c : characters) units += c.utf16Units;
+    for (std::size_t i = 0; i < line.size();) {
+        const CodePoint c = CodePointAt(line, i);
+        units += c.utf16Units;
+        i += c.bytes;
+    }
 
     label.text.clear();
     label.text.reserve(line.size());  // typed in place, without regrowing as it lengthens
@@ -321,14 +320,23 @@ Routine LevelManager::TypeWriterEffect(TextLabel& label, std::string line) {
     const double start = scheduler.Now();
     std::size_t offset = 0;
     int typedUnits = 0;
-    for (const CodePoint& c : characters) {
+    while (offset < line.size()) {
+        const CodePoint c = CodePointAt(line, offset);
         if (!target) co_return;
-        label.text.append(line, offset, c.bytes);
+        label.text.append(line.data() + offset, c.bytes);
         offset += c.bytes;
         typedUnits += c.utf16Units;
         const double remaining = start + perUnit * typedUnits - scheduler.Now();
         if (remaining > 1e-9) co_await WaitSeconds{remaining};
     }
+}
+
+Routine LevelManager::TypeWriterEffect(TextLabel& label, std::string line) {
+    return TypeLine(label, std::move(line));
+}
+
+Routine LevelManager::TypeContentLine(TextLabel& label, const std::string& line) {
+    return TypeLine(label, std::string_view(line));
 }
 
 }  // namespace cs

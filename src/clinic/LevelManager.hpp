@@ -74,6 +74,9 @@ public:
     // Staged routines; the caller runs them on its own component.
     Routine CameraEffect(GameObject& target);
     Routine TypeWriterEffect(TextLabel& label, std::string line);
+    /// As TypeWriterEffect, for a line of content (a sickness's dialogue), which outlives every
+    /// routine: it is read in place instead of copied, so typing it allocates nothing.
+    Routine TypeContentLine(TextLabel& label, const std::string& line);
     Routine ShakeUi();
 
     // Spawner and dispatch.
@@ -91,6 +94,9 @@ public:
     ~LevelManager() override;
 
 private:
+    /// Types `line` (a string it owns, or a view of content) into `label`.
+    template <class Line>
+    Routine TypeLine(TextLabel& label, Line line);
     void ChangeMoneyAt(int amount, const glm::vec3* where);
 
     RoutineHandle shakeRoutine_;

@@ -58,19 +58,24 @@ Routine PatientDisplay::Sit() {
     const std::vector<std::string>& lines =
         SicknessObject ? SicknessObject->sicknessDialogs : kNoLines;
     const int count = static_cast<int>(lines.size());
-    std::string line;
+    const std::string* line = nullptr;  // into the sickness's own list, which outlives this
     if (!useRandomDialog && dialogIndex >= 0 && dialogIndex <= count - 1) {
-        line = lines[dialogIndex];
+        line = &lines[dialogIndex];
     } else {
         // A negative index is as much past the list as one beyond its end.
         if (!useRandomDialog)
             Log::Info("!!! dialog yok !!!   / index:" + std::to_string(dialogIndex));
         if (count > 0) {
             dialogIndex = GetWorld().Service<Random>().RangeInclusive(0, count - 1);
-            line = lines[dialogIndex];
+            line = &lines[dialogIndex];
         }
     }
-    if (sicknessName) sicknessName->text = line;
+    if (sicknessName) {
+        if (line)
+            sicknessName->text = *line;
+        else
+            sicknessName->text.clear();
+    }
     co_await WaitSeconds{0.3};
 
     StartRoutine(CallAgain());

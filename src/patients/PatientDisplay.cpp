@@ -131,7 +131,9 @@ void PatientDisplay::FindNewCouch() {
     if (best->seatEnterPosition) Walk(*best->seatEnterPosition);
     roomIndex = RoomManager::RoomIndexOf(best->Object());
 
-    std::vector<BookShelfDisplay*> candidates;
+    // One thread, and no call below comes back here: the list keeps its buffer across patients.
+    static std::vector<BookShelfDisplay*> candidates;
+    candidates.clear();
     for (BookShelfDisplay* shelf : lm->BookShelfDisplays)
         if (shelf && RoomManager::RoomIndexOf(shelf->Object()) == roomIndex)
             candidates.push_back(shelf);

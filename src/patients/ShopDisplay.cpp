@@ -172,7 +172,7 @@ Routine ShopDisplay::Payment(Ref<PatientDisplay> patient) {
         const auto& lines = p.SicknessObject->thankDialogs;
         const int i =
             GetWorld().Service<Random>().RangeInclusive(0, static_cast<int>(lines.size()) - 1);
-        StartRoutine(lm->TypeWriterEffect(*p.sicknessName, lines[i]));
+        StartRoutine(lm->TypeContentLine(*p.sicknessName, lines[i]));
     } else if (p.sicknessName) {
         p.sicknessName->text.clear();
     }

@@ -40,8 +40,11 @@ constexpr float kFloorSearch = 2.0f;
 
 // The line the player types: by the patient's index, or at random. An index the list does not
 // hold falls back to a random line, and an empty list to an empty line.
-std::string TreatmentLine(const SicknessObject* sickness, int index, bool random, Random& rng) {
-    if (!sickness || sickness->treatmentDialogs.empty()) return {};
+// A line of the sickness's own list (content, which outlives every routine), or an empty one.
+const std::string& TreatmentLine(const SicknessObject* sickness, int index, bool random,
+                                 Random& rng) {
+    static const std::string kNone;
+    if (!sickness || sickness->treatmentDialogs.empty()) return kNone;
     const auto& lines = sickness->treatmentDialogs;
     const int count = static_cast<int>(lines.size());
     if (random || index < 0 || index >= count) index = rng.RangeInclusive(0, count - 1);
@@ -200,7 +203,7 @@ void PlayerDisplay::OnTreatment(TreatmentStage stage, PatientDisplay* patient) {
             if (GameObject* cam = world.MainCamera()) BallonEntity->SetRotation(cam->Rotation());
             LevelManager* lm = LevelManager::instance;
             if (lm && dialogText && patient)
-                StartRoutine(lm->TypeWriterEffect(
+                StartRoutine(lm->TypeContentLine(
                     *dialogText, TreatmentLine(patient->SicknessObject, patient->dialogIndex,
                                                RandomDialog, world.Service<Random>())));
             break;

@@ -40,7 +40,8 @@ GameObject& ObstacleDisplay::Place(const Template& obstacle, GameObject& spawnPo
 void ObstacleDisplay::SpawnObject() {
     if (spawnObjectTemplateList.empty() || !spawnPositions) return;
     // A copy: placing an obstacle adds children under the spawn points, not under the list.
-    const std::vector<GameObject*> points = spawnPositions->Children();
+    const std::vector<GameObject*> points(spawnPositions->Children().begin(),
+                                          spawnPositions->Children().end());
     if (randomSpawn) {
         Random& random = GetWorld().Service<Random>();
         const int last = static_cast<int>(spawnObjectTemplateList.size()) - 1;

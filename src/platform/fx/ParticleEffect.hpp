@@ -5,6 +5,7 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
+#include "platform/routine/FramePool.hpp"
 #include "platform/scene/Component.hpp"
 #include "platform/scene/Template.hpp"
 
@@ -49,7 +50,9 @@ public:
         glm::vec3 velocity;
         float age;
     };
-    const std::vector<Particle>& Particles() const { return particles_; }
+    // Pooled: an effect starts with every patient and treatment, each reserving its particles.
+    using ParticleList = std::vector<Particle, FrameAllocator<Particle>>;
+    const ParticleList& Particles() const { return particles_; }
 
     void OnActivate() override;
     void OnDeactivate() override;
@@ -59,7 +62,7 @@ private:
     void Emit(int count);
     float NextRandom();  // [0, 1)
 
-    std::vector<Particle> particles_;
+    ParticleList particles_;
     bool playing_ = false;
     bool played_ = false;    // Play was called since activation
     double clock_ = 0.0;     // seconds since Play

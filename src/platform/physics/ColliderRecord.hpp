@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -8,6 +9,7 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
+#include "platform/routine/FramePool.hpp"
 #include "platform/scene/Id.hpp"
 
 namespace cs {
@@ -50,6 +52,9 @@ public:
     ColliderRecord(Collider& collider, std::uint32_t serial);
     ColliderRecord(const ColliderRecord&) = delete;
     ColliderRecord& operator=(const ColliderRecord&) = delete;
+    // A record per collider enabled: coins come and go all the time, so the memory is pooled.
+    static void* operator new(std::size_t size) { return FramePool::Allocate(size); }
+    static void operator delete(void* p, std::size_t size) noexcept { FramePool::Release(p, size); }
 
     /// Brings the Bullet object up to date with the collider and its object's world transform.
     /// Returns what changed.

@@ -4,6 +4,8 @@
 #include <new>
 #include <vector>
 
+#include <sanitizer/asan_interface.h>
+
 namespace cs {
 namespace {
 
@@ -58,6 +60,7 @@ void* FramePool::Allocate(std::size_t size) {
     FreeNode*& head = p.heads[c];
     if (head) {
         FreeNode* node = head;
+        ASAN_UNPOISON_MEMORY_REGION(node, c * kGrain);
         head = node->next;
         return node;
     }
@@ -73,6 +76,8 @@ void FramePool::Release(void* p, std::size_t size) noexcept {
     auto* node = static_cast<FreeNode*>(p);
     node->next = pools().heads[c];
     pools().heads[c] = node;
+    // A freed block stays off limits to the address sanitizer until it is handed out again.
+    ASAN_POISON_MEMORY_REGION(node, c * kGrain);
 }
 
 }  // namespace cs

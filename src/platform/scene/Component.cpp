@@ -41,10 +41,15 @@ void Component::StopRoutine(RoutineHandle& handle) {
 void Component::StopAllRoutines() {
     if (!object_) return;
     RoutineScheduler& s = GetWorld().Routines();
-    // Stopping may not start new ones, but copy anyway: Stop can run destructors of locals.
-    std::vector<RoutineHandle> handles;
+    // Stopping may not start new ones, but walk a copy anyway: Stop can run destructors of
+    // locals. The list goes back afterwards, so its capacity serves the next start.
+    decltype(routines_) handles;
     handles.swap(routines_);
     for (RoutineHandle h : handles) s.Stop(h);
+    if (routines_.empty()) {
+        handles.clear();
+        routines_.swap(handles);
+    }
 }
 
 bool Component::IsRunning(RoutineHandle handle) const {

@@ -1,5 +1,7 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "platform/routine/RoutineScheduler.hpp"
@@ -23,6 +25,16 @@ public:
     virtual ~Component() = default;
 
     virtual const ComponentType& Type() const = 0;
+
+    // Components come and go with every coin, book and patient: their memory is pooled by size.
+    static void* operator new(std::size_t size) { return FramePool::Allocate(size); }
+    static void operator delete(void* p, std::size_t size) noexcept { FramePool::Release(p, size); }
+    static void* operator new(std::size_t size, std::align_val_t align) {
+        return ::operator new(size, align);
+    }
+    static void operator delete(void* p, std::size_t, std::align_val_t align) noexcept {
+        ::operator delete(p, align);
+    }
 
     GameObject& Object() const { return *object_; }
     World& GetWorld() const;
@@ -73,7 +85,8 @@ private:
     bool activated_ = false;  // OnActivate called and not yet matched by OnDeactivate
     bool firstFrameDone_ = false;
     bool destroying_ = false;
-    std::vector<RoutineHandle> routines_;
+    // Pooled: a component's first routine would otherwise allocate the list, once per coin.
+    std::vector<RoutineHandle, FrameAllocator<RoutineHandle>> routines_;
 };
 
 }  // namespace cs

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/quaternion.hpp>
@@ -41,6 +42,21 @@ GameObject::GameObject(World& world, ObjectId id, std::string name)
     : world_(&world), id_(id), name_(std::move(name)) {}
 
 GameObject::~GameObject() = default;
+
+void GameObject::Reuse(ObjectId id, std::string_view name) {
+    std::string keptName = std::move(name_);
+    keptName.assign(name);
+    ChildList keptChildren = std::move(children_);
+    keptChildren.clear();
+    ComponentList keptComponents = std::move(components_);
+    keptComponents.clear();
+    World& world = *world_;
+    // Built again in place, so no field can keep a value from its last life.
+    this->~GameObject();
+    new (this) GameObject(world, id, std::move(keptName));
+    children_ = std::move(keptChildren);
+    components_ = std::move(keptComponents);
+}
 
 void GameObject::SetActive(bool active) {
     if (activeSelf_ == active) return;

@@ -10,6 +10,7 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
+#include "platform/routine/FramePool.hpp"
 #include "platform/scene/Component.hpp"
 #include "platform/scene/Id.hpp"
 
@@ -27,6 +28,11 @@ glm::vec3 EulerFromQuat(glm::quat q);
 /// Objects are owned by their World; hold an ObjectId where the object may be destroyed.
 class GameObject {
 public:
+    // Pooled: objects come and go with every coin and book, and so do these lists.
+    using ChildList = std::vector<GameObject*, FrameAllocator<GameObject*>>;
+    using ComponentList =
+        std::vector<std::unique_ptr<Component>, FrameAllocator<std::unique_ptr<Component>>>;
+
     GameObject(World& world, ObjectId id, std::string name);
     ~GameObject();
     GameObject(const GameObject&) = delete;
@@ -52,7 +58,7 @@ public:
 
     // --- Hierarchy ----------------------------------------------------------------------------
     GameObject* Parent() const { return parent_; }
-    const std::vector<GameObject*>& Children() const { return children_; }
+    const ChildList& Children() const { return children_; }
     GameObject* Child(std::size_t i) const { return i < children_.size() ? children_[i] : nullptr; }
     int SiblingIndex() const;
     void SetSiblingIndex(int index);
@@ -153,7 +159,7 @@ public:
             const Slot* at_;
             const Slot* end_;
         };
-        explicit ComponentsOf(const std::vector<Slot>& list)
+        explicit ComponentsOf(const ComponentList& list)
             : begin_(list.data()), end_(list.data() + list.size()) {}
         Iterator begin() const { return {begin_, end_}; }
         Iterator end() const { return {end_, end_}; }
@@ -166,7 +172,7 @@ public:
     ComponentsOf<T> GetAll() const {
         return ComponentsOf<T>(components_);
     }
-    const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+    const ComponentList& Components() const { return components_; }
 
 private:
     friend class World;
@@ -180,6 +186,10 @@ private:
     void MarkStale();
     const glm::mat4& WorldMatrix() const;
 
+    /// A freed object made new again under `id` (the world keeps freed objects for this): every
+    /// field as a fresh one's, but the name and the lists keep their buffers.
+    void Reuse(ObjectId id, std::string_view name);
+
     World* world_;
     ObjectId id_;
     std::string name_;
@@ -189,8 +199,9 @@ private:
     bool isTemplate_ = false;
     bool live_ = false;
     bool destroyed_ = false;
+    bool doomed_ = false;  // being freed at this frame's end
     GameObject* parent_ = nullptr;
-    std::vector<GameObject*> children_;
+    ChildList children_;
     glm::vec3 localPosition_{0.0f};
     glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 localScale_{1.0f};
@@ -208,7 +219,7 @@ private:
     mutable glm::mat4 worldInverse_{1.0f};
     mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     mutable glm::vec3 lossyScale_{1.0f};
-    std::vector<std::unique_ptr<Component>> components_;
+    ComponentList components_;
 };
 
 }  // namespace cs

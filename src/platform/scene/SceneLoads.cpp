@@ -32,7 +32,7 @@ void World::SwapScene() {
 
     // The old scene goes first and at once, so its single instances have let go of their
     // places before the new scene's claim them.
-    const std::vector<GameObject*> roots = roots_;
+    const GameObject::ChildList roots = roots_;
     for (GameObject* root : roots)
         if (!root->IsTemplate() && !IsKeptAcrossLoads(*root)) Destroy(*root);
     FlushDestroys();

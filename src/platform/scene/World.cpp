@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <unordered_map>
-#include <unordered_set>
+#include <functional>
+#include <new>
+
+#include <sanitizer/asan_interface.h>
 
 #include "platform/tween/TweenSystem.hpp"
 
@@ -20,6 +22,7 @@ World::~World() {
         for (auto& c : s.object->components_) c->routines_.clear();
     }
     slots_.clear();
+    for (auto& o : spareObjects_) ASAN_UNPOISON_MEMORY_REGION(o.get(), sizeof(GameObject));
 }
 
 std::size_t World::NextServiceKey() {
@@ -34,7 +37,7 @@ void World::MissingService() {
 
 // --- Objects ---------------------------------------------------------------------------------
 
-GameObject& World::NewObject(std::string name) {
+GameObject& World::NewObject(std::string_view name) {
     std::uint32_t index;
     if (!freeSlots_.empty()) {
         index = freeSlots_.back();
@@ -44,14 +47,30 @@ GameObject& World::NewObject(std::string name) {
         slots_.emplace_back();
     }
     Slot& slot = slots_[index];
-    slot.object =
-        std::make_unique<GameObject>(*this, ObjectId{index, slot.generation}, std::move(name));
+    const ObjectId id{index, slot.generation};
+    if (!spareObjects_.empty()) {
+        slot.object = std::move(spareObjects_.back());
+        spareObjects_.pop_back();
+        ASAN_UNPOISON_MEMORY_REGION(slot.object.get(), sizeof(GameObject));
+        slot.object->Reuse(id, name);
+    } else {
+        slot.object = std::make_unique<GameObject>(*this, id, std::string(name));
+    }
     ++liveCount_;
     return *slot.object;
 }
 
+void World::Recycle(std::unique_ptr<GameObject> object) {
+    object->components_.clear();
+    object->children_.clear();
+    if (spareObjects_.size() >= kMaxSpareObjects) return;
+    // Off limits to the address sanitizer while spare: a pointer kept past the free still trips.
+    ASAN_POISON_MEMORY_REGION(object.get(), sizeof(GameObject));
+    spareObjects_.push_back(std::move(object));
+}
+
 GameObject& World::CreateObject(std::string name, GameObject* parent) {
-    GameObject& o = NewObject(std::move(name));
+    GameObject& o = NewObject(name);
     if (parent) {
         o.parent_ = parent;
         parent->children_.push_back(&o);
@@ -123,8 +142,7 @@ void World::Start() {
     for (Component* c : comps) UpdateActivation(*c);
 }
 
-GameObject& World::CopyTree(const GameObject& source, GameObject* parent,
-                            std::vector<std::pair<const GameObject*, GameObject*>>& map) {
+GameObject& World::CopyTree(const GameObject& source, GameObject* parent, CopyMap& map) {
     GameObject& o = NewObject(source.name_);
     o.tag_ = source.tag_;
     o.activeSelf_ = source.activeSelf_;
@@ -145,21 +163,31 @@ GameObject& World::CopyTree(const GameObject& source, GameObject* parent,
 
 namespace {
 
+using CopyPair = std::pair<const GameObject*, GameObject*>;
+
+// The copy of `source` in a map sorted by source, or null when it was not copied.
+GameObject* CopyOf(const std::vector<CopyPair>& sorted, const GameObject* source) {
+    const auto it = std::lower_bound(sorted.begin(), sorted.end(), source,
+                                     [](const CopyPair& p, const GameObject* s) {
+                                         return std::less<const GameObject*>{}(p.first, s);
+                                     });
+    return it != sorted.end() && it->first == source ? it->second : nullptr;
+}
+
 // Points references that lead into the copied tree at the copy.
-void RemapPointer(void* slot, const FieldInfo& f,
-                  const std::unordered_map<const GameObject*, GameObject*>& map) {
+void RemapPointer(void* slot, const FieldInfo& f, const std::vector<CopyPair>& sorted) {
     if (f.kind == FieldKind::Object) {
         GameObject* p = f.ObjectAt(slot);
-        if (auto it = map.find(p); p && it != map.end()) f.SetObjectAt(slot, it->second);
+        if (GameObject* copy = p ? CopyOf(sorted, p) : nullptr) f.SetObjectAt(slot, copy);
     } else if (f.kind == FieldKind::Component) {
         Component* p = f.ComponentAt(slot);
         if (!p) return;
-        auto it = map.find(&p->Object());
-        if (it == map.end()) return;
+        GameObject* copy = CopyOf(sorted, &p->Object());
+        if (!copy) return;
         const auto& from = p->Object().Components();
         const auto pos =
             std::find_if(from.begin(), from.end(), [&](const auto& c) { return c.get() == p; });
-        f.SetComponentAt(slot, it->second->Components()[pos - from.begin()].get());
+        f.SetComponentAt(slot, copy->Components()[pos - from.begin()].get());
     }
 }
 
@@ -174,9 +202,13 @@ GameObject& World::Instantiate(const GameObject& source, GameObject* parent) {
 
 GameObject& World::Instantiate(const GameObject& source, glm::vec3 position, glm::quat rotation,
                                GameObject* parent) {
-    std::vector<std::pair<const GameObject*, GameObject*>> pairs;
+    CopyMap pairs = spareMaps_.Take();
     GameObject& root = CopyTree(source, nullptr, pairs);
-    std::unordered_map<const GameObject*, GameObject*> map(pairs.begin(), pairs.end());
+    CopyMap map = spareMaps_.Take();
+    map.assign(pairs.begin(), pairs.end());
+    std::sort(map.begin(), map.end(), [](const CopyPair& a, const CopyPair& b) {
+        return std::less<const GameObject*>{}(a.first, b.first);
+    });
     for (auto& [from, to] : pairs) {
         for (auto& c : to->components_) {
             for (const FieldInfo* f : c->Type().AllFields()) {
@@ -202,13 +234,16 @@ GameObject& World::Instantiate(const GameObject& source, glm::vec3 position, glm
     root.SetRotation(rotation);
     root.RecomputeActive(parent ? parent->activeInHierarchy_ : true);
 
-    std::vector<Component*> comps;
+    std::vector<Component*> comps = spareComponentLists_.Take();
     for (auto& [from, to] : pairs) {
         to->live_ = true;
         for (auto& c : to->components_) comps.push_back(c.get());
     }
+    spareMaps_.Give(std::move(pairs));
+    spareMaps_.Give(std::move(map));
     for (Component* c : comps) CreateComponent(*c);
     for (Component* c : comps) UpdateActivation(*c);
+    spareComponentLists_.Give(std::move(comps));
     return root;
 }
 
@@ -227,22 +262,24 @@ void World::Destroy(GameObject& object) {
 
 void World::FlushDestroys() {
     if (pendingDestroy_.empty()) return;
-    std::vector<ObjectId> batch;
+    // The batch takes the pending list's buffer and leaves a spare one in its place.
+    std::vector<ObjectId> batch = spareIdLists_.Take();
     batch.swap(pendingDestroy_);
     // The trees as they stand now: an object moved (or made) under a destroyed one since the
     // call goes with it. Those are inactive already (their parent is), so marking is enough.
-    std::vector<GameObject*> doomed;
-    std::unordered_set<const GameObject*> seen;
+    std::vector<GameObject*> doomed = spareObjectLists_.Take();
     for (ObjectId id : batch) {
         GameObject* root = Get(id);
-        if (!root || seen.contains(root)) continue;
+        if (!root || root->doomed_) continue;
         ForEachInTree(*root, [&](GameObject& o) {
-            if (!seen.insert(&o).second) return;
+            if (o.doomed_) return;
+            o.doomed_ = true;
             o.destroyed_ = true;
             for (auto& c : o.components_) c->destroying_ = true;
             doomed.push_back(&o);
         });
     }
+    spareIdLists_.Give(std::move(batch));
     // Frame lists hold raw pointers: drop entries of components about to be freed.
     auto dropDoomed = [](std::vector<Component*>& list) {
         std::erase_if(list, [](Component* c) { return !c || c->destroying_; });
@@ -252,12 +289,12 @@ void World::FlushDestroys() {
     dropDoomed(fixedList_);
     dropDoomed(pendingAdds_);
     dropDoomed(firstFrame_);
-    std::erase_if(pendingStart_, [&](GameObject* o) { return seen.contains(o); });
+    std::erase_if(pendingStart_, [](GameObject* o) { return o->doomed_; });
     for (GameObject* o : doomed)
         for (WorldSystem* s : systems_) s->OnObjectDestroyed(*o);
     for (GameObject* o : doomed) {
         // Children of a doomed object go with it; only the tops leave a living list.
-        if (o->parent_ && seen.contains(o->parent_)) continue;
+        if (o->parent_ && o->parent_->doomed_) continue;
         std::erase(o->parent_ ? o->parent_->children_ : roots_, o);
     }
     for (GameObject* o : doomed) {
@@ -267,7 +304,9 @@ void World::FlushDestroys() {
         freeSlots_.push_back(o->Id().index);
         --liveCount_;
     }
-    for (GameObject* o : doomed) slots_[o->Id().index].object.reset();
+    for (GameObject* o : doomed) Recycle(std::move(slots_[o->Id().index].object));
+    doomed.clear();
+    spareObjectLists_.Give(std::move(doomed));
 }
 
 // --- Lifecycle -------------------------------------------------------------------------------

@@ -67,11 +67,18 @@ public:
     void Destroy(GameObject& object);
 
     GameObject* Get(ObjectId id) const;
-    const std::vector<GameObject*>& Roots() const { return roots_; }
+    const GameObject::ChildList& Roots() const { return roots_; }
     /// By slash-separated path from a root ("Clinic/Player").
     GameObject* FindByPath(std::string_view path) const;
     /// Every object (live, dormant and template) in creation order.
     std::vector<GameObject*> AllObjects() const;
+    /// Whether `pred` holds for any object, in the order of AllObjects, without making a list.
+    template <class Pred>
+    bool AnyObject(Pred&& pred) const {
+        for (const Slot& s : slots_)
+            if (s.object && pred(static_cast<const GameObject&>(*s.object))) return true;
+        return false;
+    }
     std::size_t ObjectCount() const { return liveCount_; }
 
     // --- Scene loads --------------------------------------------------------------------------
@@ -152,7 +159,9 @@ private:
     }
     [[noreturn]] static void MissingService();
 
-    GameObject& NewObject(std::string name);  // a fresh slot, counted live
+    GameObject& NewObject(std::string_view name);  // a fresh slot, counted live
+    /// Frees an object's components and keeps the object for a later NewObject.
+    void Recycle(std::unique_ptr<GameObject> object);
     void CreateComponent(Component& c);
     void UpdateActivation(Component& c);
     void Activate(Component& c);
@@ -165,8 +174,22 @@ private:
     void FlushPendingLists();
     void FlushDestroys();
     void SwapScene();
-    GameObject& CopyTree(const GameObject& source, GameObject* parent,
-                         std::vector<std::pair<const GameObject*, GameObject*>>& map);
+    using CopyMap = std::vector<std::pair<const GameObject*, GameObject*>>;
+    GameObject& CopyTree(const GameObject& source, GameObject* parent, CopyMap& map);
+    /// Scratch lists of Instantiate and FlushDestroys, kept so that making and freeing objects
+    /// reuses their buffers (Instantiate nests: creation hooks instantiate too).
+    template <class T>
+    struct Spares {
+        std::vector<std::vector<T>> lists;
+        std::vector<T> Take() {
+            if (lists.empty()) return {};
+            std::vector<T> v = std::move(lists.back());
+            lists.pop_back();
+            v.clear();
+            return v;
+        }
+        void Give(std::vector<T>&& v) { lists.push_back(std::move(v)); }
+    };
 
     struct Slot {
         std::unique_ptr<GameObject> object;
@@ -174,9 +197,15 @@ private:
     };
     std::vector<Slot> slots_;
     std::vector<std::uint32_t> freeSlots_;
-    std::vector<GameObject*> roots_;
+    GameObject::ChildList roots_;
     std::vector<GameObject*> pendingStart_;  // dormant objects, in creation order
     std::vector<ObjectId> pendingDestroy_;
+    std::vector<std::unique_ptr<GameObject>> spareObjects_;  // freed, kept for their buffers
+    static constexpr std::size_t kMaxSpareObjects = 1024;
+    Spares<std::pair<const GameObject*, GameObject*>> spareMaps_;
+    Spares<Component*> spareComponentLists_;
+    Spares<GameObject*> spareObjectLists_;
+    Spares<ObjectId> spareIdLists_;
     std::size_t liveCount_ = 0;
     std::uint64_t nextCreationOrder_ = 1;
 

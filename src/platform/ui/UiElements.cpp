@@ -94,12 +94,12 @@ bool Button::IsClickable() const {
 // itself), so it is looked up among the world's components before it is called. Clicks are
 // rare enough for the walk.
 bool Button::TargetAlive() const {
-    for (const GameObject* o : GetWorld().AllObjects()) {
-        if (o->IsDestroyed()) continue;
-        for (const auto& c : o->Components())
+    return GetWorld().AnyObject([&](const GameObject& o) {
+        if (o.IsDestroyed()) return false;
+        for (const auto& c : o.Components())
             if (c.get() == onClickTarget) return true;
-    }
-    return false;
+        return false;
+    });
 }
 
 bool Button::Click() {

@@ -191,7 +191,8 @@ Button* UiLayout::HitTest(const World& world, glm::vec2 screenSize, glm::vec2 po
 }
 
 UiLayout::Control UiLayout::HitControl(const World& world, glm::vec2 screenSize, glm::vec2 point) {
-    const std::vector<UiRect> rects = Compute(world, screenSize);
+    static std::vector<UiRect> rects;  // one thread; kept so a press allocates nothing
+    Compute(world, screenSize, rects);
     for (auto it = rects.rbegin(); it != rects.rend(); ++it) {
         if (it->canvas->worldSpace || !it->interactable || !it->Contains(point)) continue;
         for (Button* b : it->object->GetAll<Button>())
