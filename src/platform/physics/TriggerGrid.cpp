@@ -41,7 +41,7 @@ void TriggerGrid::Add(ColliderRecord& r, glm::vec3 lo, glm::vec3 hi) {
     r.gridLo = lo;
     r.gridHi = hi;
     r.gridCell = KeyOf((lo + hi) * 0.5f);
-    std::vector<ColliderRecord*>& cell = cells_[r.gridCell];
+    Cell& cell = cells_[r.gridCell];
     r.gridSlot = cell.size();
     cell.push_back(&r);
     r.inGrid = true;
@@ -51,7 +51,7 @@ void TriggerGrid::Add(ColliderRecord& r, glm::vec3 lo, glm::vec3 hi) {
 void TriggerGrid::Remove(ColliderRecord& r) {
     if (!r.inGrid) return;
     const auto it = cells_.find(r.gridCell);
-    std::vector<ColliderRecord*>& cell = it->second;
+    Cell& cell = it->second;
     cell[r.gridSlot] = cell.back();
     cell[r.gridSlot]->gridSlot = r.gridSlot;
     cell.pop_back();

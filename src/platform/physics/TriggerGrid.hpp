@@ -1,9 +1,12 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
 #include <glm/vec3.hpp>
+
+#include "platform/routine/FramePool.hpp"
 
 namespace cs {
 
@@ -35,7 +38,12 @@ private:
     static std::uint64_t Pack(std::int64_t x, std::int64_t y, std::int64_t z);
     static std::int64_t CellIndex(float v);
 
-    std::unordered_map<std::uint64_t, std::vector<ColliderRecord*>> cells_;
+    // Pooled, nodes and lists alike: coins land and are collected all the time, each making
+    // and emptying a cell.
+    using Cell = std::vector<ColliderRecord*, FrameAllocator<ColliderRecord*>>;
+    std::unordered_map<std::uint64_t, Cell, std::hash<std::uint64_t>, std::equal_to<>,
+                       FrameAllocator<std::pair<const std::uint64_t, Cell>>>
+        cells_;
     std::size_t size_ = 0;
 };
 
