@@ -19,12 +19,16 @@ struct FrameAllocator {
     FrameAllocator() = default;
     template <class U>
     FrameAllocator(const FrameAllocator<U>&) noexcept {}
-    T* allocate(std::size_t n) { return static_cast<T*>(FramePool::Allocate(n * sizeof(T))); }
-    void deallocate(T* p, std::size_t n) noexcept { FramePool::Release(p, n * sizeof(T)); }
+    T* allocate(std::size_t n) { return static_cast<T*>(FramePool::Allocate(n * kElement)); }
+    void deallocate(T* p, std::size_t n) noexcept { FramePool::Release(p, n * kElement); }
     template <class U>
     bool operator==(const FrameAllocator<U>&) const noexcept {
         return true;
     }
+
+private:
+    // One element's size; T is often a pointer, which is meant (the list holds pointers).
+    static constexpr std::size_t kElement = sizeof(T);  // NOLINT(bugprone-sizeof-expression)
 };
 
 }  // namespace cs

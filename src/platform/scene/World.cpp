@@ -69,7 +69,7 @@ void World::Recycle(std::unique_ptr<GameObject> object) {
     spareObjects_.push_back(std::move(object));
 }
 
-GameObject& World::CreateObject(std::string name, GameObject* parent) {
+GameObject& World::CreateObject(std::string_view name, GameObject* parent) {
     GameObject& o = NewObject(name);
     if (parent) {
         o.parent_ = parent;

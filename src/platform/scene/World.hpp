@@ -51,7 +51,7 @@ public:
 
     // --- Objects ------------------------------------------------------------------------------
     /// A dormant object: its components get no calls until Start (or it is part of a template).
-    GameObject& CreateObject(std::string name, GameObject* parent = nullptr);
+    GameObject& CreateObject(std::string_view name, GameObject* parent = nullptr);
     /// Marks the tree under `root` as a template: copied by Instantiate, never live itself.
     void MarkTemplate(GameObject& root);
     /// Brings every dormant object to life, as loading a scene does: creation of all their
