@@ -1,6 +1,7 @@
 #include "patients/ShopDisplay.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include <glm/geometric.hpp>
 
@@ -28,6 +29,11 @@ constexpr float kPayingDistance = 2.0f;  // the front patient pays from this clo
 constexpr float kMoneyStackHeight = 0.12f;
 constexpr float kLineSpacing = 1.2f;  // metres between places when the line has a single slot
 constexpr int kMaxOverflowRows = 8;
+// The thank-you's tail tip, from the patient's feet as the camera sees them (metres), and along
+// the balloon's top edge.
+constexpr float kThanksAside = 0.3f;
+constexpr float kThanksBelow = 0.2f;
+constexpr float kThanksTailAt = 0.85f;
 // A place this close to the walkable mesh is on the floor; the mesh stops an agent's radius
 // short of walls and furniture.
 constexpr float kOnFloorTolerance = 0.3f;
@@ -40,9 +46,9 @@ const ComponentType& ShopDisplay::StaticType() {
         "ShopDisplay",
         {Field<&S::positions>("positions"), Field<&S::WaitingPatientsList>("WaitingPatientsList"),
          Field<&S::collider>("collider"), Field<&S::player>("player"),
-         Field<&S::happyEmoji>("happyEmoji"), Field<&S::cashierModel>("cashierModel"),
-         Field<&S::MoneyPositions>("MoneyPositions"), Field<&S::moneyTemplate>("moneyTemplate"),
-         Field<&S::isHaveCashier>("isHaveCashier")});
+         Field<&S::happyEmoji>("happyEmoji"), Field<&S::thanksTail>("thanksTail"),
+         Field<&S::cashierModel>("cashierModel"), Field<&S::MoneyPositions>("MoneyPositions"),
+         Field<&S::moneyTemplate>("moneyTemplate"), Field<&S::isHaveCashier>("isHaveCashier")});
     return type;
 }
 
@@ -157,15 +163,31 @@ Routine ShopDisplay::Payment(Ref<PatientDisplay> patient) {
     p.isGaveMoney = true;
     p.isWaitingInLine = false;
 
+    // The thank-you hangs from its tail's tip, just under the patient's feet, the tail up at
+    // the patient: over the head it would hide the counter, the therapist serving and the money
+    // coming in. Growing to stay readable, it grows from that tip, away from them.
+    float tipAbove = 0.0f;  // the tail's tip over the balloon's top edge, canvas units
+    if (p.trianglePart) {
+        if (auto* rt = p.trianglePart->Get<RectTransform>()) {
+            rt->anchorMin = rt->anchorMax = {kThanksTailAt, 1.0f};
+            rt->anchoredPosition = {0.0f, std::abs(rt->anchoredPosition.y)};
+            tipAbove = rt->anchoredPosition.y + 0.5f * rt->sizeDelta.y;
+        }
+        if (auto* tail = p.trianglePart->Get<Image>(); tail && !thanksTail.ref.empty())
+            tail->sprite = thanksTail;
+    }
     const Ref<GameObject> balloon = p.TextBallonObject;
     if (balloon) {
         balloon->SetActive(true);
-        balloon->SetLocalPosition({0.0f, 1.917f, 0.0f});
-        if (GameObject* text = balloon->Child(0)) text->SetLocalPosition({-0.56f, 0.0f, 0.0f});
-        if (GameObject* cam = GetWorld().MainCamera()) balloon->SetRotation(cam->Rotation());
+        if (auto* rt = balloon->Get<RectTransform>(); rt && rt->sizeDelta.y > 0.0f)
+            rt->pivot = {kThanksTailAt, 1.0f + tipAbove / rt->sizeDelta.y};
+        const GameObject* cam = GetWorld().MainCamera();
+        const glm::vec3 right = cam ? cam->Right() : p.Object().Right();
+        const glm::vec3 up = cam ? cam->Up() : glm::vec3(0.0f, 1.0f, 0.0f);
+        balloon->SetPosition(p.Object().Position() - right * kThanksAside - up * kThanksBelow);
+        if (cam) balloon->SetRotation(cam->Rotation());
     }
     if (p.sicknessEmoji) p.sicknessEmoji->sprite = happyEmoji;
-    if (p.trianglePart) p.trianglePart->SetLocalPosition({0.126f, -0.073f, 0.0f});
 
     LevelManager* lm = LevelManager::instance;
     if (lm && p.sicknessName && p.SicknessObject && !p.SicknessObject->thankDialogs.empty()) {

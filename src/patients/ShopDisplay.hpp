@@ -26,6 +26,7 @@ public:
     Ref<Collider> collider;
     Ref<PlayerDisplay> player;
     Sprite happyEmoji;
+    Sprite thanksTail;  // the thank-you balloon's tail, pointing up at the patient
     Ref<GameObject> cashierModel;
     std::vector<Ref<GameObject>> MoneyPositions;
     Template moneyTemplate;

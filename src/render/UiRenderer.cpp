@@ -147,12 +147,16 @@ void UiRenderer::DrawWorldSpace(const World& /*world*/, const CameraView& view) 
                 }
         }
         p.written = smallest > 0.0f;
-        // Too small to read from here: the canvas grows about the middle of its bottom edge
-        // (where a balloon's tail points), so it stays on what it labels.
+        // Too small to read from here: the canvas grows about the point of its bottom edge
+        // under its origin (where a balloon's tail points), so it stays on what it labels. One
+        // hung from a point on or over its top edge (its pivot there: a tail's tip pointing up)
+        // grows from that point.
         const float cap = 0.73f * smallest * p.pixelsPerUnit;
         if (p.written && cap < minCap && rootRect) {
             const float grow = minCap / cap * 1.02f;
-            const glm::vec3 foot(0.0f, rootRect->min.y, 0.0f);
+            const RectTransform* rootShape = root.Get<RectTransform>();
+            const bool hung = rootShape && rootShape->pivot.y >= 1.0f;
+            const glm::vec3 foot(0.0f, hung ? 0.0f : rootRect->min.y, 0.0f);
             p.toWorld = p.toWorld * glm::translate(glm::mat4(1.0f), foot) *
                         glm::scale(glm::mat4(1.0f), glm::vec3(grow)) *
                         glm::translate(glm::mat4(1.0f), -foot);

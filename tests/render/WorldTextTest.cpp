@@ -13,6 +13,7 @@
 #include "GlFixture.hpp"
 #include "clinic/SaveKeys.hpp"
 #include "data/ContentLibrary.hpp"
+#include "patients/PatientDisplay.hpp"
 #include "platform/anim/AnimatorController.hpp"
 #include "platform/input/Input.hpp"
 #include "platform/scene/CameraView.hpp"
@@ -205,6 +206,86 @@ TEST_F(WorldText, TheCashDeskSignReadsBesideTheDeskWithoutCoveringItOrThePayingP
     s.world().FindByPath("Player")->SetPosition({3.5f, 0.0f, 4.0f});
     s.Seconds(3);
     expectClear("by the couches");
+}
+
+// The moment the desk pays out: the patient's thank-you stays beside the patient, readable and
+// on screen, without hiding the counter, the patient paying or the therapist serving.
+TEST_F(WorldText, TheThankYouAtTheDeskLeavesTheCounterThePayerAndTheTherapistInView) {
+    PatientDisplay* payer = nullptr;
+    for (GameObject* o : s.world().Roots())
+        if (auto* p = o->Get<PatientDisplay>(); p && !o->IsTemplate() && p->isLaying) payer = p;
+    ASSERT_NE(payer, nullptr);
+    GameObject* player = s.world().FindByPath("Player");
+    GameObject* desk = s.world().FindByPath("Room0/Desk0");
+    ASSERT_TRUE(player && desk && payer->sicknessName);
+    player->SetPosition({5.0f, 0.0f, -2.05f});  // behind the counter, serving
+    payer->StartRoutine(payer->GetUp());
+    for (int i = 0; i < 400 && !payer->isGaveMoney; ++i) s.Seconds(0.1);
+    ASSERT_TRUE(payer->isGaveMoney) << "the healed patient never paid";
+    s.Seconds(1.6);  // the thank-you is written out
+    ASSERT_TRUE(payer->TextBallonObject->ActiveInHierarchy());
+
+    renderer_->Render(s.world(), kPhone, SceneBuilder::kFrame);
+    const UiRenderer::WorldText* thanks = nullptr;
+    for (const auto& t : renderer_->WorldTexts())
+        if (t.object == &payer->sicknessName->Object()) thanks = &t;
+    ASSERT_NE(thanks, nullptr);
+    EXPECT_GE(thanks->capPixels, 14.0f);
+    EXPECT_GE(thanks->boxMin.x, 0.0f);
+    EXPECT_GE(thanks->boxMin.y, 0.0f);
+    EXPECT_LE(thanks->boxMax.x, static_cast<float>(kPhone.x));
+    EXPECT_LE(thanks->boxMax.y, static_cast<float>(kPhone.y));
+
+    const auto treeOf = [](const GameObject* root) {
+        std::set<std::uint32_t> ids;
+        std::vector<const GameObject*> stack{root};
+        while (!stack.empty()) {
+            const GameObject* o = stack.back();
+            stack.pop_back();
+            ids.insert(o->Id().index);
+            for (const GameObject* c : o->Children()) stack.push_back(c);
+        }
+        return ids;
+    };
+    struct Shown {
+        const char* what;
+        std::set<std::uint32_t> ids;
+        std::size_t drawn = 0, covered = 0;
+        glm::vec2 lo{1e9f}, hi{-1e9f};
+    };
+    Shown shown[] = {{"the desk", treeOf(desk)},
+                     {"the paying patient", treeOf(&payer->Object())},
+                     {"the therapist", treeOf(player)}};
+    const IdBuffer ids = renderer_->RenderIds(s.world(), kPhone);
+    for (int y = 0; y < ids.size.y; ++y)
+        for (int x = 0; x < ids.size.x; ++x) {
+            const ObjectId id = ids.At(x, y);
+            if (!id) continue;
+            const glm::vec2 p = glm::vec2(x, y) + 0.5f;
+            for (Shown& o : shown)
+                if (o.ids.count(id.index)) {
+                    ++o.drawn;
+                    o.lo = glm::min(o.lo, p);
+                    o.hi = glm::max(o.hi, p);
+                    if (p.x >= thanks->boxMin.x && p.x < thanks->boxMax.x &&
+                        p.y >= thanks->boxMin.y && p.y < thanks->boxMax.y)
+                        ++o.covered;
+                }
+        }
+    for (const Shown& o : shown) {
+        EXPECT_GT(o.drawn, 100u) << o.what;
+        EXPECT_LE(o.covered, 4u) << o.covered << " of " << o.drawn << " pixels of " << o.what
+                                 << " under the thank-you";
+    }
+    // Said by the patient: the balloon, its tail included, reaches the patient's figure.
+    const Shown& speaker = shown[1];
+    const glm::vec2 gap = glm::max(
+        glm::max(speaker.lo - thanks->boxMax, thanks->boxMin - speaker.hi), glm::vec2(0.0f));
+    EXPECT_LE(glm::length(gap), 12.0f)
+        << "the thank-you (" << thanks->boxMin.x << "," << thanks->boxMin.y << ")-("
+        << thanks->boxMax.x << "," << thanks->boxMax.y << ") is apart from its speaker ("
+        << speaker.lo.x << "," << speaker.lo.y << ")-(" << speaker.hi.x << "," << speaker.hi.y
+        << ")";
 }
 
 }  // namespace
