@@ -70,21 +70,6 @@ Frame Record(World& world) {
     return f;
 }
 
-NavBox BoxOf(const NavSurface& s) {
-    const GameObject& o = s.Object();
-    NavBox box;
-    box.center = o.TransformPoint(s.center);
-    const glm::quat r = o.Rotation();
-    for (int i = 0; i < 3; ++i) {
-        glm::vec3 e(0.0f);
-        e[i] = 1.0f;
-        box.axis[i] = glm::normalize(r * e);
-    }
-    box.half = glm::abs(o.LossyScale() * s.size) * 0.5f;
-    box.obstacle = s.obstacle;
-    return box;
-}
-
 struct Percentiles {
     double p50 = 0, p99 = 0;
 };
@@ -102,7 +87,7 @@ public:
         for (GameObject* o : world.AllObjects()) {
             if (!o->IsLive() || o->IsTemplate() || !o->ActiveInHierarchy()) continue;
             if (const NavSurface* s = o->Get<NavSurface>(); s && s->Enabled())
-                mesh_.SetBox(s, BoxOf(*s));
+                mesh_.SetBox(s, s->WorldBox());
         }
         mesh_.Update();
         crowd_ = dtAllocCrowd();

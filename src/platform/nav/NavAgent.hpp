@@ -5,6 +5,8 @@
 
 namespace cs {
 
+struct NavBox;
+
 /// A navigation agent on the walkable mesh. It moves and turns its object; agents avoid each
 /// other. HasPath is true from SetDestination until the agent arrives within stoppingDistance
 /// (or, held off by a wall or other agents, comes no closer for half a second within two radii).
@@ -68,6 +70,9 @@ public:
     bool obstacle = false;  // false: walkable floor; true: carved out (walls, furniture)
     glm::vec3 size{1.0f};
     glm::vec3 center{0.0f};
+
+    /// The box in world space, as the walkable mesh is built from it.
+    NavBox WorldBox() const;
 
     void OnActivate() override;
     void OnDeactivate() override;

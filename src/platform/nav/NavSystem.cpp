@@ -51,21 +51,6 @@ glm::vec3 ToVec(const float* v) {
     return {v[0], v[1], v[2]};
 }
 
-NavBox BoxOf(const NavSurface& s) {
-    const GameObject& o = s.Object();
-    const glm::quat r = o.Rotation();
-    NavBox box;
-    box.center = o.TransformPoint(s.center);
-    for (int i = 0; i < 3; ++i) {
-        glm::vec3 e(0.0f);
-        e[i] = 1.0f;
-        box.axis[i] = glm::normalize(r * e);
-    }
-    box.half = glm::abs(o.LossyScale() * s.size) * 0.5f;
-    box.obstacle = s.obstacle;
-    return box;
-}
-
 dtCrowdAgentParams ParamsOf(const NavAgent& a) {
     return CrowdAgentParams(a.radius, a.height, a.speed, a.acceleration);
 }
@@ -306,7 +291,7 @@ struct NavSystem::Impl {
         for (Surface& s : surfaces) {
             if (!s.SourcesUnchanged()) {
                 s.RememberSources();
-                const NavBox box = BoxOf(*s.surface);
+                const NavBox box = s.surface->WorldBox();
                 if (!(box == s.seen)) {
                     s.seen = box;
                     s.carved = false;
@@ -560,7 +545,7 @@ void NavSystem::SurfaceChanged(NavSurface& surface) {
     const auto it = std::find_if(list.begin(), list.end(),
                                  [&](const Impl::Surface& s) { return s.surface == &surface; });
     if (surface.IsActiveAndEnabled()) {
-        const NavBox box = BoxOf(surface);
+        const NavBox box = surface.WorldBox();
         impl_->mesh.SetBox(&surface, box);
         const bool known = it != list.end();
         Impl::Surface& s = known ? *it : list.emplace_back();
