@@ -15,6 +15,7 @@
 #include "platform/scene/GameObject.hpp"
 #include "platform/scene/Renderables.hpp"
 #include "platform/scene/World.hpp"
+#include "platform/services/Log.hpp"
 
 namespace cs {
 namespace {
@@ -209,21 +210,27 @@ SceneRenderer::~SceneRenderer() {
     if (shadowTexture_) glDeleteTextures(1, &shadowTexture_);
 }
 
+bool SceneRenderer::BuildLit(int material, std::string* error) {
+    const std::string withMaterial =
+        shaderHeader_ + "#define MATERIAL " + std::to_string(material) + "\n";
+    return lit_[material].Build(withMaterial.c_str(), kVertex, kLitFragment, error);
+}
+
 bool SceneRenderer::Init(const char* header, int shadowSize, std::string* error) {
     shadowSize_ = shadowSize;
     shaderHeader_ = header;
-    for (int m = 0; m < kMaterials; ++m) {
-        const std::string withMaterial =
-            std::string(header) + "#define MATERIAL " + std::to_string(m) + "\n";
-        if (!lit_[m].Build(withMaterial.c_str(), kVertex, kLitFragment, error)) return false;
-    }
+    // Matte and unlit (the characters' eyes) are in every scene; glossy, which the authored
+    // clinic never uses, is built when first drawn (each program costs a software GL memory).
+    if (!BuildLit(0, error) || !BuildLit(2, error)) return false;
     if (!depth_.Build(header, kDepthVertex, kDepthFragment, error)) return false;
     glGenBuffers(1, &instanceBuffer_);
 
     glGenTextures(1, &shadowTexture_);
     glBindTexture(GL_TEXTURE_2D, shadowTexture_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize_, shadowSize_, 0,
-                 GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    // 16 bits over the light's 160 m of depth resolve 2.5 mm, far finer than the comparison's
+    // bias (13 cm): the same shadows in half the memory of a 24-bit map.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, shadowSize_, shadowSize_, 0,
+                 GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -255,6 +262,7 @@ void SceneRenderer::Add(const GpuMesh* mesh, const glm::mat4& model, glm::vec4 c
               castShadows,
               glm::dot(glm::vec3(model[3]) - view.position, view.forward),
               std::clamp(material, 0, kMaterials - 1)};
+    materialsDrawn_ |= 1u << item.material;
     const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(model)));
     for (int c = 0; c < 3; ++c) item.instance.normal[c] = normal[c];
     if (color.a < 0.999f) {
@@ -269,6 +277,7 @@ void SceneRenderer::Collect(const World& world, const CameraView& view, float dt
     opaque_.clear();
     transparent_.clear();
     picks_.clear();
+    materialsDrawn_ = 0;
     ++collectFrame_;
     shadows_ = true;
     bool lightFound = false;
@@ -390,6 +399,10 @@ void SceneRenderer::DrawItems(const std::vector<Item>& items, bool shadowCasters
         while (end < list.size() && list[end]->mesh == list[start]->mesh &&
                (!byMaterial || list[end]->material == material))
             ++end;
+        if (byMaterial && !byMaterial[material].Id()) {  // its program would not build
+            start = end;
+            continue;
+        }
         if (byMaterial && material != program) byMaterial[program = material].Use();
         const GpuMesh& mesh = *list[start]->mesh;
         glBindVertexArray(mesh.vao);
@@ -474,7 +487,20 @@ void SceneRenderer::DrawOpaque(const CameraView& view) {
 }
 
 void SceneRenderer::UseLit(const CameraView& view) {
+    bool built = false;
+    for (int m = 0; m < kMaterials; ++m) {
+        if (lit_[m].Id() || !(materialsDrawn_ & (1u << m)) || litFailed_) continue;
+        std::string error;
+        if (BuildLit(m, &error)) {
+            built = true;
+        } else {
+            litFailed_ = true;  // logged once; its items are left out
+            Log::Error("cannot build a lit program: " + error);
+        }
+    }
+    if (built) ShaderProgram::ReleaseCompiler();
     for (const ShaderProgram& lit : lit_) {
+        if (!lit.Id()) continue;
         lit.Use();
         lit.Set("uViewProjection", view.viewProjection);
         lit.Set("uLightViewProjection", lightViewProjection_);

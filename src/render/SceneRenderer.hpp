@@ -69,6 +69,7 @@ private:
     void Add(const GpuMesh* mesh, const glm::mat4& model, glm::vec4 color, int material,
              std::uint32_t pick, bool castShadows, const CameraView& view);
     void UseLit(const CameraView& view);
+    bool BuildLit(int material, std::string* error);
     /// `byMaterial`: one program per material, switched between batches; null draws all with
     /// the program in use.
     void DrawItems(const std::vector<Item>& items, bool shadowCastersOnly,
@@ -77,7 +78,9 @@ private:
 
     static constexpr int kMaterials = 3;  // matte, glossy, unlit
     ShaderProgram lit_[kMaterials], depth_, ids_;
-    std::string shaderHeader_;  // for the programs built on first use
+    std::string shaderHeader_;     // for the programs built on first use
+    unsigned materialsDrawn_ = 0;  // bit per material among the items collected
+    bool litFailed_ = false;       // a lit program built on first use would not build
     MeshCache meshes_;
     unsigned instanceBuffer_ = 0;
     std::size_t instanceCapacity_ = 0;
