@@ -9,6 +9,9 @@
 
 #include <SDL.h>
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "platform/services/Log.hpp"
 #include "render/DebugOverlay.hpp"
@@ -103,6 +106,14 @@ ScreenInsets UsableInsets(SDL_Window* window) {
             .right = over((x + w) - (usable.x + usable.w)) * sx};
 }
 
+// The first frame compiles what the GL draws with; the compilers' scratch, freed by now, lies
+// between live blocks where free() never returns its pages.
+void ReturnFreedMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
 }  // namespace
 
 bool DisplayAvailable() {
@@ -162,6 +173,7 @@ public:
             if (frames_ == 1) {
                 firstFrameMs_ = MillisecondsSinceLaunch();
                 firstWorkMs_ = workMs;
+                ReturnFreedMemory();
             } else {
                 work_.Add(workMs);
                 // Frame to frame, as a player sees it; a pause's idle time is no frame.
