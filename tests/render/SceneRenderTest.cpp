@@ -136,6 +136,26 @@ TEST_F(SceneRender, TransparentMeshesBlendOverWhatIsBehind) {
     EXPECT_GT(c.b, 40);  // the floor's blue through it
 }
 
+// Glossy's program is built on the frame that first draws it, and it draws in that same frame
+// beside the programs built with the renderer.
+TEST_F(SceneRender, AMaterialBuiltOnFirstUseDrawsInItsFirstFrame) {
+    PlanCamera();
+    Sun();
+    Floor({0.2f, 0.2f, 0.9f, 1});
+    GameObject& matte = Box("Matte", {-2, 0.5f, 0}, glm::vec3(1), {0.9f, 0.2f, 0.2f, 1});
+    GameObject& glossy = Box("Glossy", {2, 0.5f, 0}, glm::vec3(1), {0.9f, 0.2f, 0.2f, 1});
+    glossy.Get<MeshRenderer>()->material = "glossy";
+    s.Start();
+    Render();
+    const CameraView view = CameraView::FromWorld(s.world(), glm::vec2(kSize));
+    for (const GameObject* o : {&matte, &glossy}) {
+        SCOPED_TRACE(o->Name());
+        const glm::vec3 p = view.WorldToScreen(o->Position() + glm::vec3(0, 0.5f, 0));
+        const glm::ivec4 c = Pixel(int(p.x), int(p.y));
+        EXPECT_GT(c.r, c.b + 60);  // the box's red, not the floor's blue
+    }
+}
+
 // Seen from above, a thin see-through box shows its top once, as a plane of its colour does:
 // its bottom, seen through it, must not darken it a second time.
 TEST_F(SceneRender, ASeeThroughBoxShowsItsNearSideOnce) {
