@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include <glm/common.hpp>
@@ -324,18 +325,16 @@ void BM_StressClinic(benchmark::State& state) {
         state.counters["fill_frames"] = static_cast<double>(fill.size());
         // A patient that never reaches its couch is stuck: the fill then runs to its cap.
         state.counters["every_couch_reached"] = lainOn.size() == couches.size() ? 1.0 : 0.0;
-        state.counters["fill_p50_us"] = f.p50;
-        state.counters["fill_p99_us"] = f.p99;
-        state.counters["steady_p50_us"] = s.p50;
-        state.counters["steady_p99_us"] = s.p99;
-        state.counters["crowd_fill_p50_us"] = cf.p50;
-        state.counters["crowd_fill_p99_us"] = cf.p99;
-        state.counters["crowd_steady_p50_us"] = cs.p50;
-        state.counters["crowd_steady_p99_us"] = cs.p99;
-        state.counters["bullet_fill_p50_us"] = bf.p50;
-        state.counters["bullet_fill_p99_us"] = bf.p99;
-        state.counters["bullet_steady_p50_us"] = bs.p50;
-        state.counters["bullet_steady_p99_us"] = bs.p99;
+        const auto report = [&](const std::string& name, const Percentiles& p) {
+            state.counters[name + "_p50_us"] = p.p50;
+            state.counters[name + "_p99_us"] = p.p99;
+        };
+        report("fill", f);
+        report("steady", s);
+        report("crowd_fill", cf);
+        report("crowd_steady", cs);
+        report("bullet_fill", bf);
+        report("bullet_steady", bs);
         state.counters["agents_most"] = static_cast<double>(mostAgents);
         state.counters["walking_most"] = static_cast<double>(walkingAtOnce);
         state.counters["paid"] = clinic.Paid();

@@ -50,6 +50,17 @@ struct AssistantFixture : ::testing::Test {
         return p;
     }
 
+    /// The anxiety shelf given a reach of `radius` and a pickup of half a second.
+    BookShelfDisplay& AnxietyShelfWithReach(float radius) {
+        BookShelfDisplay& shelf = *f.lm->BookShelfDisplays.at(0);
+        CapsuleCollider& reach = f.s.Add<CapsuleCollider>(shelf.Object());
+        reach.isTrigger = true;
+        reach.radius = radius;
+        shelf.collider = &reach;
+        shelf.pickupDuration = 0.5f;
+        return shelf;
+    }
+
     /// Heals the lying patient the way another therapist's treatment ends.
     void HealedBySomeoneElse(PatientDisplay& p) {
         p.StartRoutine(p.GetUp());
@@ -170,12 +181,7 @@ TEST_F(AssistantFixture, AStackFullOfOtherSicknessesAtTheShelfSetsItFree) {
 // of the sickness the errand is over; with one it takes what it has to the couch.
 TEST_F(AssistantFixture, APickupEndingOutOfReachSetsItFreeOrSendsItOnWithItsBooks) {
     f.s.Start();
-    BookShelfDisplay* anxietyShelf = f.lm->BookShelfDisplays.at(0);
-    CapsuleCollider& reach = f.s.Add<CapsuleCollider>(anxietyShelf->Object());
-    reach.isTrigger = true;
-    reach.radius = 0.8f;
-    anxietyShelf->collider = &reach;
-    anxietyShelf->pickupDuration = 0.5f;
+    BookShelfDisplay* anxietyShelf = &AnxietyShelfWithReach(0.8f);
     patient = &LieDown(anxiety);
     ASSERT_TRUE(assistant->isBusy);
     // It stopped 2 m short of the shelf (pushed off by the crowd, say).
@@ -198,12 +204,7 @@ TEST_F(AssistantFixture, APickupEndingOutOfReachSetsItFreeOrSendsItOnWithItsBook
 // shelf again, it gets no new enter event, yet is served where it stands.
 TEST_F(AssistantFixture, SentToTheShelfWhoseVolumeItStandsInItIsServedThere) {
     f.s.Start();
-    BookShelfDisplay* anxietyShelf = f.lm->BookShelfDisplays.at(0);
-    CapsuleCollider& reach = f.s.Add<CapsuleCollider>(anxietyShelf->Object());
-    reach.isTrigger = true;
-    reach.radius = 1.0f;
-    anxietyShelf->collider = &reach;
-    anxietyShelf->pickupDuration = 0.5f;
+    BookShelfDisplay* anxietyShelf = &AnxietyShelfWithReach(1.0f);
     CapsuleCollider& body = f.s.Add<CapsuleCollider>(helperObject);
     patient = &LieDown(anxiety);
     ASSERT_TRUE(assistant->isBusy);
