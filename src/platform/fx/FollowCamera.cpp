@@ -161,31 +161,38 @@ FollowCamera::Range FollowCamera::ClearOfBands(glm::vec3 eye, const Lens& lens,
     return range;
 }
 
-void FollowCamera::ClearPoints(glm::vec3 eye, const Lens& lens, std::vector<glm::vec3>& keep,
-                               std::vector<glm::vec3>& aim) const {
-    keep.clear();
-    aim.clear();
-    const float side = lens.tanHalf * lens.aspect;
+void FollowCamera::ClearCorners(std::vector<glm::vec3>& corners) const {
+    corners.clear();
     for (const GameObject* o : keepClear) {
         if (!o) continue;
         Box box;
         AddMeshes(*o, false, box);
         if (box.Empty()) continue;  // not bought yet, or hidden
         box.max.y += keepHeight;
+        for (int i = 0; i < 8; ++i)
+            corners.emplace_back(i & 1 ? box.max.x : box.min.x, i & 2 ? box.max.y : box.min.y,
+                                 i & 4 ? box.max.z : box.min.z);
+    }
+}
+
+void FollowCamera::ClearPoints(glm::vec3 eye, const Lens& lens,
+                               const std::vector<glm::vec3>& corners, std::vector<glm::vec3>& keep,
+                               std::vector<glm::vec3>& aim) const {
+    keep.clear();
+    aim.clear();
+    const float side = lens.tanHalf * lens.aspect;
+    for (std::size_t b = 0; b + 8 <= corners.size(); b += 8) {
         // Only what shows across the screen: a couch in the next room is no concern here.
         float lo = std::numeric_limits<float>::max(), hi = std::numeric_limits<float>::lowest();
-        for (int i = 0; i < 8; ++i) {
-            const glm::vec3 c(i & 1 ? box.max.x : box.min.x, i & 2 ? box.max.y : box.min.y,
-                              i & 4 ? box.max.z : box.min.z);
-            const float depth = std::max(glm::dot(c - eye, lens.forward), 1e-3f);
-            const float across = glm::dot(c - eye, lens.right) / depth;
+        for (std::size_t i = b; i < b + 8; ++i) {
+            const float depth = std::max(glm::dot(corners[i] - eye, lens.forward), 1e-3f);
+            const float across = glm::dot(corners[i] - eye, lens.right) / depth;
             lo = std::min(lo, across);
             hi = std::max(hi, across);
         }
         if (hi <= -side || lo >= side) continue;
-        for (int i = 0; i < 8; ++i)
-            keep.emplace_back(i & 1 ? box.max.x : box.min.x, i & 2 ? box.max.y : box.min.y,
-                              i & 4 ? box.max.z : box.min.z);
+        keep.insert(keep.end(), corners.begin() + static_cast<std::ptrdiff_t>(b),
+                    corners.begin() + static_cast<std::ptrdiff_t>(b + 8));
     }
     if (target) {
         const glm::vec3 t = target->Position() + offset;
@@ -198,10 +205,12 @@ void FollowCamera::ClearPoints(glm::vec3 eye, const Lens& lens, std::vector<glm:
 glm::vec3 FollowCamera::KeptClear(glm::vec3 rig, const Lens& lens, float& zoomGoal) const {
     zoomGoal = 1.0f;
     if (keepClear.empty() || !camera_) return rig;
-    static thread_local std::vector<glm::vec3> keep, aim;  // reused: no allocation per frame
+    static thread_local std::vector<glm::vec3> corners, keep, aim;  // reused: no allocation
+    // The boxes stay put while the search below tries eye after eye: gathered once a frame.
+    ClearCorners(corners);
     const glm::quat q = Object().Rotation();
     const auto fits = [&](glm::vec3 eye, Range& keepRange, Range& aimRange) {
-        ClearPoints(eye, lens, keep, aim);
+        ClearPoints(eye, lens, corners, keep, aim);
         keepRange = ClearOfBands(eye, lens, keep);
         aimRange = ClearOfBands(eye, lens, aim);
         return !keepRange.Empty() && !aimRange.Empty() &&

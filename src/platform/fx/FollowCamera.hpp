@@ -67,9 +67,11 @@ private:
         bool Empty() const { return lo > hi; }
     };
     Range ClearOfBands(glm::vec3 eye, const Lens& lens, const std::vector<glm::vec3>& points) const;
-    /// The keep-clear objects in view across, and the target, as box corners.
-    void ClearPoints(glm::vec3 eye, const Lens& lens, std::vector<glm::vec3>& keep,
-                     std::vector<glm::vec3>& target) const;
+    /// The keep-clear objects' boxes (raised by keepHeight), eight corners each.
+    void ClearCorners(std::vector<glm::vec3>& corners) const;
+    /// Of those corners, the boxes in view across from `eye`; and the target's box corners.
+    void ClearPoints(glm::vec3 eye, const Lens& lens, const std::vector<glm::vec3>& corners,
+                     std::vector<glm::vec3>& keep, std::vector<glm::vec3>& target) const;
     /// Slides `rig` (and picks how far back the view should be) so the target and the keep-clear
     /// objects stay off the HUD bands.
     glm::vec3 KeptClear(glm::vec3 rig, const Lens& lens, float& zoomGoal) const;
