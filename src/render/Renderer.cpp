@@ -236,7 +236,7 @@ void Renderer::Render(const World& world, glm::ivec2 size, float dt) {
     done(Pass::Effects);
     scene_.DrawTransparent(view);
     done(Pass::Transparent);
-    ui_->DrawWorldSpace(world, view);
+    ui_->DrawWorldSpace(world, view, &scene_);
     done(Pass::WorldUi);
     // The vignette and the HUD go onto the resolved picture: a full-screen blend there touches
     // each pixel once instead of each sample, and the HUD's straight edges need no multisampling.

@@ -277,6 +277,7 @@ void SceneRenderer::Collect(const World& world, const CameraView& view, float dt
     opaque_.clear();
     transparent_.clear();
     picks_.clear();
+    outlines_.clear();
     materialsDrawn_ = 0;
     ++collectFrame_;
     shadows_ = true;
@@ -290,7 +291,11 @@ void SceneRenderer::Collect(const World& world, const CameraView& view, float dt
         entry.rig.Pose(body, InputsFrom(animator), bodyObject.LocalToWorld(), dt, parts_);
         const auto pick = static_cast<std::uint32_t>(picks_.size());
         picks_.push_back(pickObject.Id());
+        bool head = true;  // the rig's first ball
         for (const RigPart& part : parts_) {
+            const bool isHead = head && part.shape == "sphere";
+            head = head && !isHead;
+            outlines_.push_back({part.world, part.size * 0.5f, pick, true, isHead});
             const MeshCache::Resolved r = meshes_.Get(part.shape, part.size, 0.0f,
                                                       PixelsPerMetre(view, part.world, part.size));
             Add(r.mesh, part.world * glm::scale(glm::mat4(1.0f), r.scale), part.color,
@@ -315,6 +320,9 @@ void SceneRenderer::Collect(const World& world, const CameraView& view, float dt
                 }
                 const glm::mat4 placed =
                     o->LocalToWorld() * glm::translate(glm::mat4(1.0f), m.center);
+                glm::vec3 half = m.size * 0.5f;
+                if (m.shape == "plane") half.y = 0.0f;
+                outlines_.push_back({placed, half, pick, false, false});
                 const MeshCache::Resolved r = meshes_.Get(m.shape, m.size, m.cornerRadius,
                                                           PixelsPerMetre(view, placed, m.size));
                 const glm::mat4 model = placed * glm::scale(glm::mat4(1.0f), r.scale);
@@ -351,6 +359,25 @@ void SceneRenderer::Collect(const World& world, const CameraView& view, float dt
 ObjectId SceneRenderer::PickedObject(std::uint32_t encoded) const {
     if (encoded == 0 || encoded > picks_.size()) return {};
     return picks_[encoded - 1];
+}
+
+void SceneRenderer::DrawnBoxes(const CameraView& view, std::vector<DrawnBox>& out) const {
+    out.clear();
+    for (const Outline& o : outlines_) {
+        const glm::mat4 m = view.viewProjection * o.placed;
+        DrawnBox box{picks_[o.pick], glm::vec2(1e30f), glm::vec2(-1e30f), o.character, o.head};
+        bool inFront = true;
+        for (int i = 0; i < 8 && inFront; ++i) {
+            const glm::vec4 clip =
+                m * glm::vec4(i & 1 ? o.half.x : -o.half.x, i & 2 ? o.half.y : -o.half.y,
+                              i & 4 ? o.half.z : -o.half.z, 1.0f);
+            inFront = clip.w > view.nearPlane;
+            const glm::vec2 p = (glm::vec2(clip) / clip.w * 0.5f + 0.5f) * view.viewport;
+            box.min = glm::min(box.min, p);
+            box.max = glm::max(box.max, p);
+        }
+        if (inFront) out.push_back(box);
+    }
 }
 
 void SceneRenderer::UploadInstances(const std::vector<const Item*>& items) {

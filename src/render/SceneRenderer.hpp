@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
@@ -17,6 +18,15 @@ namespace cs {
 
 class World;
 struct CameraView;
+
+/// Where a drawn part (a mesh, a character's limb) shows on screen: the box round its corners, in
+/// pixels from the bottom-left.
+struct DrawnBox {
+    ObjectId object;
+    glm::vec2 min{0.0f}, max{0.0f};
+    bool character = false;  // a part of a posed character
+    bool head = false;       // that character's head
+};
 
 /// The 3D pass: every active MeshRenderer and every character, lit by the scene's directional
 /// light with a shadow map and ambient light. Also draws object ids for picking.
@@ -40,6 +50,8 @@ public:
     /// on first use: the game's window never picks by colour).
     bool DrawIds(const CameraView& view, std::string* error = nullptr);
     ObjectId PickedObject(std::uint32_t encoded) const;
+    /// The screen boxes of the parts collected last that lie wholly in front of the camera.
+    void DrawnBoxes(const CameraView& view, std::vector<DrawnBox>& out) const;
 
     std::size_t ItemCount() const { return opaque_.size() + transparent_.size(); }
     std::size_t CharacterCount() const { return rigs_.size(); }
@@ -60,6 +72,12 @@ private:
         bool castShadows;
         float depth;  // along the view, for sorting
         int material;
+    };
+    struct Outline {
+        glm::mat4 placed;  // the part's frame, unscaled
+        glm::vec3 half;    // its half extents in that frame
+        std::uint32_t pick;
+        bool character, head;
     };
     struct RigEntry {
         CharacterRig rig;
@@ -89,6 +107,7 @@ private:
 
     std::vector<Item> opaque_, transparent_;
     std::vector<ObjectId> picks_;
+    std::vector<Outline> outlines_;
     std::vector<RigPart> parts_;
     std::unordered_map<std::uint64_t, RigEntry> rigs_;
     std::uint64_t collectFrame_ = 0;

@@ -7,6 +7,8 @@
 #include <glm/common.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "platform/anim/Animator.hpp"
+#include "platform/fx/FollowCamera.hpp"
 #include "platform/input/Input.hpp"
 #include "platform/scene/CameraView.hpp"
 #include "platform/scene/GameObject.hpp"
@@ -96,7 +98,8 @@ TextExtent UiRenderer::DrawRect(const UiRect& r, glm::vec2 pointer, bool pointer
     return extent;
 }
 
-void UiRenderer::DrawWorldSpace(const World& /*world*/, const CameraView& view) {
+void UiRenderer::DrawWorldSpace(const World& world, const CameraView& view,
+                                const SceneRenderer* scene) {
     // Canvases far to near, each in its own transform.
     std::vector<std::pair<float, const Canvas*>> canvases;
     for (const UiRect& r : rects_)
@@ -104,6 +107,8 @@ void UiRenderer::DrawWorldSpace(const World& /*world*/, const CameraView& view) 
             canvases.push_back(
                 {glm::dot(r.object->Position() - view.position, view.forward), r.canvas});
     worldTexts_.clear();
+    lastChoices_.swap(choices_);
+    choices_.clear();
     if (canvases.empty()) return;
     std::stable_sort(canvases.begin(), canvases.end(),
                      [](auto& a, auto& b) { return a.first > b.first; });
@@ -114,6 +119,14 @@ void UiRenderer::DrawWorldSpace(const World& /*world*/, const CameraView& view) 
         const glm::vec2 ndc = glm::vec2(clip) / std::max(clip.w, 1e-6f);
         return (ndc * 0.5f + 0.5f) * view.viewport;
     };
+    const auto boxOf = [&](const glm::mat4& m, glm::vec2 lo, glm::vec2 hi) {
+        BalloonLayout::Box b{toPixels(m, lo), toPixels(m, lo)};
+        for (const glm::vec2 c : {glm::vec2(hi.x, lo.y), hi, glm::vec2(lo.x, hi.y)}) {
+            b.min = glm::min(b.min, toPixels(m, c));
+            b.max = glm::max(b.max, toPixels(m, c));
+        }
+        return b;
+    };
 
     // Where each canvas goes: grown until its smallest text reads, then kept on screen and off
     // the other written canvases.
@@ -123,12 +136,18 @@ void UiRenderer::DrawWorldSpace(const World& /*world*/, const CameraView& view) 
         float pixelsPerUnit;
         glm::vec2 lo{0.0f}, hi{0.0f}, shift{0.0f};
         bool written = false, seen = false;
+        BalloonLayout::Box body{};     // without the tail, before any shift
+        const UiRect* tail = nullptr;  // an image hanging off the body's edge
+        glm::vec2 tip{0.0f};           // where the tail points, before any shift
+        glm::vec2 tailBase{0.0f};      // once laid out beside its speaker
+        const GameObject* speaker = nullptr;
+        bool laidOut = false;
     };
     std::vector<Placed> placed;
     for (const auto& [depth, canvas] : canvases) {
         if (depth <= view.nearPlane) continue;
         const GameObject& root = canvas->Object();
-        Placed p{canvas, root.LocalToWorld(), 0.0f};
+        Placed p{.canvas = canvas, .toWorld = root.LocalToWorld(), .pixelsPerUnit = 0.0f};
         const float unitsToMetres = glm::length(glm::vec3(p.toWorld[1]));
         p.pixelsPerUnit = unitsToMetres / std::max(view.MetresPerPixel(depth), 1e-6f);
         const UiRect* rootRect = nullptr;
@@ -165,20 +184,45 @@ void UiRenderer::DrawWorldSpace(const World& /*world*/, const CameraView& view) 
         if (rootRect) {
             // The whole canvas, a balloon's tail included.
             const glm::mat4 m = view.viewProjection * p.toWorld;
-            p.lo = p.hi = toPixels(m, rootRect->min);
+            p.body = boxOf(m, rootRect->min, rootRect->max);
+            p.lo = p.body.min;
+            p.hi = p.body.max;
             for (const UiRect& r : rects_) {
                 if (r.canvas != canvas) continue;
-                for (const glm::vec2 c :
-                     {r.min, glm::vec2(r.max.x, r.min.y), r.max, glm::vec2(r.min.x, r.max.y)}) {
-                    p.lo = glm::min(p.lo, toPixels(m, c));
-                    p.hi = glm::max(p.hi, toPixels(m, c));
+                const BalloonLayout::Box b = boxOf(m, r.min, r.max);
+                p.lo = glm::min(p.lo, b.min);
+                p.hi = glm::max(p.hi, b.max);
+                // A tail: a picture on the body whose middle lies past its top or bottom edge.
+                const float mid = 0.5f * (r.min.y + r.max.y);
+                if (!p.tail && r.object->Parent() == &root && r.object->Get<Image>() &&
+                    (mid < rootRect->min.y || mid > rootRect->max.y)) {
+                    p.tail = &r;
+                    const float cx = 0.5f * (r.min.x + r.max.x);
+                    p.tip = toPixels(m, {cx, mid < rootRect->min.y ? r.min.y : r.max.y});
                 }
             }
             p.seen = p.hi.x > 0.0f && p.hi.y > 0.0f && p.lo.x < view.viewport.x &&
                      p.lo.y < view.viewport.y;
+            if (p.tail)
+                for (const GameObject* a = root.Parent(); a && !p.speaker; a = a->Parent())
+                    if (a->Get<Animator>()) p.speaker = a;
         }
         placed.push_back(p);
     }
+
+    // Balloons said by someone in view are laid out beside their speakers; the rest keep the
+    // place their content gives them.
+    const glm::vec2 screen = view.viewport;
+    bool speaking = false;
+    for (const Placed& p : placed) speaking = speaking || (p.speaker && p.seen && p.written);
+    if (speaking && scene) {
+        scene->DrawnBoxes(view, drawnBoxes_);
+        KeyBoxes(world, screen);
+    } else {
+        drawnBoxes_.clear();
+        keyBoxes_.clear();
+    }
+
     // A canvas partly on screen is brought wholly onto it.
     const auto keepOnScreen = [&](Placed& p, int axis) {
         const float lo = p.lo[axis] + p.shift[axis], hi = p.hi[axis] + p.shift[axis];
@@ -186,12 +230,8 @@ void UiRenderer::DrawWorldSpace(const World& /*world*/, const CameraView& view) 
         if (lo < pad) p.shift[axis] += pad - lo;
         if (hi > view.viewport[axis] - pad) p.shift[axis] += view.viewport[axis] - pad - hi;
     };
-    for (Placed& p : placed)
-        if (p.seen) keepOnScreen(p, 0), keepOnScreen(p, 1);
-    // Written canvases keep off each other and off the HUD: from the lowest up, each stays where
-    // it is or moves to the nearest free height on screen.
-    std::vector<std::pair<glm::vec2, glm::vec2>> taken;
-    const glm::vec2 screen = view.viewport;
+    // Written canvases keep off each other and off the HUD.
+    taken_.clear();
     for (const UiRect& r : rects_) {
         if (r.canvas->worldSpace || r.alpha <= 0.01f) continue;
         const glm::vec2 size = r.max - r.min;
@@ -200,11 +240,22 @@ void UiRenderer::DrawWorldSpace(const World& /*world*/, const CameraView& view) 
         const TextLabel* label = r.object->Get<TextLabel>();
         if ((img && img->Enabled() && img->color.a > 0.01f) ||
             (label && label->Enabled() && !label->text.empty()))
-            taken.emplace_back(r.min, r.max);
+            taken_.push_back({r.min, r.max});
     }
+    const std::size_t hud = taken_.size();
     std::vector<Placed*> order;
-    for (Placed& p : placed)
-        if (p.seen && p.written) order.push_back(&p);
+    std::vector<Placed*> balloons;
+    for (Placed& p : placed) {
+        if (!p.seen) continue;
+        if (p.written && p.speaker && !drawnBoxes_.empty()) {
+            balloons.push_back(&p);
+            continue;
+        }
+        keepOnScreen(p, 0), keepOnScreen(p, 1);
+        if (p.written) order.push_back(&p);
+    }
+    // Signs and the like first: from the lowest up, each stays where it is or moves to the
+    // nearest free height on screen.
     std::stable_sort(order.begin(), order.end(), [](const Placed* a, const Placed* b) {
         return a->lo.y + a->shift.y < b->lo.y + b->shift.y;
     });
@@ -214,23 +265,89 @@ void UiRenderer::DrawWorldSpace(const World& /*world*/, const CameraView& view) 
             const glm::vec2 plo = p->lo + p->shift + glm::vec2(0, dy);
             const glm::vec2 phi = p->hi + p->shift + glm::vec2(0, dy);
             if (dy != 0.0f && (plo.y < pad || phi.y > screen.y - pad)) return false;
-            for (const auto& [qlo, qhi] : taken)
+            for (const auto& [qlo, qhi] : taken_)
                 if (plo.x < qhi.x && qlo.x < phi.x && plo.y < qhi.y && qlo.y < phi.y) return false;
             return true;
         };
         float best = 0.0f;
         bool found = freeAt(0.0f);
-        for (const auto& [qlo, qhi] : taken) {
+        for (std::size_t i = 0; i < taken_.size(); ++i) {
             if (found && best == 0.0f) break;
-            for (const float dy : {qhi.y + pad * 0.5f - (p->lo.y + p->shift.y),
-                                   qlo.y - pad * 0.5f - (p->hi.y + p->shift.y)})
+            const BalloonLayout::Box q = taken_[i];
+            for (const float dy : {q.max.y + pad * 0.5f - (p->lo.y + p->shift.y),
+                                   q.min.y - pad * 0.5f - (p->hi.y + p->shift.y)})
                 if ((!found || std::abs(dy) < std::abs(best)) && freeAt(dy)) {
                     best = dy;
                     found = true;
                 }
         }
         p->shift.y += best;
-        taken.emplace_back(p->lo + p->shift, p->hi + p->shift);
+        taken_.push_back({p->lo + p->shift, p->hi + p->shift});
+    }
+    // Then the balloons, each beside its own speaker, laid out together so that one does not
+    // take the only place another has.
+    std::stable_sort(balloons.begin(), balloons.end(),
+                     [](const Placed* a, const Placed* b) { return a->tip.y < b->tip.y; });
+    speakerBoxes_.clear();
+    layoutIn_.clear();
+    std::vector<Placed*> laidOut;
+    std::vector<std::pair<std::size_t, std::size_t>> parts;  // each speaker's boxes, as a range
+    for (Placed* p : balloons) {
+        const std::size_t first = speakerBoxes_.size();
+        BalloonLayout::Box head{glm::vec2(1e30f), glm::vec2(-1e30f)};
+        BalloonLayout::Box figure = head;
+        bool hasHead = false;
+        for (const DrawnBox& d : drawnBoxes_) {
+            if (d.object != p->speaker->Id()) continue;
+            speakerBoxes_.push_back({d.min, d.max});
+            figure.min = glm::min(figure.min, d.min);
+            figure.max = glm::max(figure.max, d.max);
+            if (d.head && !hasHead) {
+                head = {d.min, d.max};
+                hasHead = true;
+            }
+        }
+        const bool inView = speakerBoxes_.size() > first && figure.max.x > 0.0f &&
+                            figure.max.y > 0.0f && figure.min.x < screen.x &&
+                            figure.min.y < screen.y;
+        if (!inView) {
+            // Said off screen: the balloon keeps its own place, brought onto the screen.
+            speakerBoxes_.resize(first);
+            keepOnScreen(*p, 0), keepOnScreen(*p, 1);
+            taken_.push_back({p->lo + p->shift, p->hi + p->shift});
+            continue;
+        }
+        if (!hasHead)  // no head drawn: the top of the figure stands for it
+            head = {{figure.min.x, figure.max.y - 0.2f * (figure.max.y - figure.min.y)},
+                    figure.max};
+        BalloonLayout::Balloon b;
+        b.size = p->body.max - p->body.min;
+        b.natural = p->body.min;
+        b.tailLength = (p->tail->max.y - p->tail->min.y) * p->pixelsPerUnit;
+        b.tailWidth = (p->tail->max.x - p->tail->min.x) * p->pixelsPerUnit;
+        b.head = head;
+        const ObjectId id = p->canvas->Object().Id();
+        for (const auto& [was, choice] : lastChoices_)
+            if (was == id) b.lastChoice = choice;
+        layoutIn_.push_back(b);
+        laidOut.push_back(p);
+        parts.emplace_back(first, speakerBoxes_.size() - first);
+    }
+    for (std::size_t i = 0; i < layoutIn_.size(); ++i)
+        layoutIn_[i].speaker = std::span(speakerBoxes_).subspan(parts[i].first, parts[i].second);
+    BalloonLayout::PlaceAll(layoutIn_, keyBoxes_, taken_, hud, screen, pad, order_, layoutOut_);
+    for (std::size_t i = 0; i < laidOut.size(); ++i) {
+        Placed* p = laidOut[i];
+        const BalloonLayout::Placement& at = layoutOut_[i];
+        if (at.choice < 0) {  // no free place beside the speaker: its own place, kept on screen
+            keepOnScreen(*p, 0), keepOnScreen(*p, 1);
+            continue;
+        }
+        choices_.emplace_back(p->canvas->Object().Id(), at.choice);
+        p->laidOut = true;
+        p->shift = at.body.min - p->body.min;
+        p->tailBase = at.tailBase;
+        p->tip = at.tailTip;
     }
 
     glEnable(GL_DEPTH_TEST);
@@ -238,6 +355,11 @@ void UiRenderer::DrawWorldSpace(const World& /*world*/, const CameraView& view) 
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    // Tails first: under their own bodies, and under another balloon when one must cross it.
+    glDisable(GL_DEPTH_TEST);
+    for (const Placed& p : placed)
+        if (p.laidOut) DrawTail(*p.tail, p.tailBase, p.tip, p.pixelsPerUnit, screen);
+    glEnable(GL_DEPTH_TEST);
     for (const Placed& p : placed) {
         glm::mat4 nudge(1.0f);
         nudge[3][0] = 2.0f * p.shift.x / view.viewport.x;
@@ -247,13 +369,20 @@ void UiRenderer::DrawWorldSpace(const World& /*world*/, const CameraView& view) 
         // wall never hides half a word. Pictures on things still sit in the scene.
         if (p.written || p.shift != glm::vec2(0.0f)) glDisable(GL_DEPTH_TEST);
         quads_.Begin(onScreen);
+        const std::size_t firstText = worldTexts_.size();
         for (const UiRect& r : rects_) {
             if (r.canvas != p.canvas) continue;
+            if (p.laidOut && &r == p.tail) continue;  // drawn to its speaker below
             const TextExtent e = DrawRect(r, {}, false, p.pixelsPerUnit, false);
             WorldText t;
             t.object = r.object;
             t.boxMin = p.lo + p.shift;
             t.boxMax = p.hi + p.shift;
+            t.bodyMin = p.body.min + p.shift;
+            t.bodyMax = p.body.max + p.shift;
+            t.tail = p.tail != nullptr;
+            t.tailTip = p.tip + (p.laidOut ? glm::vec2(0.0f) : p.shift);
+            t.speaker = p.speaker;
             const bool inText = r.object->Get<Image>() && r.object->Parent() &&
                                 r.object->Parent()->Get<TextLabel>();
             if (e.empty && !inText) continue;
@@ -268,10 +397,69 @@ void UiRenderer::DrawWorldSpace(const World& /*world*/, const CameraView& view) 
             worldTexts_.push_back(t);
         }
         quads_.Flush();
+        if (p.laidOut) {
+            // The box a balloon takes is its body and the tail as drawn.
+            for (std::size_t i = firstText; i < worldTexts_.size(); ++i) {
+                worldTexts_[i].boxMin = glm::min(p.body.min + p.shift, glm::min(p.tailBase, p.tip));
+                worldTexts_[i].boxMax = glm::max(p.body.max + p.shift, glm::max(p.tailBase, p.tip));
+            }
+        }
         glEnable(GL_DEPTH_TEST);
     }
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
+}
+
+void UiRenderer::KeyBoxes(const World& world, glm::vec2 screen) {
+    // What a player watches: people, and what the camera keeps in view (furniture and its
+    // target). A box near the screen's size is a floor or a wall, not a thing to keep clear.
+    keyBoxes_.clear();
+    const FollowCamera* follow = nullptr;
+    if (const GameObject* cam = world.MainCamera())
+        for (const GameObject* o = cam; o && !follow; o = o->Parent())
+            follow = o->Get<FollowCamera>();
+    const auto watched = [&](const GameObject* o) {
+        for (; o; o = o->Parent()) {
+            if (follow && follow->target.Get() == o) return true;
+            if (follow)
+                for (const Ref<GameObject>& k : follow->keepClear)
+                    if (k.Get() == o) return true;
+        }
+        return false;
+    };
+    for (const DrawnBox& d : drawnBoxes_) {
+        const glm::vec2 size = d.max - d.min;
+        if (size.x * size.y > 0.25f * screen.x * screen.y) continue;
+        if (d.max.x < 0.0f || d.max.y < 0.0f || d.min.x > screen.x || d.min.y > screen.y) continue;
+        if (d.character || watched(world.Get(d.object))) keyBoxes_.push_back({d.min, d.max});
+    }
+}
+
+void UiRenderer::DrawTail(const UiRect& tail, glm::vec2 base, glm::vec2 tip, float pixelsPerUnit,
+                          glm::vec2 screen) {
+    const Image* img = tail.object->Get<Image>();
+    if (!img || !img->Enabled() || tail.alpha <= 0.001f) return;
+    const glm::vec4 c = img->color;
+    const float a = c.a * tail.alpha;
+    if (a <= 0.001f) return;
+    // The tail's picture points down, its tip in the middle of its bottom edge: the quad is
+    // turned and stretched so that edge's middle lands on the tip and its top sits on the body.
+    const glm::vec2 along = tip - base;
+    const float length = glm::length(along);
+    if (length < 0.5f) return;
+    const glm::vec2 down = along / length;
+    const glm::vec2 right(-down.y, down.x);
+    const float half = 0.5f * (tail.max.x - tail.min.x) * pixelsPerUnit;
+    const glm::vec2 root = base - down * 1.0f;  // a pixel into the body, so no seam shows
+    const glm::vec3 corners[4] = {
+        glm::vec3(tip - right * half, 0.0f), glm::vec3(tip + right * half, 0.0f),
+        glm::vec3(root + right * half, 0.0f), glm::vec3(root - right * half, 0.0f)};
+    const SpriteTexture* t = sprites_.Get(img->sprite);
+    quads_.Begin(glm::ortho(0.0f, screen.x, 0.0f, screen.y, -1.0f, 1.0f));
+    quads_.Quad(corners, {0, 1}, {1, 0}, glm::vec4(glm::vec3(c) * a, a),
+                t ? t->texture : sprites_.White().texture);
+    ++drawn_;
+    quads_.Flush();
 }
 
 void UiRenderer::DrawScreenSpace(const World& world, glm::vec2 screenSize) {

@@ -4,7 +4,10 @@
 
 #include <glm/vec2.hpp>
 
+#include "platform/scene/Id.hpp"
 #include "platform/ui/UiLayout.hpp"
+#include "render/BalloonLayout.hpp"
+#include "render/SceneRenderer.hpp"
 #include "render/TextRenderer.hpp"
 
 namespace cs {
@@ -23,12 +26,17 @@ class UiRenderer {
 public:
     /// A text (or an image inside a text) drawn on a world-space canvas in the last frame, in
     /// screen pixels (origin bottom-left): its glyphs' box, the box of its canvas (the balloon
-    /// or sign it sits on) and the height of its capitals.
+    /// or sign it sits on, tail included), that canvas's body without its tail, where its tail
+    /// points, and the height of its capitals.
     struct WorldText {
         const GameObject* object = nullptr;
         glm::vec2 min{0.0f}, max{0.0f};
         glm::vec2 boxMin{0.0f}, boxMax{0.0f};
-        float capPixels = 0.0f;  // 0 for an image
+        glm::vec2 bodyMin{0.0f}, bodyMax{0.0f};
+        bool tail = false;
+        glm::vec2 tailTip{0.0f};
+        const GameObject* speaker = nullptr;  // whose balloon it is, if anyone's
+        float capPixels = 0.0f;               // 0 for an image
     };
     /// World text reads at least this tall (capitals, pixels) on a 960-pixel-high screen and
     /// in proportion on others: a canvas seen from further away is drawn larger.
@@ -39,7 +47,10 @@ public:
 
     /// Lays the world's canvases out for a frame of `screenSize` pixels.
     void Layout(const World& world, glm::vec2 screenSize);
-    void DrawWorldSpace(const World& world, const CameraView& view);
+    /// `scene` (collected for this view) tells where people and furniture show, for balloons to
+    /// keep off them.
+    void DrawWorldSpace(const World& world, const CameraView& view,
+                        const SceneRenderer* scene = nullptr);
     void DrawScreenSpace(const World& world, glm::vec2 screenSize);
     std::size_t DrawnCount() const { return drawn_; }
     const std::vector<WorldText>& WorldTexts() const { return worldTexts_; }
@@ -49,12 +60,25 @@ private:
     TextExtent DrawRect(const UiRect& r, glm::vec2 pointer, bool pointerHeld, float pixelsPerUnit,
                         bool snap);
 
+    /// The boxes of what balloons keep clear of, from the drawn boxes.
+    void KeyBoxes(const World& world, glm::vec2 screen);
+    /// Draws a balloon's tail from `base` on its body to `tip`, in screen pixels.
+    void DrawTail(const UiRect& tail, glm::vec2 base, glm::vec2 tip, float pixelsPerUnit,
+                  glm::vec2 screen);
+
     QuadBatch& quads_;
     SpriteCache& sprites_;
     TextRenderer& text_;
     std::vector<UiRect> rects_;
     std::size_t drawn_ = 0;
     std::vector<WorldText> worldTexts_;
+    // Scratch kept between frames, so laying balloons out allocates nothing in steady play.
+    std::vector<DrawnBox> drawnBoxes_;
+    std::vector<BalloonLayout::Box> keyBoxes_, speakerBoxes_, taken_;
+    std::vector<std::pair<ObjectId, int>> choices_, lastChoices_;  // per balloon, its place
+    std::vector<BalloonLayout::Balloon> layoutIn_;
+    std::vector<BalloonLayout::Placement> layoutOut_;
+    std::vector<int> order_;  // the order the balloons were laid out in last frame
 };
 
 }  // namespace cs

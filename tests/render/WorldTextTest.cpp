@@ -247,15 +247,19 @@ TEST_F(WorldText, TheThankYouAtTheDeskLeavesTheCounterThePayerAndTheTherapistInV
         }
         return ids;
     };
+    // The tail reaches the patient who says it, so for the patient only the balloon's body
+    // counts; nothing of the balloon, tail included, lies over the desk or the therapist.
     struct Shown {
         const char* what;
         std::set<std::uint32_t> ids;
+        glm::vec2 keepMin, keepMax;  // what must not cover it
         std::size_t drawn = 0, covered = 0;
         glm::vec2 lo{1e9f}, hi{-1e9f};
     };
-    Shown shown[] = {{"the desk", treeOf(desk)},
-                     {"the paying patient", treeOf(&payer->Object())},
-                     {"the therapist", treeOf(player)}};
+    Shown shown[] = {
+        {"the desk", treeOf(desk), thanks->boxMin, thanks->boxMax},
+        {"the paying patient", treeOf(&payer->Object()), thanks->bodyMin, thanks->bodyMax},
+        {"the therapist", treeOf(player), thanks->boxMin, thanks->boxMax}};
     const IdBuffer ids = renderer_->RenderIds(s.world(), kPhone);
     for (int y = 0; y < ids.size.y; ++y)
         for (int x = 0; x < ids.size.x; ++x) {
@@ -267,8 +271,8 @@ TEST_F(WorldText, TheThankYouAtTheDeskLeavesTheCounterThePayerAndTheTherapistInV
                     ++o.drawn;
                     o.lo = glm::min(o.lo, p);
                     o.hi = glm::max(o.hi, p);
-                    if (p.x >= thanks->boxMin.x && p.x < thanks->boxMax.x &&
-                        p.y >= thanks->boxMin.y && p.y < thanks->boxMax.y)
+                    if (p.x >= o.keepMin.x && p.x < o.keepMax.x && p.y >= o.keepMin.y &&
+                        p.y < o.keepMax.y)
                         ++o.covered;
                 }
         }

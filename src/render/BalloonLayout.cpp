@@ -1,0 +1,218 @@
+#include "render/BalloonLayout.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <limits>
+#include <tuple>
+
+#include <glm/common.hpp>
+#include <glm/geometric.hpp>
+
+namespace cs {
+namespace {
+
+using Box = BalloonLayout::Box;
+
+// Where the balloon's edge meets the tail (share of the edge facing the speaker), and how far out
+// from the speaker's figure the balloon stands: a tail's length or two, or rows of balloons
+// further out (a crowd of speakers stacks its balloons, each tail running up beside the others).
+constexpr float kSlidesAcross[] = {0.5f, 0.35f, 0.65f, 0.2f, 0.8f, 0.08f, 0.92f};
+constexpr float kSlidesUp[] = {0.5f, 0.2f, 0.8f};
+constexpr float kTailsOut[] = {1.0f, 2.0f};
+constexpr int kRowsOut = 5;
+constexpr int kAcross = static_cast<int>(std::size(kSlidesAcross));
+constexpr int kOut = static_cast<int>(std::size(kTailsOut)) + kRowsOut;
+constexpr int kUp = static_cast<int>(std::size(kSlidesUp));
+constexpr int kCandidates = 1 + 2 * kAcross * kOut + 2 * kUp * kOut;
+
+// Costs, in pixels of moving the balloon: a covered pixel of something watched outweighs any
+// move; a longer tail and a tail away from the head cost a little; the place chosen last frame
+// is kept unless another is clearly better, so balloons do not hop between near-equal places.
+constexpr float kCoverCost = 20.0f;
+constexpr float kMoveCost = 0.5f;
+constexpr float kTailCost = 1.0f;
+constexpr float kOffHeadCost = 0.3f;
+constexpr float kKeepBonus = 40.0f;
+// A tail across another balloon or sign (drawn behind it) only when nothing else fits, but
+// before covering much of what is watched.
+constexpr float kCrossCost = 2000.0f;
+constexpr float kTipInto = 2.0f;  // pixels the tip reaches into its part's box
+
+float Overlap(const Box& a, const Box& b) {
+    const glm::vec2 lo = glm::max(a.min, b.min), hi = glm::min(a.max, b.max);
+    return lo.x < hi.x && lo.y < hi.y ? (hi.x - lo.x) * (hi.y - lo.y) : 0.0f;
+}
+
+bool Inside(const Box& b, glm::vec2 screen, float pad) {
+    return b.min.x >= pad - 0.01f && b.min.y >= pad - 0.01f && b.max.x <= screen.x - pad + 0.01f &&
+           b.max.y <= screen.y - pad + 0.01f;
+}
+
+Box Around(glm::vec2 a, glm::vec2 b, float halfWidth) {
+    return {glm::min(a, b) - halfWidth, glm::max(a, b) + halfWidth};
+}
+
+/// The body's lower-left corner for candidate `i` (0: where the content puts it).
+glm::vec2 CandidateCorner(int i, const BalloonLayout::Balloon& b, const Box& figure,
+                          glm::vec2 headAt, float pad) {
+    if (i == 0) return b.natural;
+    --i;
+    const auto outBy = [&](int k) {
+        return k < static_cast<int>(std::size(kTailsOut))
+                   ? kTailsOut[k] * b.tailLength
+                   : b.tailLength +
+                         static_cast<float>(k - static_cast<int>(std::size(kTailsOut)) + 1) *
+                             (b.size.y + pad);
+    };
+    if (i < 2 * kAcross * kOut) {  // above or below
+        const bool above = i < kAcross * kOut;
+        i %= kAcross * kOut;
+        const float x = headAt.x - kSlidesAcross[i / kOut] * b.size.x;
+        const float out = outBy(i % kOut);
+        return {x, above ? figure.max.y + out : figure.min.y - out - b.size.y};
+    }
+    i -= 2 * kAcross * kOut;  // right or left, level with the head
+    const bool right = i < kUp * kOut;
+    i %= kUp * kOut;
+    const float y = headAt.y - kSlidesUp[i / kOut] * b.size.y;
+    const float out = outBy(i % kOut);
+    return {right ? figure.max.x + out : figure.min.x - out - b.size.x, y};
+}
+
+}  // namespace
+
+BalloonLayout::Placement BalloonLayout::Place(const Balloon& balloon, std::span<const Box> keys,
+                                              std::vector<Box>& taken, std::size_t hud,
+                                              glm::vec2 screen, float pad) {
+    Placement best;
+    const glm::vec2 size = balloon.size;
+    if (size.x > screen.x - 2.0f * pad || size.y > screen.y - 2.0f * pad) return best;
+    Box figure = balloon.head;
+    for (const Box& p : balloon.speaker) {
+        figure.min = glm::min(figure.min, p.min);
+        figure.max = glm::max(figure.max, p.max);
+    }
+    const glm::vec2 headAt = 0.5f * (balloon.head.min + balloon.head.max);
+    const glm::vec2 naturalMid = balloon.natural + 0.5f * size;
+    const float halfTail = 0.5f * balloon.tailWidth;
+    // The tail leaves an edge this far in from its corners at least.
+    const float margin = halfTail + 0.08f * std::min(size.x, size.y);
+    float bestCost = std::numeric_limits<float>::max();
+    for (int i = 0; i < kCandidates; ++i) {
+        glm::vec2 lo = CandidateCorner(i, balloon, figure, headAt, pad);
+        lo = glm::clamp(lo, glm::vec2(pad), screen - pad - size);
+        const Box body{lo, lo + size};
+        // The tail leaves the edge facing the head, as square to it as the edge allows.
+        glm::vec2 base;
+        if (headAt.y < body.min.y || headAt.y > body.max.y) {
+            base = {std::clamp(headAt.x, body.min.x + margin, body.max.x - margin),
+                    headAt.y < body.min.y ? body.min.y : body.max.y};
+        } else if (headAt.x < body.min.x || headAt.x > body.max.x) {
+            base = {headAt.x < body.min.x ? body.min.x : body.max.x,
+                    std::clamp(headAt.y, body.min.y + margin, body.max.y - margin)};
+        } else {
+            continue;  // over the speaker's head
+        }
+        // Its tip on the nearest of the speaker's parts: a little into that part's box, whose
+        // corners may be empty (a limb lies across its box).
+        const Box* part = &balloon.head;
+        glm::vec2 tip = glm::clamp(base, part->min, part->max);
+        for (const Box& p : balloon.speaker) {
+            const glm::vec2 q = glm::clamp(base, p.min, p.max);
+            if (glm::distance(q, base) < glm::distance(tip, base)) {
+                tip = q;
+                part = &p;
+            }
+        }
+        const glm::vec2 inward = 0.5f * (part->min + part->max) - tip;
+        if (const float d = glm::length(inward); d > kTipInto) tip += inward * (kTipInto / d);
+        const Box tail = Around(base, tip, 0.0f);
+        if (!Inside(body, screen, pad)) continue;
+        bool open = true, crossing = false;
+        for (std::size_t k = 0; k < taken.size() && open; ++k) {
+            const bool tailOver = Overlap(tail, taken[k]) > 0.0f;
+            open = Overlap(body, taken[k]) <= 0.0f && !(tailOver && k < hud);
+            crossing = crossing || tailOver;
+        }
+        if (!open) continue;
+        float covered = 0.0f;
+        for (const Box& k : keys) covered += Overlap(body, k);
+        float cost = kCoverCost * covered +
+                     kMoveCost * glm::distance(lo + 0.5f * size, naturalMid) +
+                     kTailCost * std::max(0.0f, glm::distance(tip, base) - balloon.tailLength) +
+                     kOffHeadCost * glm::distance(tip, headAt);
+        if (crossing) cost += kCrossCost;
+        if (i == balloon.lastChoice) cost -= kKeepBonus;
+        if (cost < bestCost) {
+            bestCost = cost;
+            best = {body, base, tip, i, cost, covered};
+        }
+    }
+    if (best.choice >= 0) {
+        taken.push_back(best.body);
+        taken.push_back(Around(best.tailBase, best.tailTip, 0.0f));
+    }
+    return best;
+}
+
+void BalloonLayout::PlaceAll(std::span<const Balloon> balloons, std::span<const Box> keys,
+                             std::vector<Box>& taken, std::size_t hud, glm::vec2 screen, float pad,
+                             std::vector<int>& order, std::vector<Placement>& out) {
+    const std::size_t n = balloons.size();
+    out.assign(n, Placement{});
+    if (order.size() != n) {
+        order.resize(n);
+        for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<int>(i);
+    }
+    const std::size_t takenBefore = taken.size();
+    // An order's score: balloons left without a place first, then what they cover, then the
+    // sum of their costs.
+    const auto attempt = [&](const std::vector<int>& o, std::vector<Placement>& placed) {
+        taken.resize(takenBefore);
+        std::tuple<int, float, float> score{0, 0.0f, 0.0f};
+        for (const int i : o) {
+            Placement& p = placed[static_cast<std::size_t>(i)];
+            p = Place(balloons[static_cast<std::size_t>(i)], keys, taken, hud, screen, pad);
+            if (p.choice < 0) {
+                ++std::get<0>(score);
+            } else {
+                std::get<1>(score) += p.covered;
+                std::get<2>(score) += p.cost;
+            }
+        }
+        return score;
+    };
+    auto best = attempt(order, out);
+    // Everything placed and nothing covered: the usual frame stops here.
+    if (n < 2 || (std::get<0>(best) == 0 && std::get<1>(best) <= 0.0f)) return;
+    std::vector<int> tried = order, bestOrder = order;
+    std::vector<Placement> placed(n);
+    const auto consider = [&](const std::vector<int>& o) {
+        const auto score = attempt(o, placed);
+        if (score < best) {
+            best = score;
+            bestOrder = o;
+            out = placed;
+        }
+    };
+    if (n <= 4) {
+        std::sort(tried.begin(), tried.end());
+        do {
+            if (tried != order) consider(tried);
+        } while (std::next_permutation(tried.begin(), tried.end()));
+    } else {
+        std::reverse(tried.begin(), tried.end());
+        consider(tried);
+    }
+    order = bestOrder;
+    // Leave `taken` as the chosen order made it.
+    taken.resize(takenBefore);
+    for (const Placement& p : out)
+        if (p.choice >= 0) {
+            taken.push_back(p.body);
+            taken.push_back(Around(p.tailBase, p.tailTip, 0.0f));
+        }
+}
+
+}  // namespace cs

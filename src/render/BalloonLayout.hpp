@@ -1,0 +1,50 @@
+#pragma once
+#include <span>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+namespace cs {
+
+/// Where a speech balloon goes on screen, beside whoever says it: clear of the HUD and of the
+/// balloons and signs already placed, covering as little as it can of the things a player
+/// watches (furniture, people, its own speaker), and its tail reaching from the balloon's edge to
+/// the speaker. Screen pixels, origin bottom-left.
+class BalloonLayout {
+public:
+    struct Box {
+        glm::vec2 min{0.0f}, max{0.0f};
+    };
+    struct Balloon {
+        glm::vec2 size{0.0f};     // the balloon's body, its tail left out
+        glm::vec2 natural{0.0f};  // the body's lower-left corner where the content puts it
+        float tailLength = 0.0f;  // the tail as drawn in the content
+        float tailWidth = 0.0f;
+        std::span<const Box> speaker;  // the speaker's parts (limbs, head) as drawn
+        Box head;                      // the speaker's head (or what stands for it)
+        int lastChoice = -1;           // the candidate chosen last frame, kept while it holds
+    };
+    struct Placement {
+        Box body;
+        glm::vec2 tailBase{0.0f};  // on the body's edge
+        glm::vec2 tailTip{0.0f};   // at the speaker
+        int choice = -1;           // -1 when nothing fits: the caller keeps its own place
+        float cost = 0.0f;
+        float covered = 0.0f;  // pixels of `keys` under the body (counted per box)
+    };
+
+    /// Picks the best free place for `balloon` on a `screen` of pixels, `pad` from its edges.
+    /// `keys` are the boxes to keep uncovered, `taken` the boxes no body may overlap; its first
+    /// `hud` boxes are the HUD, which no tail crosses either (a tail crosses another balloon
+    /// or sign only when nothing else fits). The chosen body and tail are added to `taken`.
+    static Placement Place(const Balloon& balloon, std::span<const Box> keys,
+                           std::vector<Box>& taken, std::size_t hud, glm::vec2 screen, float pad);
+    /// Places several balloons, one after another in the order that fits them best (every
+    /// order for a few, else the given one and its reverse); `out` gets one placement per
+    /// balloon, in their order. `order` is the order tried first and, on return, the one used.
+    static void PlaceAll(std::span<const Balloon> balloons, std::span<const Box> keys,
+                         std::vector<Box>& taken, std::size_t hud, glm::vec2 screen, float pad,
+                         std::vector<int>& order, std::vector<Placement>& out);
+};
+
+}  // namespace cs

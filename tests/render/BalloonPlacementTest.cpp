@@ -1,0 +1,275 @@
+// Speech balloons in the authored clinic sit beside whoever says them: wherever the view puts a
+// speaker (under the top bar, beside a neighbour's balloon, at the foot of the screen), the
+// balloon stays wholly on screen and readable, its body leaves the speaker and the things a
+// player watches uncovered, and its tail reaches the speaker.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <tuple>
+
+#include <nlohmann/json.hpp>
+
+#include "GlFixture.hpp"
+#include "buildout/PurchasableItem.hpp"
+#include "clinic/SaveKeys.hpp"
+#include "data/ContentLibrary.hpp"
+#include "patients/PatientDisplay.hpp"
+#include "platform/anim/AnimatorController.hpp"
+#include "platform/input/Input.hpp"
+#include "platform/scene/GameObject.hpp"
+#include "platform/scene/World.hpp"
+#include "platform/ui/UiElements.hpp"
+#include "render/Screenshot.hpp"
+
+namespace cs::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kContent = COUCHSIDE_SOURCE_DIR "/content";
+
+struct Screen {
+    const char* name;
+    glm::ivec2 size;
+};
+
+enum class Said { Complaints, ThanksServed, ThanksAtACashier };
+
+struct Case {
+    const char* name;
+    Said said;
+    glm::vec3 player;  // where the therapist stands while the balloons show
+};
+
+// The speakers' places on screen that pushed balloons about: the couch row under the top bar
+// (the therapist by the desk), three couches' balloons side by side, and a patient paying with
+// the desk in the middle of the screen or at its foot.
+const Case kCases[] = {
+    {"CouchRowUnderTheTopBar", Said::Complaints, {5.0f, 0.0f, -1.6f}},
+    {"CouchRowFromTheDeskFront", Said::Complaints, {2.5f, 0.0f, -3.5f}},
+    {"ThreeCouchesSideBySide", Said::Complaints, {0.0f, 0.0f, 2.0f}},
+    {"CouchesFromTheShelves", Said::Complaints, {-5.5f, 0.0f, 1.0f}},
+    {"ThanksWhileServing", Said::ThanksServed, {5.0f, 0.0f, -2.05f}},
+    {"ThanksAtACashierDeskAtTheFoot", Said::ThanksAtACashier, {3.5f, 0.0f, 4.0f}},
+    {"ThanksAtACashierFromTheCouches", Said::ThanksAtACashier, {0.0f, 0.0f, 5.0f}},
+};
+
+void PrintTo(const Screen& screen, std::ostream* out) {
+    *out << screen.name;
+}
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
+
+std::string LongestComplaint() {
+    std::string longest;
+    for (const auto& f : fs::directory_iterator(kContent / "sicknesses")) {
+        std::ifstream in(f.path());
+        const nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+        if (j.is_discarded() || !j.contains("sicknessDialogs")) continue;
+        for (const auto& line : j["sicknessDialogs"])
+            if (line.get<std::string>().size() > longest.size()) longest = line.get<std::string>();
+    }
+    return longest;
+}
+
+void Tree(const GameObject& root, std::set<std::uint32_t>& ids) {
+    if (!root.ActiveInHierarchy()) return;
+    ids.insert(root.Id().index);
+    for (const GameObject* c : root.Children()) Tree(*c, ids);
+}
+
+class BalloonPlacement : public GlFixture,
+                         public ::testing::WithParamInterface<std::tuple<Screen, Case>> {
+protected:
+    void TearDown() override {
+        GlFixture::TearDown();
+        library_.reset();
+    }
+
+    glm::ivec2 Size() const { return std::get<0>(GetParam()).size; }
+
+    /// A returning player's clinic with couches A, B and C bought and patients lying on them
+    /// (and, for `cashier`, a cashier at the desk).
+    void Open(bool cashier) {
+        AnimatorController::SetContentRoot(kContent);
+        s.runtime().Prefs().SetInt(keys::TutorialCompleted, 1);
+        if (cashier) s.runtime().Prefs().SetInt(keys::HaveCashier, 1);
+        library_.emplace(s.world(), kContent);
+        const LoadResult r = library_->LoadScene(kContent / "clinic/clinic.scene.json");
+        ASSERT_TRUE(r) << r.error;
+        for (const char* zone : {"Room0/CouchAZone", "Room0/CouchCZone"}) {
+            GameObject* z = s.world().FindByPath(zone);
+            ASSERT_NE(z, nullptr) << zone;
+            z->Get<PurchasableItem>()->isPurchased = true;
+        }
+        s.input().SetScreenSize(glm::vec2(Size()));
+        s.Start();
+        for (int i = 0; i < 600 && Lying().size() < 3; ++i) s.Seconds(0.1);
+        ASSERT_GE(Lying().size(), 2u) << "the patients never lay down";
+    }
+
+    std::vector<PatientDisplay*> Lying() {
+        std::vector<PatientDisplay*> out;
+        for (GameObject* o : s.world().Roots())
+            if (auto* p = o->Get<PatientDisplay>();
+                p && !o->IsTemplate() && o->ActiveInHierarchy() && p->isLaying)
+                out.push_back(p);
+        return out;
+    }
+
+    /// Every lying patient's complaint at the longest there is: the widest balloons.
+    void WriteLongestComplaints() {
+        const std::string line = LongestComplaint();
+        ASSERT_FALSE(line.empty());
+        for (PatientDisplay* p : Lying())
+            if (p->sicknessName) p->sicknessName->text = line;
+    }
+
+    /// A lying patient is healed and pays at the desk; returns the payer once its thank-you is
+    /// written out.
+    PatientDisplay* Pay() {
+        PatientDisplay* payer = Lying().front();
+        payer->StartRoutine(payer->GetUp());
+        for (int i = 0; i < 400 && !payer->isGaveMoney; ++i) s.Seconds(0.1);
+        EXPECT_TRUE(payer->isGaveMoney) << "the healed patient never paid";
+        s.Seconds(1.6);
+        return payer;
+    }
+
+    /// What a balloon must leave uncovered: couches, shelves, desks, the player and every
+    /// patient lying on a couch.
+    std::vector<std::pair<std::string, std::set<std::uint32_t>>> Watched() {
+        std::vector<std::pair<std::string, std::set<std::uint32_t>>> out;
+        std::vector<GameObject*> stack(s.world().Roots().begin(), s.world().Roots().end());
+        while (!stack.empty()) {
+            GameObject* o = stack.back();
+            stack.pop_back();
+            if (!o->ActiveInHierarchy() || o->IsTemplate()) continue;
+            const bool lying = o->Get<PatientDisplay>() && o->Get<PatientDisplay>()->isLaying;
+            bool furniture = o->Name() == "Player" && !o->Parent();
+            for (const auto& c : o->Components()) {
+                const std::string_view type = c->Type().name;
+                furniture = furniture || type == "CouchDisplay" || type == "BookShelfDisplay" ||
+                            type == "ShopDisplay";
+            }
+            if (lying || furniture) {
+                out.emplace_back(o->Path(), std::set<std::uint32_t>{});
+                Tree(*o, out.back().second);
+                continue;
+            }
+            for (GameObject* c : o->Children()) stack.push_back(c);
+        }
+        return out;
+    }
+
+    /// Checks every balloon on screen said by someone in view; returns how many there were.
+    int ExpectBesideTheirSpeakers(const std::string& where) {
+        const glm::ivec2 size = Size();
+        const glm::vec2 screen(size);
+        renderer_->Render(s.world(), size, SceneBuilder::kFrame);
+        if (const char* dir = std::getenv("BALLOON_SHOTS"))  // a folder for the frames, to look at
+            SavePng(std::string(dir) + "/" + where + ".png", size, renderer_->ReadPixels());
+        const std::vector<UiRenderer::WorldText> texts = renderer_->WorldTexts();
+        const IdBuffer ids = renderer_->RenderIds(s.world(), size);
+        const auto watched = Watched();
+        const float minCap = 14.0f * screen.y / 960.0f;
+        int balloons = 0;
+        for (const UiRenderer::WorldText& t : texts) {
+            if (!t.speaker) continue;
+            std::set<std::uint32_t> speaker;
+            Tree(*t.speaker, speaker);
+            // The speaker's pixels: whether it shows, and how near the tail's tip comes.
+            std::size_t shown = 0;
+            float nearest = 1e9f;
+            for (int y = 0; y < ids.size.y; ++y)
+                for (int x = 0; x < ids.size.x; ++x)
+                    if (const ObjectId id = ids.At(x, y); id && speaker.count(id.index)) {
+                        ++shown;
+                        nearest =
+                            std::min(nearest, glm::distance(glm::vec2(x, y) + 0.5f, t.tailTip));
+                    }
+            if (shown < 20) continue;  // said off screen
+            const std::string what = t.object->Path() + where;
+            // Readable, inside its balloon, the balloon wholly on screen.
+            if (t.capPixels > 0.0f) {
+                ++balloons;
+                EXPECT_GE(t.capPixels, minCap) << what;
+            }
+            EXPECT_GE(t.min.x, t.bodyMin.x + 1.0f) << what;
+            EXPECT_GE(t.min.y, t.bodyMin.y + 1.0f) << what;
+            EXPECT_LE(t.max.x, t.bodyMax.x - 1.0f) << what;
+            EXPECT_LE(t.max.y, t.bodyMax.y - 1.0f) << what;
+            EXPECT_TRUE(t.boxMin.x >= 0.0f && t.boxMin.y >= 0.0f && t.boxMax.x <= screen.x &&
+                        t.boxMax.y <= screen.y)
+                << what << ": the balloon (" << t.boxMin.x << "," << t.boxMin.y << ")-("
+                << t.boxMax.x << "," << t.boxMax.y << ") leaves the screen";
+            // Its tail reaches its speaker.
+            EXPECT_TRUE(t.tail) << what;
+            EXPECT_LE(nearest, 4.0f) << what << ": the tail's tip (" << t.tailTip.x << ","
+                                     << t.tailTip.y << ") is " << nearest << " px from its speaker";
+            if (t.capPixels <= 0.0f) continue;
+            // Its body covers no more than an edge of the speaker or of what a player watches.
+            std::vector<std::pair<std::string, const std::set<std::uint32_t>*>> keep;
+            keep.emplace_back(t.speaker->Path(), &speaker);
+            for (const auto& [path, tree] : watched) keep.emplace_back(path, &tree);
+            for (const auto& [path, tree] : keep) {
+                std::size_t covered = 0;
+                for (int y = std::max(0, static_cast<int>(t.bodyMin.y));
+                     y < std::min(ids.size.y, static_cast<int>(std::ceil(t.bodyMax.y))); ++y)
+                    for (int x = std::max(0, static_cast<int>(t.bodyMin.x));
+                         x < std::min(ids.size.x, static_cast<int>(std::ceil(t.bodyMax.x))); ++x) {
+                        const glm::vec2 p = glm::vec2(x, y) + 0.5f;
+                        if (p.x < t.bodyMin.x || p.x >= t.bodyMax.x || p.y < t.bodyMin.y ||
+                            p.y >= t.bodyMax.y)
+                            continue;
+                        if (const ObjectId id = ids.At(x, y); id && tree->count(id.index))
+                            ++covered;
+                    }
+                EXPECT_LE(covered, 4u)
+                    << what << ": its balloon covers " << covered << " pixels of " << path;
+            }
+        }
+        return balloons;
+    }
+
+    std::optional<ContentLibrary> library_;
+};
+
+TEST_P(BalloonPlacement, ABalloonSitsBesideItsSpeakerWithItsTailOnItAndCoversNothingWatched) {
+    const auto& [screen, c] = GetParam();
+    Open(c.said == Said::ThanksAtACashier);
+    GameObject* player = s.world().FindByPath("Player");
+    ASSERT_NE(player, nullptr);
+    player->SetPosition(c.player);
+    if (c.said == Said::Complaints) {
+        s.Seconds(3);  // the camera follows and settles
+        WriteLongestComplaints();
+    } else {
+        const PatientDisplay* payer = Pay();
+        ASSERT_NE(payer, nullptr);
+        ASSERT_TRUE(payer->TextBallonObject->ActiveInHierarchy());
+    }
+    const std::string where = std::string(" (") + c.name + " at " + screen.name + ")";
+    EXPECT_GE(ExpectBesideTheirSpeakers(where), 1) << "no balloon in view" << where;
+}
+
+std::string Named(const ::testing::TestParamInfo<std::tuple<Screen, Case>>& info) {
+    std::string n = std::string(std::get<1>(info.param).name) + "_" + std::get<0>(info.param).name;
+    for (char& ch : n)
+        if (ch == '.') ch = '_';
+    return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Phones, BalloonPlacement,
+                         ::testing::Combine(::testing::Values(Screen{"9x16", {270, 480}},
+                                                              Screen{"9x19.5", {240, 520}},
+                                                              Screen{"3x4", {360, 480}}),
+                                            ::testing::ValuesIn(kCases)),
+                         Named);
+
+}  // namespace
+}  // namespace cs::test
