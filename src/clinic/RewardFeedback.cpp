@@ -227,6 +227,11 @@ void RewardFeedback::OnLateFrame() {
     StepBills(dt);
     StepCounter(dt);
     StepPunch(dt);
+    // The full stack's sign turns to the camera as balloons do, once the player has turned this
+    // frame: upright on the player it is seen from above, and edge-on or mirrored as it turns.
+    if (fullStackSign && fullStackSign->ActiveSelf())
+        if (const GameObject* cam = GetWorld().MainCamera())
+            fullStackSign->SetRotation(cam->Rotation());
 }
 
 void RewardFeedback::StepFloats(float dt) {

@@ -244,6 +244,31 @@ TEST_P(ClinicFraming, WhereverThePlayerWalksTheCouchesPatientsAndBalloonsStayCle
         }
 }
 
+// A new player walks to the entrance, where the floor ends just past the feet: the camera would
+// rather show a strip of outside than put the therapist under the step banner.
+TEST_P(ClinicFraming, AtTheEntranceThePlayerStaysClearOfTheStepBanner) {
+    Open(false);
+    const glm::ivec2 size = GetParam().size;
+    GameObject* player = s.world().FindByPath("Player");
+    ASSERT_NE(player, nullptr);
+    for (const float z : {-8.2f, -8.9f})
+        for (const float x : {-1.2f, 0.0f, 1.2f}) {
+            player->SetPosition({x, 0.0f, z});
+            s.Seconds(2.5);
+            const std::string where = " with the player at (" + std::to_string(x) + ", " +
+                                      std::to_string(z) + ") at " + GetParam().name;
+            ASSERT_FALSE(Hud(size).empty());
+            ExpectClearOfTheHud(where);
+            // The outside that shows is a strip along the bottom, not a view of the void.
+            const IdBuffer ids = renderer_->RenderIds(s.world(), size);
+            std::size_t empty = 0;
+            for (const ObjectId id : ids.pixels)
+                if (!id) ++empty;
+            EXPECT_LE(empty * 10, ids.pixels.size())
+                << empty << " of " << ids.pixels.size() << " pixels show the void" << where;
+        }
+}
+
 INSTANTIATE_TEST_SUITE_P(Phones, ClinicFraming,
                          ::testing::Values(Screen{"9x16", {270, 480}}, Screen{"9x19.5", {240, 520}},
                                            Screen{"3x4", {360, 480}}),

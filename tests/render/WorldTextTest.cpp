@@ -11,8 +11,10 @@
 #include <nlohmann/json.hpp>
 
 #include "GlFixture.hpp"
+#include "clinic/LevelManager.hpp"
 #include "clinic/SaveKeys.hpp"
 #include "data/ContentLibrary.hpp"
+#include "data/SicknessObject.hpp"
 #include "patients/PatientDisplay.hpp"
 #include "platform/anim/AnimatorController.hpp"
 #include "platform/input/Input.hpp"
@@ -20,6 +22,7 @@
 #include "platform/scene/GameObject.hpp"
 #include "platform/scene/World.hpp"
 #include "platform/ui/UiElements.hpp"
+#include "therapists/PlayerDisplay.hpp"
 
 namespace cs::test {
 namespace {
@@ -142,20 +145,26 @@ TEST_F(WorldText, BalloonsAndSignsReadOnAPhoneInTheOpeningViewAndWhileFollowing)
 }
 
 // The desk's sign stands beside the counter, clear of the line: however far the camera is and
-// however large the sign grows to stay readable, the counter and a patient paying at it show.
+// however large the sign grows to stay readable, the counter, the therapist serving behind it
+// and a patient paying at it show.
 TEST_F(WorldText, TheCashDeskSignReadsBesideTheDeskWithoutCoveringItOrThePayingPatient) {
     GameObject* desk = s.world().FindByPath("Room0/Desk0");
     GameObject* label = s.world().FindByPath("Room0/Desk0/Sign/Name");
     GameObject* pay = s.world().FindByPath("Room0/Desk0/Line/Line0");
-    ASSERT_TRUE(desk && label && pay);
-    std::set<std::uint32_t> deskTree;
-    std::vector<const GameObject*> stack{desk};
-    while (!stack.empty()) {
-        const GameObject* o = stack.back();
-        stack.pop_back();
-        deskTree.insert(o->Id().index);
-        for (const GameObject* c : o->Children()) stack.push_back(c);
-    }
+    GameObject* player = s.world().FindByPath("Player");
+    ASSERT_TRUE(desk && label && pay && player);
+    const auto treeOf = [](const GameObject* root) {
+        std::set<std::uint32_t> ids;
+        std::vector<const GameObject*> stack{root};
+        while (!stack.empty()) {
+            const GameObject* o = stack.back();
+            stack.pop_back();
+            ids.insert(o->Id().index);
+            for (const GameObject* c : o->Children()) stack.push_back(c);
+        }
+        return ids;
+    };
+    const std::set<std::uint32_t> deskTree = treeOf(desk), playerTree = treeOf(player);
     const auto expectClear = [&](const std::string& view) {
         renderer_->Render(s.world(), kPhone, SceneBuilder::kFrame);
         const UiRenderer::WorldText* sign = nullptr;
@@ -167,18 +176,23 @@ TEST_F(WorldText, TheCashDeskSignReadsBesideTheDeskWithoutCoveringItOrThePayingP
             return p.x >= sign->boxMin.x && p.x < sign->boxMax.x && p.y >= sign->boxMin.y &&
                    p.y < sign->boxMax.y;
         };
-        // The counter's own pixels: a few of its edge at most.
+        // The counter's own pixels and the therapist's: a few of an edge at most.
         const IdBuffer ids = renderer_->RenderIds(s.world(), kPhone);
-        std::size_t drawn = 0, covered = 0;
+        std::size_t drawn = 0, covered = 0, therapist = 0, therapistCovered = 0;
         for (int y = 0; y < ids.size.y; ++y)
-            for (int x = 0; x < ids.size.x; ++x)
-                if (const ObjectId id = ids.At(x, y); id && deskTree.count(id.index)) {
-                    ++drawn;
-                    if (under(glm::vec2(x, y) + 0.5f)) ++covered;
-                }
+            for (int x = 0; x < ids.size.x; ++x) {
+                const ObjectId id = ids.At(x, y);
+                if (!id) continue;
+                const bool hidden = under(glm::vec2(x, y) + 0.5f);
+                if (deskTree.count(id.index)) ++drawn, covered += hidden;
+                if (playerTree.count(id.index)) ++therapist, therapistCovered += hidden;
+            }
         EXPECT_GT(drawn, 100u) << view;
         EXPECT_LE(covered, 4u) << view << ": " << covered << " of " << drawn
                                << " pixels of the desk under its sign";
+        EXPECT_GT(therapist, 100u) << view;
+        EXPECT_LE(therapistCovered, 4u) << view << ": " << therapistCovered << " of " << therapist
+                                        << " pixels of the therapist under the desk's sign";
         // Someone paying: a body standing on the line's first place, feet to head.
         const CameraView camera = CameraView::FromWorld(s.world(), glm::vec2(kPhone));
         glm::vec2 lo(1e9f), hi(-1e9f);
@@ -198,12 +212,15 @@ TEST_F(WorldText, TheCashDeskSignReadsBesideTheDeskWithoutCoveringItOrThePayingP
                            << hi.x << "," << hi.y << ")";
     };
     expectClear("opening view");
-    // Serving from behind the counter, the camera following.
-    s.world().FindByPath("Player")->SetPosition({5.0f, 0.0f, -1.6f});
-    s.Seconds(3);
-    expectClear("serving");
+    // Serving from anywhere behind the counter, the camera following.
+    for (const glm::vec3 at : {glm::vec3(5.0f, 0.0f, -1.6f), glm::vec3(5.6f, 0.0f, -2.1f),
+                               glm::vec3(4.4f, 0.0f, -2.1f)}) {
+        player->SetPosition(at);
+        s.Seconds(3);
+        expectClear("serving at (" + std::to_string(at.x) + ", " + std::to_string(at.z) + ")");
+    }
     // Far off by the couches, the desk at the foot of the screen.
-    s.world().FindByPath("Player")->SetPosition({3.5f, 0.0f, 4.0f});
+    player->SetPosition({3.5f, 0.0f, 4.0f});
     s.Seconds(3);
     expectClear("by the couches");
 }
@@ -290,6 +307,52 @@ TEST_F(WorldText, TheThankYouAtTheDeskLeavesTheCounterThePayerAndTheTherapistInV
         << thanks->boxMax.x << "," << thanks->boxMax.y << ") is apart from its speaker ("
         << speaker.lo.x << "," << speaker.lo.y << ")-(" << speaker.hi.x << "," << speaker.hi.y
         << ")";
+}
+
+// The "MAX" sign over a full stack reads from the follow view as the other signs do: turned to
+// the camera whichever way the therapist faces, its capitals at least 14 px as seen, not just
+// as drawn on a sign seen edge-on.
+TEST_F(WorldText, TheFullStackSignFacesTheCameraWhicheverWayTheTherapistTurns) {
+    GameObject* player = s.world().FindByPath("Player");
+    GameObject* sign = s.world().FindByPath("Player/FullStackSign");
+    GameObject* text = s.world().FindByPath("Player/FullStackSign/Text");
+    ASSERT_TRUE(player && sign && text);
+    PlayerDisplay* display = player->Get<PlayerDisplay>();
+    ASSERT_TRUE(display && LevelManager::instance);
+    const SicknessObject* sickness = LevelManager::instance->SicknessObjects.at(0);
+    player->SetPosition({-2.0f, 0.0f, 0.0f});
+    for (int i = 0; i < 40 && !display->Stack().Full(); ++i) display->AddBook(sickness);
+    ASSERT_TRUE(display->Stack().Full());
+    s.Seconds(3);  // the camera follows in
+    for (const float heading : {0.0f, 90.0f, 180.0f, 270.0f}) {
+        player->SetRotation(glm::quat(glm::radians(glm::vec3(0.0f, heading, 0.0f))));
+        s.Frames(2);
+        const std::string what = "facing " + std::to_string(static_cast<int>(heading));
+        ASSERT_TRUE(sign->ActiveInHierarchy()) << what;
+        renderer_->Render(s.world(), kPhone, SceneBuilder::kFrame);
+        const UiRenderer::WorldText* drawn = nullptr;
+        for (const auto& t : renderer_->WorldTexts())
+            if (t.object == text && t.capPixels > 0.0f) drawn = &t;
+        ASSERT_NE(drawn, nullptr) << what;
+        // How much of the sign's height the camera sees: a step up the sign against the same
+        // step up the screen, both where the sign is.
+        const CameraView view = CameraView::FromWorld(s.world(), glm::vec2(kPhone));
+        const GameObject* camera = s.world().MainCamera();
+        ASSERT_NE(camera, nullptr);
+        const glm::vec3 at = sign->Position();
+        const auto shown = [&](glm::vec3 step) {
+            return glm::distance(glm::vec2(view.WorldToScreen(at + step * 0.05f)),
+                                 glm::vec2(view.WorldToScreen(at)));
+        };
+        const float facing = shown(sign->Rotation() * glm::vec3(0, 1, 0)) /
+                             shown(camera->Rotation() * glm::vec3(0, 1, 0));
+        EXPECT_GE(facing, 0.97f) << what;
+        EXPECT_GE(drawn->capPixels * std::min(facing, 1.0f), 14.0f) << what;
+        // Seen from the front, not mirrored: the sign's right is the screen's right.
+        EXPECT_GT(view.WorldToScreen(at + sign->Rotation() * glm::vec3(0.05f, 0, 0)).x,
+                  view.WorldToScreen(at).x + 0.5f)
+            << what;
+    }
 }
 
 }  // namespace

@@ -42,7 +42,6 @@ public:
     static constexpr float kDt = 1.0f / 60.0f;
     static constexpr float kCouchSpacingX = 4.0f;
     static constexpr float kCouchSpacingZ = 3.5f;
-    static constexpr float kHallStart = 16.0f;    // the rooms' north walls stand here
     static constexpr float kRoomsMiddleX = 8.0f;  // the wall between the two rooms
 
     explicit StressClinic(int scale, std::uint64_t seed = 5)
@@ -138,7 +137,11 @@ private:
         GameObject* room0 = world.FindByPath("Room0");
         GameObject* room1 = world.FindByPath("Room1");
         GameObject* couch = world.FindByPath("Room0/CouchB");
-        if (!room0 || !room1 || !couch) Fail("authored clinic changed shape");
+        GameObject* north = world.FindByPath("Room0/Walls/North");
+        const BoxCollider* northBox = north ? north->Get<BoxCollider>() : nullptr;
+        if (!room0 || !room1 || !couch || !northBox) Fail("authored clinic changed shape");
+        // The hall starts where the rooms end: the inner face of their north walls.
+        const float hallStart = north->Position().z - northBox->size.z * 0.5f;
         const int authoredCouches = static_cast<int>(Couches().size());
         const int extra = authoredCouches * (scale_ - 1);
         const int columns = std::max(8, static_cast<int>(std::ceil(std::sqrt(extra))));
@@ -150,7 +153,7 @@ private:
             if (GameObject* w = world.FindByPath(wall)) w->SetActive(false);
         GameObject& hall = world.CreateObject("StressHall");
         const glm::vec3 size(width, 0.2f, depth + 0.4f);
-        hall.SetLocalPosition({kRoomsMiddleX, 0.0f, kHallStart - 0.2f + size.z * 0.5f});
+        hall.SetLocalPosition({kRoomsMiddleX, 0.0f, hallStart - 0.2f + size.z * 0.5f});
         NavSurface& floor = hall.Add<NavSurface>();
         floor.size = size;
         floor.center = {0.0f, -0.1f, 0.0f};
@@ -165,7 +168,7 @@ private:
             const float x =
                 kRoomsMiddleX +
                 (static_cast<float>(col) - static_cast<float>(columns - 1) * 0.5f) * kCouchSpacingX;
-            const float z = kHallStart + 3.0f + static_cast<float>(row) * kCouchSpacingZ;
+            const float z = hallStart + 3.0f + static_cast<float>(row) * kCouchSpacingZ;
             world.Instantiate(*couch, {x, 0.0f, z}, glm::quat(1, 0, 0, 0),
                               x < kRoomsMiddleX ? room0 : room1);
         }

@@ -281,6 +281,18 @@ glm::vec3 FollowCamera::KeptOnAreas(glm::vec3 rig, const Lens& lens) const {
     return rig;
 }
 
+glm::vec3 FollowCamera::TargetKeptClear(glm::vec3 rig, const Lens& lens) const {
+    if (keepClear.empty() || !camera_) return rig;
+    glm::vec3 ground(lens.forward.x, 0.0f, lens.forward.z);
+    if (glm::length(ground) < 1e-4f) return rig;
+    static thread_local std::vector<glm::vec3> none, keep, aim;  // reused: no allocation
+    const glm::vec3 eye = rig + Object().Rotation() * camera_->LocalPosition();
+    ClearPoints(eye, lens, none, keep, aim);
+    const Range range = ClearOfBands(eye, lens, aim);
+    if (range.Empty()) return rig;  // taller than the gap between the bands: nothing helps
+    return rig + glm::normalize(ground) * std::clamp(0.0f, range.lo, range.hi);
+}
+
 void FollowCamera::OnLateFrame() {
     if (!framed_ && (!frame.empty() || !areas.empty() || !keepClear.empty())) {
         if (const Camera* c = Object().GetInChildren<Camera>()) camera_ = &c->Object();
@@ -322,6 +334,9 @@ void FollowCamera::OnLateFrame() {
         }
     }
     if (lensed && !areas.empty()) rig = KeptOnAreas(rig, lens);
+    // Where the floor ends just past the target (the entrance), the void limit would put the
+    // target under a band: the target wins, and a strip of outside shows instead.
+    if (lensed && target && !holding_) rig = TargetKeptClear(rig, lens);
     Object().SetPosition(rig);
 }
 

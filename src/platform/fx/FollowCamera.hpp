@@ -21,6 +21,8 @@ class Camera;
 /// the authored offset. With `areas`
 /// set (floors, drawn as meshes), the rig is kept where the whole screen looks at the active
 /// areas, up to `margin` metres past their edges, so the view never drifts into the void.
+/// With `keepClear` set, keeping the target off the HUD bands comes before all of that: by a
+/// floor's edge a strip of outside may show rather than the target go under a band.
 class FollowCamera : public Component {
 public:
     static const ComponentType& StaticType();
@@ -77,6 +79,8 @@ private:
     glm::vec3 KeptClear(glm::vec3 rig, const Lens& lens, float& zoomGoal) const;
     /// Shifts `rig` so that the screen's corners look at the areas.
     glm::vec3 KeptOnAreas(glm::vec3 rig, const Lens& lens) const;
+    /// Slides `rig` the least that keeps the target between the HUD bands, whatever else.
+    glm::vec3 TargetKeptClear(glm::vec3 rig, const Lens& lens) const;
 
     Ref<GameObject> camera_;
     glm::vec3 authoredOffset_{0.0f};  // the camera child's authored local position
