@@ -14,6 +14,7 @@
 
 #include "platform/nav/NavAgent.hpp"
 #include "platform/nav/NavCrowdParams.hpp"
+#include "platform/nav/NavCrowdStep.hpp"
 #include "platform/nav/NavTiledMesh.hpp"
 #include "platform/scene/GameObject.hpp"
 
@@ -33,16 +34,10 @@ constexpr float kProgressStep = 0.02f;  // metres closer that count as progress
 // neither holds the patient off it nor pushes it away once there.
 constexpr float kGiveWayMargin = 0.15f;
 constexpr int kInitialCapacity = 64;
-// Steering has levels of detail once the crowd holds more agents than this; a smaller crowd
-// (the authored clinic never holds more than about a dozen) always gets the full steering.
+// A crowd of more agents than this is stepped by NavCrowdStep, whose levels of detail save where
+// nothing shows; a smaller one (the authored clinic never holds more than about a dozen) gets
+// dtCrowd's full step.
 constexpr int kFullSteeringAgents = 16;
-// At a level of detail a standing agent looks this many radii around itself for neighbours to
-// push off (touching ones); a walker searches its path for shortcuts one frame in this many.
-constexpr float kStandingRangeRadii = 4.0f;
-constexpr unsigned kShortcutEvery = 4;
-// A walker plans round its neighbours only when one comes this close (beyond the two radii)
-// within the avoidance's time horizon, on the paths both are on now.
-constexpr float kThreatMargin = 0.3f;
 constexpr float kMinCrowdRadius = 0.6f;
 
 const glm::vec3 kSearchExtents{kSearchRadius};
@@ -90,8 +85,8 @@ struct NavSystem::Impl {
         float stalled = 0.0f;
     };
     std::vector<Progress> progress;  // by crowd index
-    unsigned frame = 0;              // counts crowd steps, to spread the shortcut searches
-    bool detailedBefore = true;      // the last step gave every agent the full steering
+    NavCrowdStep largeStep;          // steps a crowd past kFullSteeringAgents
+    bool largeBefore = false;        // the last step was largeStep's
 
     // What a surface's box is derived from: its own fields and the local pose of its object and
     // every ancestor. Comparing these is far cheaper than deriving the box again each frame.
@@ -315,67 +310,6 @@ struct NavSystem::Impl {
         return false;
     }
 
-    // Whether `ag`, going the way it wants to, closes in on a neighbour from the last step on a
-    // course that comes within reach before the avoidance would look ahead (the neighbour keeping
-    // its velocity).
-    bool Threatened(const dtCrowdAgent& ag) const {
-        // Past the path's end the agent stops: no course beyond it can meet anyone.
-        const float* end = ag.corridor.getTarget();
-        const float ex = end[0] - ag.npos[0], ez = end[2] - ag.npos[2];
-        // Its desired velocity, not its actual one: a walker held up by another still means to go.
-        const float* want = ag.dvel;
-        const float speed2 = want[0] * want[0] + want[2] * want[2];
-        float horizon = crowd->getObstacleAvoidanceParams(0)->horizTime;
-        if (speed2 > 1e-6f) horizon = std::min(horizon, std::sqrt((ex * ex + ez * ez) / speed2));
-        for (int k = 0; k < ag.nneis; ++k) {
-            const dtCrowdAgent& nb = *crowd->getAgent(ag.neis[k].idx);
-            const float reach = ag.params.radius + nb.params.radius + kThreatMargin;
-            const float px = nb.npos[0] - ag.npos[0], pz = nb.npos[2] - ag.npos[2];
-            const float vx = want[0] - nb.vel[0], vz = want[2] - nb.vel[2];
-            const float vv = vx * vx + vz * vz;
-            // Keeping pace or drawing apart: their own steps keep them clear.
-            const float closing = px * vx + pz * vz;
-            if (vv < 1e-4f || closing <= 0.0f) continue;
-            const float t = std::min(closing / vv, horizon);
-            const float dx = px - vx * t, dz = pz - vz * t;
-            if (dx * dx + dz * dz < reach * reach) return true;
-        }
-        return false;
-    }
-
-    // What the crowd step does for each agent. A small crowd gets the full steering. A large one
-    // saves where nothing shows: a standing agent (arrived, queued, or moved by something else)
-    // only keeps clear of those touching it; a walker plans round others only when one is on a
-    // collision course, and looks for shortcuts along its path every few frames.
-    void ChooseSteering() {
-        ++frame;
-        const bool detailed = inCrowd <= kFullSteeringAgents;
-        // Agents join with the full steering, so a crowd that stayed small has nothing to set.
-        if (detailed) {
-            if (detailedBefore) return;
-            detailedBefore = true;  // once more, to give every agent its full steering back
-        } else {
-            detailedBefore = false;
-        }
-        for (NavAgent* a : agents) {
-            if (a->crowdIndex_ < 0) continue;
-            dtCrowdAgent& ag = EditAgent(*a);
-            const dtCrowdAgentParams full = ParamsOf(*a);
-            unsigned char flags = full.updateFlags;
-            float range = full.collisionQueryRange;
-            const unsigned turn = frame + static_cast<unsigned>(a->crowdIndex_);
-            if (!detailed && (!a->hasPath_ || a->driven)) {
-                flags = 0;
-                range = a->radius * kStandingRangeRadii;
-            } else if (!detailed) {
-                if (!Threatened(ag)) flags &= ~DT_CROWD_OBSTACLE_AVOIDANCE;
-                if (turn % kShortcutEvery != 0) flags &= ~DT_CROWD_OPTIMIZE_VIS;
-            }
-            ag.params.updateFlags = flags;
-            ag.params.collisionQueryRange = range;
-        }
-    }
-
     // Before the crowd step: objects moved by something else, and parameters changed since.
     void Prepare(float dt) {
         for (NavAgent* a : agents) {
@@ -511,10 +445,15 @@ void NavSystem::OnFrame(float dt) {
     // Objects moved by something else, and parameters changed since the last frame.
     m.Prepare(dt);
     // Step the crowd.
-    if (m.inCrowd > 0) {
-        m.ChooseSteering();
-        m.crowd->update(dt, nullptr);
+    const bool large = m.inCrowd > kFullSteeringAgents;
+    if (large != m.largeBefore && m.inCrowd > 0) {
+        m.largeStep.Handover(*m.crowd);
+        m.largeBefore = large;
     }
+    if (large)
+        m.largeStep.Update(*m.crowd, *m.mesh.Mesh(), dt);
+    else if (m.inCrowd > 0)
+        m.crowd->update(dt, nullptr);
     // Arrivals, positions and headings.
     m.WriteBack(dt);
 }

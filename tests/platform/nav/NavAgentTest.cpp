@@ -181,6 +181,75 @@ TEST(NavAgent, InACrowdPastFullSteeringWalkersKeepApartAndStandersStayPut) {
     }
 }
 
+// A walker in a large crowd finds a long way through a winding hall (more than a quick search
+// sees, so it waits in the path queue), takes every turn without cutting through a wall, and
+// arrives; also when the crowd crosses the full-steering size while its path is still being found.
+TEST(NavAgent, InALargeCrowdALongWindingWayIsFoundAndWalkedThroughTheGaps) {
+    enum class Change { None, Shrinks, Grows };
+    struct Case {
+        const char* name;
+        Change change;
+    };
+    const Case cases[] = {
+        {"the crowd stays large", Change::None},
+        {"the crowd shrinks while the path is found", Change::Shrinks},
+        {"the crowd grows while the path is found", Change::Grows},
+    };
+    // Four walls 11 m long across a 14 m hall, their 3 m gaps on alternate sides.
+    struct Wall {
+        float z, x0, x1;
+    };
+    const Wall walls[] = {{-4.5f, -7, 4}, {-1.5f, -4, 7}, {1.5f, -7, 4}, {4.5f, -4, 7}};
+    const glm::vec3 from{-5.5f, 0, -6}, goal{-5.5f, 0, 6};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NavScene n;
+        n.Floor("Hall", {0, 0, 0}, {14, 14});
+        for (const Wall& w : walls)
+            n.Wall("Wall", {(w.x0 + w.x1) / 2, 0, w.z}, {w.x1 - w.x0, 3, 0.2f});
+        // Bystanders in a yard of their own make the crowd large.
+        n.Floor("Yard", {30, 0, 0}, {12, 12});
+        std::vector<GameObject*> bystanders;
+        for (int i = 0; i < 30; ++i)
+            bystanders.push_back(
+                &n.Walker("Bystander", {25.0f + static_cast<float>(i % 6) * 1.5f, 0,
+                                        -4.0f + static_cast<float>(i / 6) * 1.5f})
+                     .Object());
+        NavAgent& walker = n.Walker("Walker", from, [](NavAgent& a) { a.stoppingDistance = 0.2f; });
+        if (c.change == Change::Grows)
+            for (GameObject* b : bystanders) b->SetActive(false);
+        n.s.Start();
+        n.Frame();
+        ASSERT_TRUE(walker.SetDestination(goal));
+        n.Frame();
+        if (c.change != Change::None)
+            for (GameObject* b : bystanders) b->SetActive(c.change == Change::Grows);
+
+        glm::vec3 last = walker.Object().Position();
+        int gapsPassed = 0, throughWalls = 0;
+        const bool arrived = n.RunUntil([&] { return !walker.HasPath(); }, 40.0,
+                                        [&] {
+                                            const glm::vec3 p = walker.Object().Position();
+                                            for (const Wall& w : walls) {
+                                                if ((last.z < w.z) == (p.z < w.z)) continue;
+                                                const float t = (w.z - last.z) / (p.z - last.z);
+                                                const float x = last.x + (p.x - last.x) * t;
+                                                // Crossed beside the wall with most of the radius
+                                                // to spare, or through it.
+                                                if (x > w.x0 - 0.3f && x < w.x1 + 0.3f)
+                                                    ++throughWalls;
+                                                else
+                                                    ++gapsPassed;
+                                            }
+                                            last = p;
+                                        });
+        ASSERT_TRUE(arrived);
+        EXPECT_EQ(throughWalls, 0);
+        EXPECT_GE(gapsPassed, 4);
+        EXPECT_LE(FlatDistance(walker.Object().Position(), goal), 0.2f + 0.02f);
+    }
+}
+
 /// A therapist's body: moved by its own mover, known to the crowd.
 NavAgent& DrivenBody(NavScene& n, glm::vec3 at) {
     return n.Walker("Body", at, [](NavAgent& a) {
