@@ -23,8 +23,6 @@ constexpr unsigned kCornersEvery = 4;
 // A walker plans round its neighbours only when one comes this close (beyond the two radii)
 // within the avoidance's time horizon, on the paths both are on now.
 constexpr float kThreatMargin = 0.3f;
-// A walker meeting someone sooner than this (seconds) plans round them every frame.
-constexpr float kUrgentContact = 0.5f;
 // As in dtCrowd::update.
 constexpr int kCheckLookAhead = 10;
 constexpr float kTargetReplanDelay = 1.0f;  // seconds
@@ -137,18 +135,16 @@ void NavCrowdStep::Update(dtCrowd& crowd, dtNavMesh& mesh, float dt) {
         dtCrowdAgent& ag = *crowd.getEditableAgent(i);
         if (ag.state != DT_CROWDAGENT_STATE_WALKING) continue;
         unsigned char& sampled = sampled_[static_cast<std::size_t>(i)];
-        const float contact = Walks(ag) && (ag.params.updateFlags & DT_CROWD_OBSTACLE_AVOIDANCE)
-                                  ? ContactTime(crowd, ag)
-                                  : -1.0f;
-        if (contact < 0.0f) {
+        if (!Walks(ag) || !(ag.params.updateFlags & DT_CROWD_OBSTACLE_AVOIDANCE) ||
+            !Threatened(crowd, ag)) {
             dtVcopy(ag.nvel, ag.dvel);
             sampled = 0;
             continue;
         }
-        // A contact still some way off is planned for every other frame, the last plan kept
-        // in between; a near one every frame.
+        // Planned for every other frame, staggered, the last plan kept in between: the plan
+        // changes little in a frame, and the collision step still runs every frame.
         const bool turn = (frame_ + static_cast<unsigned>(i)) % 2 == 0;
-        if (contact < kUrgentContact || turn || !sampled) {
+        if (turn || !sampled) {
             Avoid(crowd, ag);
             sampled = 1;
         }
@@ -430,14 +426,12 @@ void NavCrowdStep::FillGrid(dtCrowd& crowd) {
 void NavCrowdStep::FindNeighbours(dtCrowd& crowd, int index, dtCrowdAgent& ag) {
     const float range =
         Walks(ag) ? ag.params.collisionQueryRange : ag.params.radius * kStandingRangeRadii;
-    // In a throng the nearest few all stand close: when a search of the near ground finds as
-    // many as are kept, they are the nearest within the whole range too.
-    const float near = std::min(range, cellSize_);
-    ag.nneis = 0;
-    SearchNeighbours(crowd, index, ag, near);
-    if (ag.nneis < DT_CROWDAGENT_MAX_NEIGHBOURS && near < range) {
+    // The ground is searched in widening rings: once a ring holds as many as are kept, they are
+    // the nearest within the whole range too.
+    for (float reach = cellSize_;; reach += cellSize_) {
         ag.nneis = 0;
-        SearchNeighbours(crowd, index, ag, range);
+        SearchNeighbours(crowd, index, ag, std::min(reach, range));
+        if (ag.nneis >= DT_CROWDAGENT_MAX_NEIGHBOURS || reach >= range) return;
     }
 }
 
@@ -492,10 +486,9 @@ void NavCrowdStep::Steer(dtCrowd& crowd, dtCrowdAgent& ag, int index, float dt) 
     dtVscale(ag.dvel, dir, ag.desiredSpeed * speedScale);
 }
 
-// When `ag`, going the way it wants to, comes nearest a neighbour it closes in on, if that is
-// within reach before the avoidance would look ahead (the neighbour keeping its velocity); the
-// earliest such time, or -1 when no one is on a collision course.
-float NavCrowdStep::ContactTime(dtCrowd& crowd, const dtCrowdAgent& ag) const {
+// Whether `ag`, going the way it wants to, closes in on a neighbour on a course that comes within
+// reach before the avoidance would look ahead (the neighbour keeping its velocity).
+bool NavCrowdStep::Threatened(dtCrowd& crowd, const dtCrowdAgent& ag) const {
     // Past the path's end the agent stops: no course beyond it can meet anyone.
     const float* end = ag.corridor.getTarget();
     const float ex = end[0] - ag.npos[0], ez = end[2] - ag.npos[2];
@@ -504,7 +497,6 @@ float NavCrowdStep::ContactTime(dtCrowd& crowd, const dtCrowdAgent& ag) const {
     const float speed2 = want[0] * want[0] + want[2] * want[2];
     float horizon = crowd.getObstacleAvoidanceParams(ag.params.obstacleAvoidanceType)->horizTime;
     if (speed2 > 1e-6f) horizon = std::min(horizon, std::sqrt((ex * ex + ez * ez) / speed2));
-    float earliest = -1.0f;
     for (int k = 0; k < ag.nneis; ++k) {
         const dtCrowdAgent& nb = *crowd.getAgent(ag.neis[k].idx);
         const float reach = ag.params.radius + nb.params.radius + kThreatMargin;
@@ -516,9 +508,9 @@ float NavCrowdStep::ContactTime(dtCrowd& crowd, const dtCrowdAgent& ag) const {
         if (vv < 1e-4f || closing <= 0.0f) continue;
         const float t = std::min(closing / vv, horizon);
         const float dx = px - vx * t, dz = pz - vz * t;
-        if (dx * dx + dz * dz < reach * reach && (earliest < 0.0f || t < earliest)) earliest = t;
+        if (dx * dx + dz * dz < reach * reach) return true;
     }
-    return earliest;
+    return false;
 }
 
 // Samples a velocity clear of the neighbours and of the walls near by, which are read again once

@@ -44,7 +44,7 @@ private:
     void FindNeighbours(dtCrowd& crowd, int index, dtCrowdAgent& ag);
     void Steer(dtCrowd& crowd, dtCrowdAgent& ag, int index, float dt);
     void SearchNeighbours(dtCrowd& crowd, int index, dtCrowdAgent& ag, float range);
-    float ContactTime(dtCrowd& crowd, const dtCrowdAgent& ag) const;
+    bool Threatened(dtCrowd& crowd, const dtCrowdAgent& ag) const;
     void Avoid(dtCrowd& crowd, dtCrowdAgent& ag);
     void ResolveCollisions(dtCrowd& crowd);
     void MoveAlongMesh(dtCrowd& crowd);
