@@ -30,6 +30,10 @@ constexpr float kTopologyOptTime = 0.5f;    // seconds
 constexpr float kCollisionResolveFactor = 0.7f;
 constexpr int kCollisionIterations = 4;
 
+const float* Corner(const dtCrowdAgent& ag, int k) {
+    return &ag.cornerVerts[static_cast<std::size_t>(k) * 3];
+}
+
 // Inserts a neighbour at `distSqr` into the list sorted nearest first, keeping the nearest `max`.
 int AddNeighbour(int idx, float distSqr, dtCrowdNeighbour* neis, int count, int max) {
     int at = count;
@@ -48,7 +52,7 @@ void SmoothSteerDirection(const dtCrowdAgent& ag, float* dir) {
         return;
     }
     const float* p0 = &ag.cornerVerts[0];
-    const float* p1 = &ag.cornerVerts[std::min(1, ag.ncorners - 1) * 3];
+    const float* p1 = Corner(ag, std::min(1, ag.ncorners - 1));
     float dir0[3], dir1[3];
     dtVsub(dir0, p0, ag.npos);
     dtVsub(dir1, p1, ag.npos);
@@ -66,7 +70,7 @@ void SmoothSteerDirection(const dtCrowdAgent& ag, float* dir) {
 float DistanceToGoal(const dtCrowdAgent& ag, float range) {
     if (ag.ncorners == 0) return range;
     if (ag.cornerFlags[ag.ncorners - 1] & DT_STRAIGHTPATH_END)
-        return std::min(dtVdist2D(ag.npos, &ag.cornerVerts[(ag.ncorners - 1) * 3]), range);
+        return std::min(dtVdist2D(ag.npos, Corner(ag, ag.ncorners - 1)), range);
     return range;
 }
 
@@ -470,7 +474,7 @@ void NavCrowdStep::Steer(dtCrowd& crowd, dtCrowdAgent& ag, int index, float dt) 
         refresh = dtVdist2DSqr(ag.npos, ag.cornerVerts) < reach * reach;
     }
     if (turn && (ag.params.updateFlags & DT_CROWD_OPTIMIZE_VIS) && ag.ncorners > 0) {
-        const float* next = &ag.cornerVerts[std::min(1, ag.ncorners - 1) * 3];
+        const float* next = Corner(ag, std::min(1, ag.ncorners - 1));
         ag.corridor.optimizePathVisibility(next, ag.params.pathOptimizationRange, query_, filter);
     }
     if (refresh) {
