@@ -408,7 +408,8 @@ void NavCrowdStep::FillGrid(dtCrowd& crowd) {
         if (ag.state != DT_CROWDAGENT_STATE_WALKING) continue;
         maxRadius = std::max(maxRadius, ag.params.radius);
     }
-    cellSize_ = std::max(maxRadius * 4.0f, 0.5f);
+    // Cells six radii wide: a walker's full search spans five a side, a standing agent's three.
+    cellSize_ = std::max(maxRadius * 6.0f, 0.5f);
     cellInverse_ = 1.0f / cellSize_;
     std::size_t buckets = 64;
     while (buckets < own_.size() * 2) buckets *= 2;
@@ -430,13 +431,17 @@ void NavCrowdStep::FillGrid(dtCrowd& crowd) {
 void NavCrowdStep::FindNeighbours(dtCrowd& crowd, int index, dtCrowdAgent& ag) {
     const float range =
         Walks(ag) ? ag.params.collisionQueryRange : ag.params.radius * kStandingRangeRadii;
-    // The ground is searched in widening rings: once a ring holds as many as are kept, they are
-    // the nearest within the whole range too.
-    for (float reach = cellSize_;; reach += cellSize_) {
+    // Where the last search filled the list (a throng), the near ground is searched first: if it
+    // holds as many as are kept, they are the nearest within the whole range too. Elsewhere the
+    // whole range at once.
+    const int before = ag.nneis;
+    ag.nneis = 0;
+    if (before >= DT_CROWDAGENT_MAX_NEIGHBOURS && cellSize_ < range) {
+        SearchNeighbours(crowd, index, ag, cellSize_);
+        if (ag.nneis >= DT_CROWDAGENT_MAX_NEIGHBOURS) return;
         ag.nneis = 0;
-        SearchNeighbours(crowd, index, ag, std::min(reach, range));
-        if (ag.nneis >= DT_CROWDAGENT_MAX_NEIGHBOURS || reach >= range) return;
     }
+    SearchNeighbours(crowd, index, ag, range);
 }
 
 void NavCrowdStep::SearchNeighbours(dtCrowd& crowd, int index, dtCrowdAgent& ag, float range) {
