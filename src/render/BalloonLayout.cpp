@@ -33,7 +33,7 @@ constexpr float kCoverCost = 20.0f;
 constexpr float kMoveCost = 0.5f;
 constexpr float kTailCost = 1.0f;
 constexpr float kOffHeadCost = 0.3f;
-constexpr float kKeepBonus = 40.0f;
+constexpr float kKeepBonus = 400.0f;
 // A tail across another balloon or sign (drawn behind it) only when nothing else fits, but
 // before covering much of what is watched.
 constexpr float kCrossCost = 2000.0f;
@@ -82,6 +82,39 @@ glm::vec2 CandidateCorner(int i, const BalloonLayout::Balloon& b, const Box& fig
 
 }  // namespace
 
+bool BalloonLayout::Aim(const Balloon& balloon, const Box& body, glm::vec2& base, glm::vec2& tip) {
+    const glm::vec2 headAt = 0.5f * (balloon.head.min + balloon.head.max);
+    const glm::vec2 size = body.max - body.min;
+    // The tail leaves an edge this far in from its corners at least.
+    const float margin = 0.5f * balloon.tailWidth + 0.08f * std::min(size.x, size.y);
+    // The tail leaves the edge facing the head, as square to it as the edge allows.
+    if (headAt.y < body.min.y || headAt.y > body.max.y) {
+        base = {std::clamp(headAt.x, body.min.x + margin,
+                           std::max(body.min.x + margin, body.max.x - margin)),
+                headAt.y < body.min.y ? body.min.y : body.max.y};
+    } else if (headAt.x < body.min.x || headAt.x > body.max.x) {
+        base = {headAt.x < body.min.x ? body.min.x : body.max.x,
+                std::clamp(headAt.y, body.min.y + margin,
+                           std::max(body.min.y + margin, body.max.y - margin))};
+    } else {
+        return false;
+    }
+    // Its tip on the nearest of the speaker's parts: a little into that part's box, whose
+    // corners may be empty (a limb lies across its box).
+    const Box* part = &balloon.head;
+    tip = glm::clamp(base, part->min, part->max);
+    for (const Box& p : balloon.speaker) {
+        const glm::vec2 q = glm::clamp(base, p.min, p.max);
+        if (glm::distance(q, base) < glm::distance(tip, base)) {
+            tip = q;
+            part = &p;
+        }
+    }
+    const glm::vec2 inward = 0.5f * (part->min + part->max) - tip;
+    if (const float d = glm::length(inward); d > kTipInto) tip += inward * (kTipInto / d);
+    return true;
+}
+
 BalloonLayout::Placement BalloonLayout::Place(const Balloon& balloon, std::span<const Box> keys,
                                               std::vector<Box>& taken, std::size_t hud,
                                               glm::vec2 screen, float pad) {
@@ -95,38 +128,13 @@ BalloonLayout::Placement BalloonLayout::Place(const Balloon& balloon, std::span<
     }
     const glm::vec2 headAt = 0.5f * (balloon.head.min + balloon.head.max);
     const glm::vec2 naturalMid = balloon.natural + 0.5f * size;
-    const float halfTail = 0.5f * balloon.tailWidth;
-    // The tail leaves an edge this far in from its corners at least.
-    const float margin = halfTail + 0.08f * std::min(size.x, size.y);
     float bestCost = std::numeric_limits<float>::max();
     for (int i = 0; i < kCandidates; ++i) {
         glm::vec2 lo = CandidateCorner(i, balloon, figure, headAt, pad);
         lo = glm::clamp(lo, glm::vec2(pad), screen - pad - size);
         const Box body{lo, lo + size};
-        // The tail leaves the edge facing the head, as square to it as the edge allows.
-        glm::vec2 base;
-        if (headAt.y < body.min.y || headAt.y > body.max.y) {
-            base = {std::clamp(headAt.x, body.min.x + margin, body.max.x - margin),
-                    headAt.y < body.min.y ? body.min.y : body.max.y};
-        } else if (headAt.x < body.min.x || headAt.x > body.max.x) {
-            base = {headAt.x < body.min.x ? body.min.x : body.max.x,
-                    std::clamp(headAt.y, body.min.y + margin, body.max.y - margin)};
-        } else {
-            continue;  // over the speaker's head
-        }
-        // Its tip on the nearest of the speaker's parts: a little into that part's box, whose
-        // corners may be empty (a limb lies across its box).
-        const Box* part = &balloon.head;
-        glm::vec2 tip = glm::clamp(base, part->min, part->max);
-        for (const Box& p : balloon.speaker) {
-            const glm::vec2 q = glm::clamp(base, p.min, p.max);
-            if (glm::distance(q, base) < glm::distance(tip, base)) {
-                tip = q;
-                part = &p;
-            }
-        }
-        const glm::vec2 inward = 0.5f * (part->min + part->max) - tip;
-        if (const float d = glm::length(inward); d > kTipInto) tip += inward * (kTipInto / d);
+        glm::vec2 base, tip;
+        if (!Aim(balloon, body, base, tip)) continue;  // over the speaker's head
         const Box tail = Around(base, tip, 0.0f);
         if (!Inside(body, screen, pad)) continue;
         bool open = true, crossing = false;

@@ -39,6 +39,9 @@ public:
     /// or sign only when nothing else fits). The chosen body and tail are added to `taken`.
     static Placement Place(const Balloon& balloon, std::span<const Box> keys,
                            std::vector<Box>& taken, std::size_t hud, glm::vec2 screen, float pad);
+    /// The tail of `balloon` with its body at `body`: from the edge facing the speaker's head to
+    /// the nearest of the speaker's parts. False when the body lies over the head.
+    static bool Aim(const Balloon& balloon, const Box& body, glm::vec2& base, glm::vec2& tip);
     /// Places several balloons, one after another in the order that fits them best (every
     /// order for a few, else the given one and its reverse); `out` gets one placement per
     /// balloon, in their order. `order` is the order tried first and, on return, the one used.

@@ -21,6 +21,11 @@
 namespace cs {
 namespace {
 
+// A balloon moving to a new place closes this share of the way each second (as 1 - e^-rate·t);
+// after a longer gap than kGlideGap (seconds of game time) between frames it is simply there.
+constexpr float kGlideRate = 12.0f;
+constexpr double kGlideGap = 0.1;
+
 // The tints a button puts on its own graphic, as players know them from other games.
 constexpr glm::vec4 kDisabledTint{0.78f, 0.78f, 0.78f, 0.5f};
 constexpr glm::vec4 kPressedTint{0.78f, 0.78f, 0.78f, 1.0f};
@@ -107,8 +112,8 @@ void UiRenderer::DrawWorldSpace(const World& world, const CameraView& view,
             canvases.push_back(
                 {glm::dot(r.object->Position() - view.position, view.forward), r.canvas});
     worldTexts_.clear();
-    lastChoices_.swap(choices_);
-    choices_.clear();
+    lastShown_.swap(shown_);
+    shown_.clear();
     if (canvases.empty()) return;
     std::stable_sort(canvases.begin(), canvases.end(),
                      [](auto& a, auto& b) { return a.first > b.first; });
@@ -327,8 +332,8 @@ void UiRenderer::DrawWorldSpace(const World& world, const CameraView& view,
         b.tailWidth = (p->tail->max.x - p->tail->min.x) * p->pixelsPerUnit;
         b.head = head;
         const ObjectId id = p->canvas->Object().Id();
-        for (const auto& [was, choice] : lastChoices_)
-            if (was == id) b.lastChoice = choice;
+        for (const Shown& was : lastShown_)
+            if (was.balloon == id) b.lastChoice = was.choice;
         layoutIn_.push_back(b);
         laidOut.push_back(p);
         parts.emplace_back(first, speakerBoxes_.size() - first);
@@ -336,6 +341,7 @@ void UiRenderer::DrawWorldSpace(const World& world, const CameraView& view,
     for (std::size_t i = 0; i < layoutIn_.size(); ++i)
         layoutIn_[i].speaker = std::span(speakerBoxes_).subspan(parts[i].first, parts[i].second);
     BalloonLayout::PlaceAll(layoutIn_, keyBoxes_, taken_, hud, screen, pad, order_, layoutOut_);
+    const double clock = world.GetTime().time;
     for (std::size_t i = 0; i < laidOut.size(); ++i) {
         Placed* p = laidOut[i];
         const BalloonLayout::Placement& at = layoutOut_[i];
@@ -343,11 +349,28 @@ void UiRenderer::DrawWorldSpace(const World& world, const CameraView& view,
             keepOnScreen(*p, 0), keepOnScreen(*p, 1);
             continue;
         }
-        choices_.emplace_back(p->canvas->Object().Id(), at.choice);
+        // A balloon that changes place glides there from where it was beside its speaker
+        // (a quarter of a second), rather than jumping across the screen.
+        const BalloonLayout::Balloon& b = layoutIn_[i];
+        const glm::vec2 head = 0.5f * (b.head.min + b.head.max);
+        Shown now{p->canvas->Object().Id(), at.choice, at.body.min - head, clock};
+        for (const Shown& was : lastShown_) {
+            const double since = clock - was.time;
+            if (was.balloon == now.balloon && since > 0.0 && since <= kGlideGap)
+                now.offset =
+                    was.offset + (now.offset - was.offset) *
+                                     (1.0f - std::exp(-kGlideRate * static_cast<float>(since)));
+        }
+        shown_.push_back(now);
+        BalloonLayout::Box body{head + now.offset, head + now.offset + b.size};
+        body.min = glm::clamp(body.min, glm::vec2(pad), glm::max(screen - pad - b.size, pad));
+        body.max = body.min + b.size;
+        glm::vec2 base = at.tailBase, tip = at.tailTip;
+        if (body.min != at.body.min && !BalloonLayout::Aim(b, body, base, tip)) base = tip;
         p->laidOut = true;
-        p->shift = at.body.min - p->body.min;
-        p->tailBase = at.tailBase;
-        p->tip = at.tailTip;
+        p->shift = body.min - p->body.min;
+        p->tailBase = base;
+        p->tip = tip;
     }
 
     glEnable(GL_DEPTH_TEST);

@@ -75,7 +75,13 @@ private:
     // Scratch kept between frames, so laying balloons out allocates nothing in steady play.
     std::vector<DrawnBox> drawnBoxes_;
     std::vector<BalloonLayout::Box> keyBoxes_, speakerBoxes_, taken_;
-    std::vector<std::pair<ObjectId, int>> choices_, lastChoices_;  // per balloon, its place
+    struct Shown {
+        ObjectId balloon;
+        int choice = -1;         // the layout's candidate
+        glm::vec2 offset{0.0f};  // where its body was drawn, from its speaker's head
+        double time = 0.0;       // game time it was drawn at
+    };
+    std::vector<Shown> shown_, lastShown_;  // the balloons of this frame and the last
     std::vector<BalloonLayout::Balloon> layoutIn_;
     std::vector<BalloonLayout::Placement> layoutOut_;
     std::vector<int> order_;  // the order the balloons were laid out in last frame
