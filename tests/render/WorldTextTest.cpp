@@ -172,6 +172,12 @@ TEST_F(WorldText, TheCashDeskSignReadsBesideTheDeskWithoutCoveringItOrThePayingP
             if (t.object == label) sign = &t;
         ASSERT_NE(sign, nullptr) << view;
         EXPECT_GE(sign->capPixels, 14.0f) << view;
+        // On screen with its desk, wherever the desk stands in the view.
+        EXPECT_TRUE(sign->boxMin.x >= 0.0f && sign->boxMin.y >= 0.0f &&
+                    sign->boxMax.x <= static_cast<float>(kPhone.x) &&
+                    sign->boxMax.y <= static_cast<float>(kPhone.y))
+            << view << ": the sign at (" << sign->boxMin.x << "," << sign->boxMin.y << ")-("
+            << sign->boxMax.x << "," << sign->boxMax.y << ") is off the screen";
         const auto under = [&](glm::vec2 p) {
             return p.x >= sign->boxMin.x && p.x < sign->boxMax.x && p.y >= sign->boxMin.y &&
                    p.y < sign->boxMax.y;
