@@ -132,7 +132,12 @@ void NavCrowdStep::Update(dtCrowd& crowd, dtNavMesh& mesh, float dt) {
     for (int i : own_) {
         dtCrowdAgent& ag = *crowd.getEditableAgent(i);
         if (ag.state != DT_CROWDAGENT_STATE_WALKING) continue;
-        FindNeighbours(crowd, i, ag);
+        // A walker's neighbours are searched for every other frame, staggered; in between the
+        // same ones are kept (their positions, read afresh, are what the steering uses).
+        if (Walks(ag) && ag.nneis > 0 && (frame_ + static_cast<unsigned>(i)) % 2 != 0)
+            KeepNeighbours(crowd, ag);
+        else
+            FindNeighbours(crowd, i, ag);
         Steer(crowd, ag, i, dt);
     }
     for (int i : own_) {
@@ -363,7 +368,10 @@ void NavCrowdStep::CheckPaths(dtCrowd& crowd, float dt) {
             ag.targetState = DT_CROWDAGENT_TARGET_NONE;
             continue;
         }
-        if (!ag.corridor.isValid(kCheckLookAhead, query_, filter)) replan = true;
+        // The path ahead breaks only when tiles are rebuilt, after which the nav system plans
+        // every path again anyway: it is looked over on the agent's turn.
+        const bool turn = (frame_ + static_cast<unsigned>(i)) % kCornersEvery == 0;
+        if (turn && !ag.corridor.isValid(kCheckLookAhead, query_, filter)) replan = true;
         if (ag.targetState == DT_CROWDAGENT_TARGET_VALID &&
             ag.targetReplanTime > kTargetReplanDelay &&
             ag.corridor.getPathCount() < kCheckLookAhead &&
@@ -442,6 +450,16 @@ void NavCrowdStep::FindNeighbours(dtCrowd& crowd, int index, dtCrowdAgent& ag) {
         ag.nneis = 0;
     }
     SearchNeighbours(crowd, index, ag, range);
+}
+
+// Drops the neighbours that left the mesh or the crowd since the last search.
+void NavCrowdStep::KeepNeighbours(dtCrowd& crowd, dtCrowdAgent& ag) {
+    int kept = 0;
+    for (int k = 0; k < ag.nneis; ++k) {
+        const dtCrowdAgent& nb = *crowd.getAgent(ag.neis[k].idx);
+        if (nb.active && nb.state == DT_CROWDAGENT_STATE_WALKING) ag.neis[kept++] = ag.neis[k];
+    }
+    ag.nneis = kept;
 }
 
 void NavCrowdStep::SearchNeighbours(dtCrowd& crowd, int index, dtCrowdAgent& ag, float range) {

@@ -15,8 +15,8 @@ namespace cs {
 /// neighbour search and velocity sampling. Here the work follows what shows:
 /// - an agent standing (no path: arrived, queued, waiting, or moved by something else) only
 ///   keeps clear of those touching it, and is not moved along the mesh unless pushed;
-/// - a walker plans round others only when one is on a collision course, and reads its walls
-///   only then;
+/// - a walker plans round others only when one is on a collision course, every other frame,
+///   and reads its walls only then; it searches for its neighbours every other frame;
 /// - a walker's corners are found again every few frames, staggered by agent, together with its
 ///   shortcut search, and every frame once it nears the next corner;
 /// - everyone stays in the neighbour grid every frame, so nobody walks through anyone.
@@ -43,6 +43,7 @@ private:
     void FillGrid(dtCrowd& crowd);
     void FindNeighbours(dtCrowd& crowd, int index, dtCrowdAgent& ag);
     void Steer(dtCrowd& crowd, dtCrowdAgent& ag, int index, float dt);
+    void KeepNeighbours(dtCrowd& crowd, dtCrowdAgent& ag);
     void SearchNeighbours(dtCrowd& crowd, int index, dtCrowdAgent& ag, float range);
     bool Threatened(dtCrowd& crowd, const dtCrowdAgent& ag) const;
     void Avoid(dtCrowd& crowd, dtCrowdAgent& ag);
