@@ -321,12 +321,15 @@ void NavCrowdStep::RequestPaths(dtCrowd& crowd) {
 
 // As dtCrowd does for its agents: an agent off the mesh is put back on it (or taken off), and a
 // path that broke, lost its target or ends short of the target near by is planned again.
+// Polygons go only when tiles are rebuilt, after which the nav system places every agent and
+// plans every path again anyway: each agent is looked over on its corner turn.
 void NavCrowdStep::CheckPaths(dtCrowd& crowd, float dt) {
     for (int i : own_) {
         dtCrowdAgent& ag = *crowd.getEditableAgent(i);
         if (ag.state != DT_CROWDAGENT_STATE_WALKING) continue;
-        const dtQueryFilter* filter = crowd.getFilter(ag.params.queryFilterType);
         ag.targetReplanTime += dt;
+        if ((frame_ + static_cast<unsigned>(i)) % kCornersEvery != 0) continue;
+        const dtQueryFilter* filter = crowd.getFilter(ag.params.queryFilterType);
         bool replan = false;
         dtPolyRef at = ag.corridor.getFirstPoly();
         float pos[3];
@@ -368,10 +371,7 @@ void NavCrowdStep::CheckPaths(dtCrowd& crowd, float dt) {
             ag.targetState = DT_CROWDAGENT_TARGET_NONE;
             continue;
         }
-        // The path ahead breaks only when tiles are rebuilt, after which the nav system plans
-        // every path again anyway: it is looked over on the agent's turn.
-        const bool turn = (frame_ + static_cast<unsigned>(i)) % kCornersEvery == 0;
-        if (turn && !ag.corridor.isValid(kCheckLookAhead, query_, filter)) replan = true;
+        if (!ag.corridor.isValid(kCheckLookAhead, query_, filter)) replan = true;
         if (ag.targetState == DT_CROWDAGENT_TARGET_VALID &&
             ag.targetReplanTime > kTargetReplanDelay &&
             ag.corridor.getPathCount() < kCheckLookAhead &&
