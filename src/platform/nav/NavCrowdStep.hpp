@@ -20,8 +20,8 @@ namespace cs {
 /// - a walker's corners are found again every few frames, staggered by agent, together with its
 ///   shortcut search, and every frame once it nears the next corner;
 /// - everyone stays in the neighbour grid every frame, so nobody walks through anyone.
-/// Agents waiting for a path, or whose path was just planned, are left to dtCrowd::update,
-/// which owns the path requests.
+/// Path requests are served as dtCrowd serves them (a quick search, then a queue of its own for
+/// longer ways). The game uses neither off-mesh links nor separation, so neither is stepped.
 class NavCrowdStep {
 public:
     NavCrowdStep();
