@@ -17,6 +17,8 @@ constexpr double kMaxSeconds = 1e6;
 
 // Beyond any screen's edge: a larger inset is a typing error.
 constexpr double kMaxInset = 2000.0;
+constexpr std::uint64_t kMinWindow = 120;  // below this the HUD alone does not fit
+constexpr std::uint64_t kMaxWindow = 8192;
 
 // A finite decimal number, the whole text ("inf", "nan", " 1" and "1x" are not).
 bool ParseNumber(std::string_view text, double& out) {
@@ -131,6 +133,20 @@ std::optional<Args> ParseArgs(int argc, const char* const* argv, std::string& er
                 return std::nullopt;
             }
             args.safeArea = edges;
+        } else if (arg == "--window") {
+            const auto v = value();
+            if (!v) return std::nullopt;
+            const std::size_t x = v->find('x');
+            std::uint64_t w = 0, h = 0;
+            if (x == std::string_view::npos || !ParseWhole(v->substr(0, x), w) ||
+                !ParseWhole(v->substr(x + 1), h) || w < kMinWindow || w > kMaxWindow ||
+                h < kMinWindow || h > kMaxWindow) {
+                fail("WIDTHxHEIGHT, each a whole number of pixels from " +
+                         std::to_string(kMinWindow) + " to " + std::to_string(kMaxWindow),
+                     *v);
+                return std::nullopt;
+            }
+            args.window = {static_cast<int>(w), static_cast<int>(h)};
         } else if (arg == "--seed") {
             if (!whole(0, std::numeric_limits<std::uint64_t>::max(), args.seed))
                 return std::nullopt;

@@ -30,13 +30,16 @@ struct Args {
     /// Screen pixels the HUD keeps clear: top, bottom, left, right (given: the platform's own
     /// safe area is not asked).
     std::optional<std::array<float, 4>> safeArea;
+    /// The window's size in pixels, width and height: other phone shapes than 9:16.
+    std::array<int, 2> window{540, 960};
 };
 
 inline constexpr std::string_view kUsage =
     "usage: couchside [--headless] [--scene FILE] [--save-dir DIR] [--content DIR]\n"
     "                 [--seconds S] [--dt DT [--dt-max DT]] [--seed N] [--input SCRIPT]\n"
     "                 [--dump-state FILE|-] [--screenshot FILE [--frames N]]\n"
-    "                 [--bot [--report FILE]] [--safe-area TOP,BOTTOM[,LEFT,RIGHT]]\n";
+    "                 [--bot [--report FILE]] [--safe-area TOP,BOTTOM[,LEFT,RIGHT]]\n"
+    "                 [--window WIDTHxHEIGHT]\n";
 
 /// The parsed arguments, or nothing with `error` naming the bad one and what it must be.
 std::optional<Args> ParseArgs(int argc, const char* const* argv, std::string& error);

@@ -239,6 +239,8 @@ int main(int argc, char** argv) {
         WindowOptions options;
         if (args.screenshot) options.screenshotPath = args.screenshot->string();
         options.frames = args.frames;
+        options.width = args.window[0];
+        options.height = args.window[1];
         options.platformSafeArea = !args.safeArea;
         if (script) options.script = &*script;
         if (bot) options.script = &*bot;

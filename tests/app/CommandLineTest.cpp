@@ -97,5 +97,22 @@ TEST(CommandLineTest, SafeAreaTakesTwoOrFourPixelCounts) {
     }
 }
 
+TEST(CommandLineTest, WindowTakesWidthByHeightInPixels) {
+    std::string error;
+    const auto args = Parse({}, error);
+    ASSERT_TRUE(args) << error;
+    EXPECT_EQ(args->window, (std::array<int, 2>{540, 960})) << "a 9:16 phone unless asked";
+    const auto tall = Parse({"--window", "480x1040"}, error);
+    ASSERT_TRUE(tall) << error;
+    EXPECT_EQ(tall->window, (std::array<int, 2>{480, 1040}));
+    const std::string expected =
+        "expected WIDTHxHEIGHT, each a whole number of pixels from 120 to 8192, found ";
+    for (const char* bad : {"480", "480x", "x960", "480x960x2", "480X960", "-480x960", "119x960",
+                            "480x8193", "48.5x960", ""}) {
+        EXPECT_FALSE(Parse({"--window", bad}, error)) << bad;
+        EXPECT_EQ(error, "--window: " + expected + "\"" + bad + "\"");
+    }
+}
+
 }  // namespace
 }  // namespace cs
