@@ -147,6 +147,7 @@ void UiRenderer::DrawWorldSpace(const World& world, const CameraView& view,
         glm::vec2 tailBase{0.0f};      // once laid out beside its speaker
         const GameObject* speaker = nullptr;
         bool laidOut = false;
+        bool hidden = false;  // a sign whose thing is off screen
     };
     std::vector<Placed> placed;
     for (const auto& [depth, canvas] : canvases) {
@@ -212,6 +213,17 @@ void UiRenderer::DrawWorldSpace(const World& world, const CameraView& view,
                 for (const GameObject* a = root.Parent(); a && !p.speaker; a = a->Parent())
                     if (a->Get<Animator>()) p.speaker = a;
         }
+        // A sign shows with the thing it names. Brought onto the screen without it, it would
+        // float over something else: a shelf of the next room over this room's floor, the
+        // desk's sign over the other room.
+        if (p.written && !p.speaker && p.seen)
+            if (const GameObject* thing = root.Parent()) {
+                const glm::vec4 clip = view.viewProjection * thing->LocalToWorld()[3];
+                const glm::vec2 at =
+                    (glm::vec2(clip) / std::max(clip.w, 1e-6f) * 0.5f + 0.5f) * view.viewport;
+                p.hidden = clip.w <= 0.0f || at.x < 0.0f || at.y < 0.0f || at.x > view.viewport.x ||
+                           at.y > view.viewport.y;
+            }
         placed.push_back(p);
     }
 
@@ -251,7 +263,7 @@ void UiRenderer::DrawWorldSpace(const World& world, const CameraView& view,
     std::vector<Placed*> order;
     std::vector<Placed*> balloons;
     for (Placed& p : placed) {
-        if (!p.seen) continue;
+        if (!p.seen || p.hidden) continue;
         if (p.written && p.speaker && !drawnBoxes_.empty()) {
             balloons.push_back(&p);
             continue;
@@ -384,6 +396,7 @@ void UiRenderer::DrawWorldSpace(const World& world, const CameraView& view,
         if (p.laidOut) DrawTail(*p.tail, p.tailBase, p.tip, p.pixelsPerUnit, screen);
     glEnable(GL_DEPTH_TEST);
     for (const Placed& p : placed) {
+        if (p.hidden) continue;
         glm::mat4 nudge(1.0f);
         nudge[3][0] = 2.0f * p.shift.x / view.viewport.x;
         nudge[3][1] = 2.0f * p.shift.y / view.viewport.y;

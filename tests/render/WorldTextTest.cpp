@@ -3,6 +3,7 @@
 // balloon or sign it is written on, whether the camera shows the whole room or follows closely.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -11,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "GlFixture.hpp"
+#include "buildout/PurchasableItem.hpp"
 #include "clinic/LevelManager.hpp"
 #include "clinic/SaveKeys.hpp"
 #include "data/ContentLibrary.hpp"
@@ -358,6 +360,56 @@ TEST_F(WorldText, TheFullStackSignFacesTheCameraWhicheverWayTheTherapistTurns) {
         EXPECT_GT(view.WorldToScreen(at + sign->Rotation() * glm::vec3(0.05f, 0, 0)).x,
                   view.WorldToScreen(at).x + 0.5f)
             << what;
+    }
+}
+
+// A sign shows with the thing it names: with the second room open, its shelves' signs are not
+// pulled over the first room's floor, nor the first room's desk sign over the second room.
+TEST_F(WorldText, ASignStaysWithItsThingAndIsNotPulledIntoTheOtherRoom) {
+    GameObject* zone = s.world().FindByPath("Room0/Room2");
+    GameObject* player = s.world().FindByPath("Player");
+    ASSERT_TRUE(zone && player && zone->Get<PurchasableItem>());
+    zone->Get<PurchasableItem>()->Purchase();
+    s.Seconds(6);  // the fly-over to the new room and back
+    ASSERT_TRUE(s.world().FindByPath("Room1")->ActiveInHierarchy());
+    const auto signsOnScreen = [&]() {
+        renderer_->Render(s.world(), kPhone, SceneBuilder::kFrame);
+        std::set<std::string> shown;
+        for (const auto& t : renderer_->WorldTexts()) {
+            if (t.capPixels <= 0.0f || t.speaker) continue;
+            if (t.boxMax.x < 0 || t.boxMax.y < 0 || t.boxMin.x > kPhone.x || t.boxMin.y > kPhone.y)
+                continue;
+            shown.insert(t.object->Path());
+        }
+        return shown;
+    };
+    const auto named = [](const std::set<std::string>& shown) {
+        std::string all;
+        for (const std::string& p : shown) all += p + "; ";
+        return all;
+    };
+    const auto countIn = [](const std::set<std::string>& shown, const std::string& room) {
+        return std::count_if(shown.begin(), shown.end(),
+                             [&](const std::string& p) { return p.rfind(room, 0) == 0; });
+    };
+    // Each room's own signs show while the therapist is in it; the other room's do not.
+    const struct {
+        const char* view;
+        glm::vec3 at;
+        const char* own;
+        const char* other;
+    } cases[] = {
+        {"first room, by the desk", {4.0f, 0.0f, -1.0f}, "Room0/", "Room1/"},
+        {"first room, by the shelves", {-4.0f, 0.0f, 1.0f}, "Room0/", "Room1/"},
+        {"second room, by the shelves", {12.0f, 0.0f, 1.0f}, "Room1/", "Room0/"},
+        {"second room, by the desk", {19.0f, 0.0f, -1.0f}, "Room1/", "Room0/"},
+    };
+    for (const auto& c : cases) {
+        player->SetPosition(c.at);
+        s.Seconds(3);
+        const std::set<std::string> shown = signsOnScreen();
+        EXPECT_GE(countIn(shown, c.own), 1) << c.view << ": " << named(shown);
+        EXPECT_EQ(countIn(shown, c.other), 0) << c.view << ": " << named(shown);
     }
 }
 
