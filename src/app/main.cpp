@@ -26,6 +26,7 @@
 #include "platform/services/Log.hpp"
 #include "platform/services/Time.hpp"
 #include "render/GameWindow.hpp"
+#include "render/SpriteCache.hpp"
 
 namespace fs = std::filesystem;
 using namespace cs;
@@ -201,6 +202,7 @@ int main(int argc, char** argv) {
     if (!LoadScript(args, script)) return 1;
     // Controllers are read by path when an animator first activates: from this same folder.
     AnimatorController::SetContentRoot(*contentDir);
+    SpriteCache::SetContentRoot(*contentDir);  // pictures too: balloon tails are read from files
     const fs::path scene = ScenePath(args, *contentDir);
     const fs::path saveDir = args.saveDir ? *args.saveDir : DefaultSaveDir();
     std::error_code ec;
