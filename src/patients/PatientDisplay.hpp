@@ -3,6 +3,7 @@
 
 #include <glm/vec3.hpp>
 
+#include "platform/routine/FramePool.hpp"
 #include "platform/routine/Routine.hpp"
 #include "platform/scene/Component.hpp"
 #include "platform/scene/Ref.hpp"
@@ -45,7 +46,7 @@ public:
     bool isGaveMoney = false;
     Ref<ParticleEffect> sickParticleSystem;
     int moneyCount = 0;
-    std::vector<Ref<GameObject>> models;
+    std::vector<Ref<GameObject>, FrameAllocator<Ref<GameObject>>> models;  // copied per patient
     bool useRandomDialog = true;
     int dialogIndex = 0;
     float decrease = 0.0f;

@@ -125,10 +125,10 @@ SpriteCache::~SpriteCache() {
 
 const SpriteTexture* SpriteCache::Get(const Sprite& sprite) {
     if (sprite.ref.empty()) return nullptr;
-    if (auto it = textures_.find(sprite.ref); it != textures_.end())
+    if (auto it = textures_.find(sprite.ref.str()); it != textures_.end())
         return it->second.texture ? &it->second : nullptr;
-    SpriteTexture& t = textures_[sprite.ref];
-    const std::string_view ref = sprite.ref;
+    SpriteTexture& t = textures_[sprite.ref.str()];
+    const std::string_view ref = sprite.ref.str();
     if (ref.starts_with("emoji:")) {
         if (!emojiTried_) {
             emojiTried_ = true;
@@ -149,7 +149,7 @@ const SpriteTexture* SpriteCache::Get(const Sprite& sprite) {
             emoji_->Render(static_cast<char32_t>(cp), kEmojiPixels, g) && g.size.x > 0)
             t = UploadTexture(g.rgba.data(), g.size);
         else
-            Log::Warning("no emoji glyph for sprite \"" + sprite.ref + "\"");
+            Log::Warning("no emoji glyph for sprite \"" + sprite.ref.str() + "\"");
     } else {
         const std::filesystem::path path = ContentRoot() / std::string(ref);
         int w = 0, h = 0, channels = 0;
@@ -164,7 +164,8 @@ const SpriteTexture* SpriteCache::Get(const Sprite& sprite) {
             t = UploadTexture(pixels, {w, h});
             stbi_image_free(pixels);
         } else {
-            Log::Warning("sprite \"" + sprite.ref + "\" could not be read from " + path.string());
+            Log::Warning("sprite \"" + sprite.ref.str() + "\" could not be read from " +
+                         path.string());
         }
     }
     return t.texture ? &t : nullptr;

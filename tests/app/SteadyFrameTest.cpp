@@ -1,11 +1,13 @@
-// The authored clinic in full play: frame code reuses its buffers, so nine frames in ten (and
-// more) allocate nothing on the heap. What still allocates is an event's own: a coin, a book or
-// a patient made, a routine started, a line of dialog typed out.
+// The authored clinic in full play: frame code reuses its buffers, and what the clinic makes and
+// frees over and over comes from pools, so steady play allocates nothing on the heap.
 #include <set>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "buildout/PurchasableItem.hpp"
+#include "buildout/UpgradePointDisplay.hpp"
 #include "clinic/LevelManager.hpp"
 #include "support/ClinicPlay.hpp"
 
@@ -22,16 +24,20 @@ TEST(SteadyFrames, NineFramesInTenAllocateNothing) {
     EXPECT_TRUE(play.Bot().Bot().TutorialDone());
 }
 
-// Objects, their components and lists, routine frames, collider records and scratch lists all
-// come from pools once the clinic has run a while, so what the clinic does over and over (coins
-// and books made and freed, routines, tweens, walking, physics, the UI, the store) allocates
-// nothing. What is left is a patient's own: the components of a new patient take copies of
-// their content (animator parameters, sprites, lines of dialogue) as it arrives, sits and pays.
-TEST(SteadyFrames, OnlyAPatientsOwnContentAllocates) {
+// Objects, their components and lists, routine frames, collider records, scratch lists, the
+// text of a template's labels and animators, sprite names and log lines all come from pools or
+// are shared with the content once the clinic has run a while, so the clinic's whole business
+// allocates nothing: patients arriving, lying down, being treated, paying and leaving, coins and
+// books made and freed, routines, tweens, walking, physics, the UI and the store. Only shopping
+// allocates (a zone's saved keys are spelt out as the player steps on it, a purchase may write
+// a key the store has not held before); those frames are counted apart.
+TEST(SteadyFrames, PatientsComingAndGoingAllocateNothing) {
     ClinicPlay play;
-    play.Play(240.0);
+    // Until the bot has bought the clinic out, its object count and scratch lists still reach
+    // new highs (a list growing to a size it has never had allocates once); after that the
+    // clinic runs at its steady size.
+    play.Play(kWarmupSeconds);
     constexpr int kFrames = 3600;  // a game minute: about a dozen patients come and go
-    constexpr std::uint64_t kPerPatient = 12;
     using Key = std::pair<std::uint32_t, std::uint32_t>;
     auto present = [] {
         std::set<Key> now;
@@ -39,26 +45,57 @@ TEST(SteadyFrames, OnlyAPatientsOwnContentAllocates) {
             if (p) now.insert({p->Id().index, p->Id().generation});
         return now;
     };
+    std::vector<const PurchasableItem*> zones;
+    std::vector<const UpgradePointDisplay*> upgradePoints;
+    for (const GameObject* o : play.GetWorld().AllObjects()) {
+        if (const auto* z = o->Get<PurchasableItem>()) zones.push_back(z);
+        if (const auto* u = o->Get<UpgradePointDisplay>()) upgradePoints.push_back(u);
+    }
+    ASSERT_FALSE(zones.empty());
+    ASSERT_FALSE(upgradePoints.empty());
+    auto shopping = [&] {
+        for (const PurchasableItem* z : zones)
+            if (z->isInside) return true;
+        for (const UpgradePointDisplay* u : upgradePoints)
+            if (u->ui && u->ui->ActiveSelf()) return true;
+        return false;
+    };
     std::set<Key> seen = present(), before = seen;
-    std::uint64_t allocations = 0;
-    int coinsAndBooks = 0, coinsAndBooksAllocating = 0;
+    std::uint64_t allocations = 0, shoppingAllocations = 0;
+    int allocatingFrames = 0, firstAllocatingFrame = -1, shoppingFrames = 0, arrivals = 0,
+        departures = 0, madeOrFreed = 0;
+    bool wasShopping = shopping();
     for (int i = 0; i < kFrames; ++i) {
         const FrameRecord r = play.StepRecorded();
-        allocations += r.allocations;
+        const bool isShopping = shopping();
         const std::set<Key> now = present();
-        // Objects made or freed while no patient came or went: coins, books, effects.
-        if (r.madeOrFreed && now == before) {
-            ++coinsAndBooks;
-            coinsAndBooksAllocating += r.allocations != 0 ? 1 : 0;
+        for (const Key& k : now) arrivals += before.count(k) == 0 ? 1 : 0;
+        for (const Key& k : before) departures += now.count(k) == 0 ? 1 : 0;
+        madeOrFreed += r.madeOrFreed ? 1 : 0;
+        if (wasShopping || isShopping) {
+            ++shoppingFrames;
+            shoppingAllocations += r.allocations;
+        } else if (r.allocations != 0) {
+            allocations += r.allocations;
+            ++allocatingFrames;
+            if (firstAllocatingFrame < 0) firstAllocatingFrame = i;
         }
         seen.insert(now.begin(), now.end());
         before = now;
+        wasShopping = isShopping;
     }
-    EXPECT_GT(coinsAndBooks, 40);  // they kept coming
-    // Nearly all of them allocate nothing; a few coincide with a patient's own moment.
-    EXPECT_LE(coinsAndBooksAllocating, coinsAndBooks / 10) << "of " << coinsAndBooks;
-    ASSERT_GT(seen.size(), 4u);
-    EXPECT_LE(allocations, kPerPatient * seen.size()) << seen.size() << " patients";
+    // The minute held the business the claim is about.
+    EXPECT_GE(arrivals, 4);
+    EXPECT_GE(departures, 4);
+    EXPECT_GT(madeOrFreed, 40);
+    EXPECT_LT(shoppingFrames, kFrames / 2);
+    EXPECT_EQ(allocations, 0u) << allocatingFrames << " frames outside shopping allocated, "
+                               << "the first of them frame " << firstAllocatingFrame << " of "
+                               << kFrames << " (" << seen.size() << " patients, " << arrivals
+                               << " arrived, " << departures << " left; trace them with "
+                               << "clinic_bench --trace-allocations)";
+    RecordProperty("shopping_frames", shoppingFrames);
+    RecordProperty("shopping_allocations", static_cast<int>(shoppingAllocations));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "platform/anim/AnimatorController.hpp"
 #include "platform/physics/CharacterMover.hpp"
 #include "platform/scene/GameObject.hpp"
+#include "platform/scene/SpareText.hpp"
 #include "platform/scene/World.hpp"
 #include "platform/services/Log.hpp"
 
@@ -25,29 +26,67 @@ const std::string kNoState;
 
 const ComponentType& Animator::StaticType() {
     static const ComponentType type = DescribeComponent<Animator>(
-        "Animator",
-        {Field<&Animator::controller>("controller"), Field<&Animator::avatar>("avatar"),
-         Field<&Animator::applyRootMotion>("applyRootMotion"),
-         Field<&Animator::currentState_>("currentState"), Field<&Animator::stateTime_>("stateTime"),
-         Field<&Animator::parameterNames_>("parameterNames"),
-         Field<&Animator::parameterValues_>("parameterValues")});
+        "Animator", {Field<&Animator::controller>("controller"), Field<&Animator::avatar>("avatar"),
+                     Field<&Animator::applyRootMotion>("applyRootMotion"), CurrentStateField(),
+                     Field<&Animator::stateTime_>("stateTime"), ParameterNamesField(),
+                     Field<&Animator::parameterValues_>("parameterValues")});
     return type;
+}
+
+// The two fields below read the bound controller's text in place. Content writes them only
+// before a controller is bound (the loader runs before creation), into the unbound members;
+// binding clears those, and the fields show the controller's from then on.
+FieldInfo Animator::CurrentStateField() {
+    FieldInfo f = Field<&Animator::unboundState_>("currentState");
+    f.address = +[](void* base) -> void* {
+        auto* a = static_cast<Animator*>(static_cast<Component*>(base));
+        if (a->asset_ && a->stateIndex_ >= 0)
+            return const_cast<std::string*>(&a->asset_->states[a->stateIndex_].name);
+        return &a->unboundState_;
+    };
+    return f;
+}
+
+FieldInfo Animator::ParameterNamesField() {
+    FieldInfo f = Field<&Animator::unboundNames_>("parameterNames");
+    // The "list" handed to the accessors is the animator itself.
+    f.address = +[](void* base) -> void* { return static_cast<Component*>(base); };
+    static constexpr auto self = [](const void* list) {
+        return static_cast<const Animator*>(static_cast<const Component*>(list));
+    };
+    f.listSize = +[](const void* list) -> std::size_t {
+        const Animator* a = self(list);
+        return a->asset_ ? a->asset_->parameters.size() : a->unboundNames_.size();
+    };
+    f.listResize = +[](void* list, std::size_t n) {
+        const_cast<Animator*>(self(list))->unboundNames_.resize(n);
+    };
+    f.listAt = +[](void* list, std::size_t i) -> void* {
+        Animator* a = const_cast<Animator*>(self(list));
+        if (a->asset_) return const_cast<std::string*>(&a->asset_->parameters[i].name);
+        return &a->unboundNames_[i];
+    };
+    return f;
 }
 
 Animator::Animator(const Animator& other)
     : Component(other),
-      controller(other.controller),
+      controller(SpareText::Copy(other.controller)),
       avatar(other.avatar),
       applyRootMotion(other.applyRootMotion),
       asset_(other.asset_),
-      parameterNames_(other.parameterNames_),
+      unboundNames_(other.unboundNames_),
+      unboundState_(other.unboundState_),
       parameterValues_(other.parameterValues_),
-      currentState_(other.currentState_),
       stateTime_(other.stateTime_),
       stateIndex_(other.stateIndex_),
       enterPending_(other.stateIndex_ >= 0),
       ik_(other.ik_) {
     BuildHooks();
+}
+
+Animator::~Animator() {
+    SpareText::GiveBack(controller);
 }
 
 // --- Controller -----------------------------------------------------------------------------
@@ -58,22 +97,20 @@ void Animator::SetController(std::shared_ptr<const AnimatorController> c) {
 
 void Animator::Bind(std::shared_ptr<const AnimatorController> asset) {
     asset_ = std::move(asset);
-    parameterNames_.clear();
+    unboundNames_.clear();
+    unboundState_.clear();
     parameterValues_.clear();
-    currentState_.clear();
     stateTime_ = 0.0f;
     stateIndex_ = -1;
     enterPending_ = false;
     warned_.clear();
     if (asset_) {
-        for (const AnimParameter& p : asset_->parameters) {
-            parameterNames_.push_back(p.name);
+        parameterValues_.reserve(asset_->parameters.size());
+        for (const AnimParameter& p : asset_->parameters)
             parameterValues_.push_back(p.defaultValue);
-        }
         if (asset_->defaultState >= 0 &&
             asset_->defaultState < static_cast<int>(asset_->states.size())) {
             stateIndex_ = asset_->defaultState;
-            currentState_ = asset_->states[stateIndex_].name;
             enterPending_ = true;
         }
     }
@@ -83,6 +120,9 @@ void Animator::Bind(std::shared_ptr<const AnimatorController> asset) {
 void Animator::BuildHooks() {
     hooks_.clear();
     if (!asset_) return;
+    std::size_t count = 0;
+    for (const AnimState& s : asset_->states) count += s.hooks.size();
+    hooks_.reserve(count);
     for (std::size_t s = 0; s < asset_->states.size(); ++s) {
         for (const std::string& name : asset_->states[s].hooks) {
             // Hand-built controllers skip the loader's check, so an unknown name is dropped here.
@@ -162,7 +202,7 @@ void Animator::ResetTrigger(std::string_view name) {
 }
 
 const std::string& Animator::CurrentState() const {
-    return asset_ ? currentState_ : kNoState;
+    return asset_ && stateIndex_ >= 0 ? asset_->states[stateIndex_].name : kNoState;
 }
 
 float Animator::StateTime() const {
@@ -254,7 +294,6 @@ void Animator::Fire(int transition) {
     TellHooks(stateIndex_, false);
     if (asset_ != asset) return;
     stateIndex_ = t.to;
-    currentState_ = asset->states[t.to].name;
     stateTime_ = 0.0f;
     TellHooks(stateIndex_, true);
 }

@@ -9,6 +9,7 @@
 #include <glm/vec3.hpp>
 
 #include "platform/anim/StateHook.hpp"
+#include "platform/routine/FramePool.hpp"
 #include "platform/scene/Component.hpp"
 
 namespace cs {
@@ -29,7 +30,9 @@ public:
 
     Animator() = default;
     /// Copies parameters and state too; the copy gets fresh hook instances, told of its state.
+    /// The controller path goes into a buffer a freed component gave back (SpareText).
     Animator(const Animator& other);
+    ~Animator() override;
 
     std::string controller;  // content path of the controller asset, e.g. "anim/therapist.json"
     std::string avatar;      // the avatar (body rig) the pose is drawn with
@@ -111,16 +114,22 @@ private:
         return ik_[goal == AvatarIKGoal::LeftHand ? 0 : 1];
     }
 
+    static FieldInfo ParameterNamesField();
+    static FieldInfo CurrentStateField();
+
     std::shared_ptr<const AnimatorController> asset_;
-    // Run-time state, also in the field table so the state dump shows it.
-    std::vector<std::string> parameterNames_;
-    std::vector<float> parameterValues_;  // bools and triggers as 0 or 1
-    std::string currentState_;
+    // Run-time state, also in the field table so the state dump shows it. The parameter names
+    // and the current state's name are the controller's own, read in place, so a character
+    // made from a template copies no text; the two members below hold only what content wrote
+    // into those fields while no controller is bound (and are what the fields show then).
+    std::vector<std::string> unboundNames_;
+    std::string unboundState_;
+    std::vector<float, FrameAllocator<float>> parameterValues_;  // bools and triggers as 0 or 1
     float stateTime_ = 0.0f;
 
     int stateIndex_ = -1;
     bool enterPending_ = false;  // the current state's hooks have not been told yet
-    std::vector<HookSlot> hooks_;
+    std::vector<HookSlot, FrameAllocator<HookSlot>> hooks_;
     std::array<IkGoal, 2> ik_{};
     mutable std::vector<std::string> warned_;
     AnimSystem* system_ = nullptr;  // registered with for the IK pass while active

@@ -3,6 +3,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/routine/FramePool.hpp"
+
 namespace cs {
 
 class Animator;
@@ -19,6 +21,10 @@ struct StateHookType {
 /// being left; while OnStateEnter runs it is already the new one.
 class StateHook {
 public:
+    // Hooks come and go with every character made from a template: from the pool, as components.
+    static void* operator new(std::size_t size) { return FramePool::Allocate(size); }
+    static void operator delete(void* p, std::size_t size) noexcept { FramePool::Release(p, size); }
+
     virtual ~StateHook() = default;
     virtual const StateHookType& Type() const = 0;
     virtual void OnStateEnter(Animator& /*animator*/) {}

@@ -1,5 +1,8 @@
 #pragma once
 #include <string>
+#include <string_view>
+
+#include "platform/scene/ContentName.hpp"
 
 namespace cs {
 
@@ -13,8 +16,11 @@ struct Template {
 };
 
 /// A picture named in content: a file under content/ or an emoji glyph ("emoji:1F630").
+/// Copies share the name's text.
 struct Sprite {
-    std::string ref;
+    Sprite() = default;
+    explicit Sprite(std::string_view name) : ref(name) {}
+    ContentName ref;
     bool operator==(const Sprite&) const = default;
 };
 

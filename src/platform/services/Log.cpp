@@ -1,5 +1,9 @@
 #include "platform/services/Log.hpp"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
@@ -7,9 +11,15 @@ namespace cs {
 namespace {
 
 constexpr std::size_t kKeep = 4096;
+constexpr std::size_t kTextBytes = std::size_t{256} * 1024;
 
 struct State {
     std::vector<Log::Entry> recent;
+    // The recent lines' text, written round and round: a line goes at `end`, or back at the
+    // start when it does not fit before the buffer's end. The oldest lines sit at or past
+    // `end` (from the previous round), the newer ones before it, each group in order.
+    std::unique_ptr<char[]> text;
+    std::size_t end = 0;
     std::size_t counts[3] = {0, 0, 0};
     bool quiet = false;
     std::shared_ptr<spdlog::logger> logger;
@@ -24,12 +34,36 @@ State& state() {
     return s;
 }
 
+// Keeps `message` in the log's buffer, dropping the oldest lines whose text it writes over.
+std::string_view Keep(State& s, std::string_view message) {
+    if (!s.text) {
+        s.text = std::make_unique_for_overwrite<char[]>(kTextBytes);
+        s.recent.reserve(kKeep);
+    }
+    const std::size_t n = std::min(message.size(), kTextBytes);
+    const auto offset = [&](const Log::Entry& e) {
+        return static_cast<std::size_t>(e.message.data() - s.text.get());
+    };
+    auto drop = s.recent.begin();
+    if (s.end + n > kTextBytes) {
+        // Back to the start: the previous round's lines in the tail left unused go first.
+        while (drop != s.recent.end() && offset(*drop) >= s.end) ++drop;
+        s.end = 0;
+    }
+    while (drop != s.recent.end() && offset(*drop) >= s.end && offset(*drop) < s.end + n) ++drop;
+    s.recent.erase(s.recent.begin(), drop);
+    char* at = s.text.get() + s.end;
+    if (n > 0) std::memmove(at, message.data(), n);  // a line of the log's own may be logged again
+    s.end += n;
+    return {at, n};
+}
+
 }  // namespace
 
 void Log::Write(LogLevel level, std::string_view message) {
     State& s = state();
     if (s.recent.size() >= kKeep) s.recent.erase(s.recent.begin(), s.recent.begin() + kKeep / 2);
-    s.recent.push_back({level, std::string(message)});
+    s.recent.push_back({level, Keep(s, message)});
     ++s.counts[static_cast<int>(level)];
     if (s.quiet) return;
     switch (level) {
@@ -60,6 +94,7 @@ const std::vector<Log::Entry>& Log::Recent() {
 void Log::ClearRecent() {
     State& s = state();
     s.recent.clear();
+    s.end = 0;
     s.counts[0] = s.counts[1] = s.counts[2] = 0;
 }
 std::size_t Log::CountAtLeast(LogLevel level) {

@@ -18,8 +18,12 @@ public:
 
     struct Entry {
         LogLevel level;
-        std::string message;
+        /// The line's text, kept in the log's own buffer: valid while the entry is in Recent().
+        std::string_view message;
     };
+    /// The last lines, oldest first: up to 4,096 of them, as far back as their text fits in the
+    /// log's 256 KiB buffer (a longer line keeps its first 256 KiB here; the console gets it
+    /// whole). Writing a line allocates nothing once the log has its buffers.
     static const std::vector<Entry>& Recent();
     static void ClearRecent();
     static std::size_t CountAtLeast(LogLevel level);

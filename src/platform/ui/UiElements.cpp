@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/scene/GameObject.hpp"
+#include "platform/scene/SpareText.hpp"
 #include "platform/scene/World.hpp"
 #include "platform/tween/TweenSystem.hpp"
 
@@ -25,6 +26,18 @@ const ComponentType& RectTransform::StaticType() {
          Field<&RectTransform::anchoredPosition>("anchoredPosition"),
          Field<&RectTransform::sizeDelta>("sizeDelta")});
     return type;
+}
+
+TextLabel::TextLabel(const TextLabel& other)
+    : Component(other),
+      text(SpareText::Copy(other.text)),
+      fontSize(other.fontSize),
+      color(other.color),
+      alignment(other.alignment),
+      bold(other.bold) {}
+
+TextLabel::~TextLabel() {
+    SpareText::GiveBack(text);
 }
 
 const ComponentType& TextLabel::StaticType() {

@@ -39,6 +39,12 @@ class TextLabel : public Component {
 public:
     static const ComponentType& StaticType();
     const ComponentType& Type() const override { return StaticType(); }
+    TextLabel() = default;
+    /// Copies every field; the text goes into a buffer a freed label gave back (SpareText), so
+    /// the labels of a character made from a template allocate nothing for their lines.
+    TextLabel(const TextLabel& other);
+    ~TextLabel() override;
+
     std::string text;
     float fontSize = 32.0f;
     glm::vec4 color{1.0f};
