@@ -32,7 +32,13 @@ BookCarrier* CarrierOn(GameObject& object) {
 
 void BookShelfDisplay::OnActivate() {
     LevelManager* level = LevelManager::instance;
-    if (level) level->BookShelfDisplays.push_back(this);
+    if (level) {
+        level->BookShelfDisplays.push_back(this);
+        // Room for every assistant of the clinic at once, so a crowd at the shelf in play
+        // allocates nothing.
+        assistantsInside_.reserve(level->AssistantsList.size());
+        assistantPickups_.reserve(level->AssistantsList.size());
+    }
     Image* ring = level && level->player ? level->player->bookPickupImage : nullptr;
     if (sickType) {
         // Once redirected, progressUi is the player's ring, whose own sprite must stay.
@@ -104,9 +110,9 @@ void BookShelfDisplay::StopAssistantPickup(ObjectId assistant) {
 bool BookShelfDisplay::PlayerInReach() const {
     const PhysicsWorld* physics = GetWorld().TryService<PhysicsWorld>();
     if (!physics || !collider) return false;
-    const auto hits = physics->OverlapSphere(collider->Object().Position(),
-                                             collider->radius + kPlayerReachMargin);
-    return std::any_of(hits.begin(), hits.end(),
+    physics->OverlapSphere(collider->Object().Position(), collider->radius + kPlayerReachMargin,
+                           reach_);
+    return std::any_of(reach_.begin(), reach_.end(),
                        [](const Collider* c) { return c && c->Tag() == "Player"; });
 }
 

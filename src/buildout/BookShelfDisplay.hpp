@@ -46,6 +46,8 @@ public:
 
 private:
     bool PlayerInReach() const;
+
+    mutable std::vector<Collider*> reach_;  // PlayerInReach's overlap, kept between pickups
     void StopPlayerPickup();
     void StopAssistantPickup(ObjectId assistant);
 

@@ -57,12 +57,14 @@ void PurchasableItem::OnActivate() {
         purchaseObject->SetActive(prefs.GetInt(keys::UnlockedCount) >= unlockedAfter);
     objectName = Identity(Object(), RoomDisplay != nullptr);
     level = prefs.GetInt(keys::ZoneLevel(objectName));
+    basePriceKey_ = keys::ZoneBasePrice(objectName);
+    priceKey_ = keys::ZonePrice(objectName);
 
     // Bought from the start: the zone keeps no price of its own and is told of nothing.
     if (!isPurchased) {
-        const std::string basePrice = keys::ZoneBasePrice(objectName);
+        const std::string& basePrice = basePriceKey_;
         if (!prefs.HasKey(basePrice)) prefs.SetInt(basePrice, price);
-        const std::string remaining = keys::ZonePrice(objectName);
+        const std::string& remaining = priceKey_;
         if (prefs.HasKey(remaining))
             price = prefs.GetInt(remaining);
         else
@@ -131,8 +133,9 @@ void PurchasableItem::StartPayIn() {
 Routine PurchasableItem::GiveMoney() {
     World& world = GetWorld();
     PrefsStore& prefs = world.Service<PrefsStore>();
-    const float base = static_cast<float>(prefs.GetInt(keys::ZoneBasePrice(objectName)));
-    const std::string remaining = keys::ZonePrice(objectName);
+    const float base = static_cast<float>(prefs.GetInt(basePriceKey_));
+    // Deactivation, the only time the keys are spelt again, ends this routine first.
+    const std::string& remaining = priceKey_;
     // Units fall due on a fixed grid from the entry, so waits that end on frame boundaries do
     // not slow the rate below one unit per delay.
     RoutineScheduler& scheduler = world.Routines();

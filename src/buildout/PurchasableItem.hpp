@@ -71,6 +71,9 @@ private:
     void Bounce(GameObject& target);
 
     std::vector<Notification::Token> subscriptions_;  // one per unbought activation
+    // The zone's price keys, spelt out at activation: the pay-in reads them every unit.
+    std::string basePriceKey_;
+    std::string priceKey_;
     RoutineHandle payIn_;
     int playerColliders_ = 0;  // a player with two colliders is inside until both have left
 };

@@ -75,14 +75,22 @@ bool UpgradePointDisplay::Bought() const {
     return !zone || zone->isPurchased;
 }
 
+const std::string& UpgradePointDisplay::HireKey(std::size_t i) {
+    // Every button's at once, so a key handed out stays put while the panel reads the others.
+    const std::size_t n = std::max(i + 1, buttons.size());
+    hireKeys_.reserve(n);
+    while (hireKeys_.size() < n)
+        hireKeys_.push_back(keys::AssistantUnlocked(static_cast<int>(hireKeys_.size())));
+    return hireKeys_[i];
+}
+
 void UpgradePointDisplay::OnActivate() {
     // Hired assistants come back at every start, whether or not the station itself is bought.
     LevelManager* lm = LevelManager::instance;
     if (!lm) return;
     const PrefsStore& prefs = Prefs(*this);
     for (std::size_t i = 0; i < buttons.size() && i < lm->AssistantsList.size(); ++i)
-        if (prefs.GetInt(keys::AssistantUnlocked(static_cast<int>(i))) == 1 &&
-            lm->AssistantsList[i])
+        if (prefs.GetInt(HireKey(i)) == 1 && lm->AssistantsList[i])
             lm->AssistantsList[i]->Object().SetActive(true);
 }
 
@@ -107,8 +115,7 @@ void UpgradePointDisplay::UpdateUi() {
         Button* button = buttons[i];
         if (!button) continue;
         // Never made interactable again, and affordability does not grey a button out.
-        if (prefs.GetInt(keys::AssistantUnlocked(static_cast<int>(i))) == 1)
-            button->interactable = false;
+        if (prefs.GetInt(HireKey(i)) == 1) button->interactable = false;
         if (i < prices.size()) SetLabel(button, MoneyText(prices[i]));
     }
     SetLabel(cashierButton, MoneyText(CasierPrice));
@@ -169,7 +176,7 @@ void UpgradePointDisplay::BuyAi(int index) {
     const auto i = static_cast<std::size_t>(index);
     if (i >= prices.size() || i >= lm->AssistantsList.size() || !lm->AssistantsList[i]) return;
     PrefsStore& prefs = Prefs(*this);
-    const std::string key = keys::AssistantUnlocked(index);
+    const std::string& key = HireKey(i);
     if (prefs.GetInt(key) == 1) return;  // already on the staff: no second charge
     if (lm->money < prices[i]) return;
     lm->ChangeMoney(-prices[i]);

@@ -78,6 +78,10 @@ public:
     void OnTriggerEnter(Collider& other) override;
 
 private:
+    /// "AssistantUnlocked<i>", spelt once per index and kept: the panel reads it at every visit.
+    const std::string& HireKey(std::size_t i);
+    std::vector<std::string> hireKeys_;
+
     struct Track {
         const std::vector<int>& prices;
         std::string_view key;

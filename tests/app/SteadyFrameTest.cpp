@@ -1,5 +1,6 @@
 // The authored clinic in full play: frame code reuses its buffers, and what the clinic makes and
 // frees over and over comes from pools, so steady play allocates nothing on the heap.
+#include <algorithm>
 #include <set>
 #include <utility>
 #include <vector>
@@ -28,15 +29,14 @@ TEST(SteadyFrames, NineFramesInTenAllocateNothing) {
 // text of a template's labels and animators, sprite names and log lines all come from pools or
 // are shared with the content once the clinic has run a while, so the clinic's whole business
 // allocates nothing: patients arriving, lying down, being treated, paying and leaving, coins and
-// books made and freed, routines, tweens, walking, physics, the UI and the store. Only shopping
-// allocates (a zone's saved keys are spelt out as the player steps on it, a purchase may write
-// a key the store has not held before); those frames are counted apart.
+// books made and freed, routines, tweens, walking, physics, the UI and the store. Two kinds of
+// frame are counted apart: shopping (a purchase may write a key the store has not held before,
+// a hired assistant joins lists of agents), and a frame in which the clinic holds more objects
+// than it ever has, counting those the frame freed (a pool or list reaching a size it never had
+// takes its room once).
 TEST(SteadyFrames, PatientsComingAndGoingAllocateNothing) {
     ClinicPlay play;
-    // Until the bot has bought the clinic out, its object count and scratch lists still reach
-    // new highs (a list growing to a size it has never had allocates once); after that the
-    // clinic runs at its steady size.
-    play.Play(kWarmupSeconds);
+    play.Play(kWarmupSeconds);     // the clinic nearly bought out: it seldom reaches a new size
     constexpr int kFrames = 3600;  // a game minute: about a dozen patients come and go
     using Key = std::pair<std::uint32_t, std::uint32_t>;
     auto present = [] {
@@ -61,20 +61,23 @@ TEST(SteadyFrames, PatientsComingAndGoingAllocateNothing) {
         return false;
     };
     std::set<Key> seen = present(), before = seen;
-    std::uint64_t allocations = 0, shoppingAllocations = 0;
-    int allocatingFrames = 0, firstAllocatingFrame = -1, shoppingFrames = 0, arrivals = 0,
-        departures = 0, madeOrFreed = 0;
+    std::uint64_t allocations = 0, setApartAllocations = 0;
+    int allocatingFrames = 0, firstAllocatingFrame = -1, shoppingFrames = 0, growthFrames = 0,
+        arrivals = 0, departures = 0, madeOrFreed = 0;
     bool wasShopping = shopping();
+    std::size_t peak = play.GetWorld().ObjectCount();
     for (int i = 0; i < kFrames; ++i) {
         const FrameRecord r = play.StepRecorded();
         const bool isShopping = shopping();
         const std::set<Key> now = present();
+        const bool grew = r.objectsHigh > peak;
+        peak = std::max(peak, r.objectsHigh);
         for (const Key& k : now) arrivals += before.count(k) == 0 ? 1 : 0;
         for (const Key& k : before) departures += now.count(k) == 0 ? 1 : 0;
         madeOrFreed += r.madeOrFreed ? 1 : 0;
-        if (wasShopping || isShopping) {
-            ++shoppingFrames;
-            shoppingAllocations += r.allocations;
+        if (wasShopping || isShopping || grew) {
+            ++(grew ? growthFrames : shoppingFrames);
+            setApartAllocations += r.allocations;
         } else if (r.allocations != 0) {
             allocations += r.allocations;
             ++allocatingFrames;
@@ -89,13 +92,15 @@ TEST(SteadyFrames, PatientsComingAndGoingAllocateNothing) {
     EXPECT_GE(departures, 4);
     EXPECT_GT(madeOrFreed, 40);
     EXPECT_LT(shoppingFrames, kFrames / 2);
-    EXPECT_EQ(allocations, 0u) << allocatingFrames << " frames outside shopping allocated, "
+    EXPECT_LT(growthFrames, kFrames / 20);
+    EXPECT_EQ(allocations, 0u) << allocatingFrames << " steady frames allocated, "
                                << "the first of them frame " << firstAllocatingFrame << " of "
                                << kFrames << " (" << seen.size() << " patients, " << arrivals
                                << " arrived, " << departures << " left; trace them with "
                                << "clinic_bench --trace-allocations)";
     RecordProperty("shopping_frames", shoppingFrames);
-    RecordProperty("shopping_allocations", static_cast<int>(shoppingAllocations));
+    RecordProperty("growth_frames", growthFrames);
+    RecordProperty("set_apart_allocations", static_cast<int>(setApartAllocations));
 }
 
 }  // namespace

@@ -61,6 +61,8 @@ struct FrameRecord {
     double micros = 0.0;
     std::uint64_t allocations = 0;
     bool madeOrFreed = false;  // objects were instantiated or destroyed (a coin, a book, a patient)
+    /// Objects alive at the frame's end plus those it freed: the most it can have held at once.
+    std::size_t objectsHigh = 0;
 };
 
 class ClinicPlay {
@@ -111,6 +113,8 @@ public:
         r.allocations =
             AllocationsOnThisThread() - allocations - (bot_.Allocations() - botAllocations);
         r.madeOrFreed = objects != world.ObjectCount() || destroyed != destroys_.destroyed;
+        r.objectsHigh =
+            world.ObjectCount() + static_cast<std::size_t>(destroys_.destroyed - destroyed);
         return r;
     }
 

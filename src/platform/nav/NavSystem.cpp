@@ -466,6 +466,10 @@ void NavSystem::Register(NavAgent& agent) {
     agent.placeTried_ = false;
     agent.velocity_ = glm::vec3(0.0f);
     agent.lastPosition_ = agent.Object().Position();
+    // Room for a clinic's walkers from the first one on: agents come and go with every
+    // patient, and the list reaching a size it never had would allocate in play.
+    constexpr std::size_t kAgentRoom = 64;
+    if (impl_->agents.capacity() < kAgentRoom) impl_->agents.reserve(kAgentRoom);
     impl_->agents.push_back(&agent);
 }
 
