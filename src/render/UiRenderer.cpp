@@ -213,17 +213,22 @@ void UiRenderer::DrawWorldSpace(const World& world, const CameraView& view,
                 for (const GameObject* a = root.Parent(); a && !p.speaker; a = a->Parent())
                     if (a->Get<Animator>()) p.speaker = a;
         }
-        // A sign shows with the thing it names. Brought onto the screen without it, it would
-        // float over something else: a shelf of the next room over this room's floor, the
-        // desk's sign over the other room.
-        if (p.written && !p.speaker && p.seen)
-            if (const GameObject* thing = root.Parent()) {
-                const glm::vec4 clip = view.viewProjection * thing->LocalToWorld()[3];
+        // A sign shows with the thing it names, or the thing that is part of (the kiosk of
+        // the station; a top-level object is a room, not a thing). Brought onto the screen
+        // without it, it would float over something else: a shelf of the next room over this
+        // room's floor, the desk's sign over the other room.
+        if (p.written && !p.speaker && p.seen && root.Parent()) {
+            const auto onScreen = [&](const GameObject& thing) {
+                const glm::vec4 clip = view.viewProjection * thing.LocalToWorld()[3];
                 const glm::vec2 at =
                     (glm::vec2(clip) / std::max(clip.w, 1e-6f) * 0.5f + 0.5f) * view.viewport;
-                p.hidden = clip.w <= 0.0f || at.x < 0.0f || at.y < 0.0f || at.x > view.viewport.x ||
-                           at.y > view.viewport.y;
-            }
+                return clip.w > 0.0f && at.x >= 0.0f && at.y >= 0.0f && at.x <= view.viewport.x &&
+                       at.y <= view.viewport.y;
+            };
+            const GameObject* thing = root.Parent();
+            const GameObject* whole = thing->Parent();
+            p.hidden = !onScreen(*thing) && !(whole && whole->Parent() && onScreen(*whole));
+        }
         placed.push_back(p);
     }
 
