@@ -2,6 +2,7 @@
 #include <coroutine>
 #include <cstdint>
 #include <exception>
+#include <type_traits>
 #include <utility>
 
 #include "platform/routine/FramePool.hpp"
@@ -10,7 +11,8 @@ namespace cs {
 
 class RoutineScheduler;
 
-/// What a routine is doing; Running from its resume until it suspends again.
+/// What a routine waits for. Running from a resume until it suspends again, except in a walk of
+/// a wait list: that takes the routine's entry out instead, and the kind stays the list's.
 enum class WaitKind : std::uint8_t { None, NextFrame, FixedStep, Seconds, External, Running };
 
 /// Weak handle to a running routine: slot index plus generation, checked on every use.
@@ -21,10 +23,25 @@ struct RoutineHandle {
     bool operator==(const RoutineHandle&) const = default;
 };
 
+/// What a routine may wait on: the scheduler's waits and the event sources that wake through it
+/// (an awaitable says so with `using IsRoutineWait = void;`). Anything else could suspend a
+/// routine that nothing resumes, so it does not compile.
+template <class A>
+concept RoutineWaitable = requires {
+    typename std::remove_cvref_t<A>::IsRoutineWait;
+};
+
 /// A staged routine: a lazily started coroutine that a component starts with StartRoutine.
 /// It runs at once up to its first wait and belongs to the starting component from then on.
 class [[nodiscard]] Routine {
 public:
+    struct promise_type;
+    /// The end of a routine: it tells the scheduler, which destroys it once the resume returns.
+    struct Ended {
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<promise_type> h) const noexcept;
+        void await_resume() const noexcept {}
+    };
     struct promise_type {
         RoutineScheduler* scheduler = nullptr;
         std::uint32_t slot = 0;
@@ -40,8 +57,12 @@ public:
             return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
         }
         std::suspend_always initial_suspend() noexcept { return {}; }
-        std::suspend_always final_suspend() noexcept { return {}; }
+        Ended final_suspend() noexcept { return {}; }
         void return_void() noexcept {}
+        template <RoutineWaitable A>
+        A&& await_transform(A&& awaitable) noexcept {
+            return std::forward<A>(awaitable);
+        }
         void unhandled_exception() noexcept { std::terminate(); }
 
         static void* operator new(std::size_t size) { return FramePool::Allocate(size); }

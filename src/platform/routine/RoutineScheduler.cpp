@@ -1,10 +1,15 @@
 #include "platform/routine/RoutineScheduler.hpp"
 
+#include <algorithm>
+#include <utility>
+
 namespace cs {
 
 namespace {
 // Frame times are sums of floats; a wait that should end on a frame boundary must not slip a frame.
 constexpr double kTimeSlack = 1e-6;
+// How far ahead a walk fetches routines' frames, so that their misses overlap earlier resumes.
+constexpr std::uint32_t kPrefetchAhead = 64;
 
 bool Earlier(double wakeA, std::uint64_t orderA, double wakeB, std::uint64_t orderB) {
     return wakeA < wakeB || (wakeA == wakeB && orderA < orderB);
@@ -21,22 +26,46 @@ RoutineScheduler::~RoutineScheduler() {
     }
 }
 
-// Inline: the frame's resume loop is mostly this. It touches the routine's frame only.
+void Routine::Ended::await_suspend(std::coroutine_handle<promise_type> h) const noexcept {
+    // The resume that brought it here sees the attention and destroys it.
+    if (RoutineScheduler* s = h.promise().scheduler) s->attention_ = true;
+}
+
+// A resume from anywhere but a walk marks the routine as running (a walk takes it out of its
+// list instead). After the resume one flag of the scheduler's says whether anything needs doing.
 inline void RoutineScheduler::Run(Routine::Handle h) {
-    Routine::Promise& p = h.promise();
-    p.wait = WaitKind::Running;
+    h.promise().wait = WaitKind::Running;
     h.resume();
-    // Still running: it ended, or it waits on something that is not ours and never resumes.
-    if (p.wait == WaitKind::Running) [[unlikely]] {
-        p.wait = WaitKind::None;
-        if (h.done()) {
-            Finish(p.slot);
-            return;
-        }
-    }
-    // The frame outlives the resume: stopping a routine that runs only marks it.
-    if (p.stopRequested) [[unlikely]]
+    if (attention_) [[unlikely]]
+        Attend(h);
+}
+
+void RoutineScheduler::Attend(Routine::Handle h) {
+    Routine::Promise& p = h.promise();
+    if (h.done()) {
         Finish(p.slot);
+    } else if (p.stopRequested) {
+        // The frame outlives the resume: stopping a routine that runs only marks it.
+        Finish(p.slot);
+    } else if (p.wait == WaitKind::Running) {
+        p.wait = WaitKind::None;  // suspended without a wait of ours: it waits for a stop
+    }
+    attention_ = stopsPending_ != 0 || !ready_.empty();
+}
+
+bool RoutineScheduler::Executing(const Routine::Promise& p, Routine::Handle h) const {
+    // A walk takes a routine out of its list as it resumes it; a routine whose wait is a list's
+    // and which is in neither half of it is the one resuming now.
+    switch (p.wait) {
+        case WaitKind::Running:
+            return true;
+        case WaitKind::NextFrame:
+            return !frame_.Holds(p, h);
+        case WaitKind::FixedStep:
+            return !fixed_.Holds(p, h);
+        default:
+            return false;
+    }
 }
 
 inline void RoutineScheduler::Resume(Routine::Handle h) {
@@ -83,9 +112,12 @@ RoutineHandle RoutineScheduler::HandleOf(std::uint32_t slot) const {
 
 void RoutineScheduler::Stop(RoutineHandle handle) {
     if (!IsRunning(handle)) return;
-    Routine::Promise& p = slots_[handle.index].coroutine.promise();
-    if (p.wait == WaitKind::Running) {
+    const Routine::Handle h = slots_[handle.index].coroutine;
+    Routine::Promise& p = h.promise();
+    if (Executing(p, h)) {
         p.stopRequested = true;  // destroyed once it suspends, never resumed
+        ++stopsPending_;
+        attention_ = true;
         return;
     }
     Finish(handle.index);
@@ -107,12 +139,14 @@ void RoutineScheduler::Wake(RoutineHandle handle) {
     if (p.wait != WaitKind::External) return;
     p.wait = WaitKind::None;
     ready_.push_back(handle);
+    attention_ = true;
     if (depth_ == 0 && !draining_) DrainReady();
 }
 
 void RoutineScheduler::Finish(std::uint32_t slot) {
     Slot& r = slots_[slot];
     if (!r.live) return;
+    if (r.coroutine.promise().stopRequested) --stopsPending_;
     Unlink(r.coroutine.promise(), r.coroutine);
     r.coroutine.destroy();
     r.coroutine = nullptr;
@@ -126,6 +160,7 @@ void RoutineScheduler::Finish(std::uint32_t slot) {
         if (waiter.wait == WaitKind::External) {
             waiter.wait = WaitKind::None;
             ready_.push_back(w);
+            attention_ = true;
         }
     }
     slots_[slot].waiters.clear();
@@ -147,14 +182,28 @@ void RoutineScheduler::DrainReady() {
     draining_ = false;
 }
 
+void RoutineScheduler::HandleList::PushGrowing(Routine::Handle h) {
+    const std::uint32_t grown = capacity == 0 ? 64 : capacity * 2;
+    auto bigger = std::make_unique<Routine::Handle[]>(grown);
+    std::copy(data.get(), data.get() + size, bigger.get());
+    data = std::move(bigger);
+    capacity = grown;
+    data[size++] = h;
+}
+
+bool RoutineScheduler::WaitList::Holds(const Routine::Promise& p, Routine::Handle h) const {
+    const std::uint32_t pos = p.listPos;
+    return (pos < next.size && next.data[pos] == h) || (pos < walk.size && walk.data[pos] == h);
+}
+
 void RoutineScheduler::WaitList::Unlink(const Routine::Promise& p, Routine::Handle h) {
-    // A routine waits once. Walked entries of `walk` are stale (a frame freed and made again
-    // may even match), but a routine whose entry was walked waits in `next` now, if at all.
-    const std::size_t pos = p.listPos;
-    if (pos < next.size() && next[pos] == h) {
-        next[pos] = nullptr;
-    } else if (pos < walk.size() && walk[pos] == h) {
-        walk[pos] = nullptr;
+    // A routine waits once, and a walk empties each entry it takes, so only the routine's own
+    // entry can match.
+    const std::uint32_t pos = p.listPos;
+    if (pos < next.size && next.data[pos] == h) {
+        next.data[pos] = nullptr;
+    } else if (pos < walk.size && walk.data[pos] == h) {
+        walk.data[pos] = nullptr;
     }
 }
 
@@ -180,32 +229,39 @@ void RoutineScheduler::Unlink(Routine::Promise& p, Routine::Handle h) {
 
 void RoutineScheduler::BeginFrame() {
     // The waits made before this frame are the ones its stage resumes.
-    if (frame_.walk.empty()) frame_.walk.swap(frame_.next);
+    if (frame_.walk.size == 0) std::swap(frame_.walk, frame_.next);
     frameStartOrder_ = timedOrder_;
 }
 
 void RoutineScheduler::Walk(WaitList& list, bool cut) {
-    if (cut) list.walk.swap(list.next);  // `next` was cleared by the last walk
+    if (cut) std::swap(list.walk, list.next);  // `next` was emptied by the last walk
     // The walk counts as one level of resuming for its whole length, which spares the depth
     // bookkeeping per routine; it steps out of it only to resume routines woken meanwhile.
     const bool top = depth_ == 0 && !draining_;
     ++depth_;
     // Nothing adds to `walk` or moves it during its walk (waits made meanwhile go to `next`),
-    // so its bounds hold; an entry is read only when reached, as stopping may null it.
-    Routine::Handle* const entries = list.walk.data();
-    const std::size_t count = list.walk.size();
-    for (std::size_t i = 0; i < count; ++i) {
+    // so its bounds hold; an entry is read only when reached, as stopping may empty it. Taking
+    // the entry out is what marks the routine as running: its frame is not written here.
+    Routine::Handle* const entries = list.walk.data.get();
+    const std::uint32_t count = list.walk.size;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (i + kPrefetchAhead < count) [[likely]]
+            __builtin_prefetch(entries[i + kPrefetchAhead].address(), 1);
         const Routine::Handle h = entries[i];
         if (!h) continue;
-        Run(h);
-        if (top && !ready_.empty()) [[unlikely]] {
-            --depth_;
-            DrainReady();
-            ++depth_;
+        entries[i] = nullptr;
+        h.resume();
+        if (attention_) [[unlikely]] {
+            Attend(h);
+            if (top && !ready_.empty()) {
+                --depth_;
+                DrainReady();
+                ++depth_;
+            }
         }
     }
     --depth_;
-    list.walk.clear();
+    list.walk.size = 0;
 }
 
 void RoutineScheduler::ResumeFrameAndTimeWaits(double now) {
@@ -240,7 +296,7 @@ void RoutineScheduler::ResumeFrameAndTimeWaits(double now) {
 }
 
 void RoutineScheduler::BeginFixedStep() {
-    fixed_.walk.swap(fixed_.next);  // `walk` was emptied by the last fixed step's walk
+    std::swap(fixed_.walk, fixed_.next);  // `walk` was emptied by the last fixed step's walk
 }
 
 void RoutineScheduler::ResumeFixedStepWaits() {

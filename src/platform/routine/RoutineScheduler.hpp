@@ -1,6 +1,7 @@
 #pragma once
 #include <coroutine>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/routine/Routine.hpp"
@@ -52,6 +53,7 @@ public:
     void AddWaiterOnRoutine(RoutineHandle target, RoutineHandle waiter);
 
 private:
+    friend struct Routine::Ended;
     struct Slot {
         Routine::Handle coroutine;
         std::uint32_t generation = 1;
@@ -59,15 +61,33 @@ private:
         const void* owner = nullptr;
         std::vector<RoutineHandle> waiters;  // routines waiting for this one to end
     };
+    // Handles in order, with room to append. A list of its own rather than a vector: appending
+    // is on every suspension's path, and its growing path is out of line, so a routine's resume
+    // keeps few registers.
+    struct HandleList {
+        std::unique_ptr<Routine::Handle[]> data;
+        std::uint32_t size = 0, capacity = 0;
+        void Push(Routine::Handle h) {
+            if (size == capacity) [[unlikely]] {
+                PushGrowing(h);
+                return;
+            }
+            data[size++] = h;
+        }
+        void PushGrowing(Routine::Handle h);
+    };
     // Waits of one kind. A stage walks `walk` while waits made meanwhile go to `next`; entries of
     // routines that end meanwhile are nulled. A waiting routine is in `next` or not yet walked in
     // `walk`; `next` holds only current waits, so it is looked at first.
     struct WaitList {
-        std::vector<Routine::Handle> next, walk;
+        HandleList next, walk;
         void Append(Routine::Promise& p, Routine::Handle h) {
-            p.listPos = static_cast<std::uint32_t>(next.size());
-            next.push_back(h);
+            // A routine that waits every frame mostly keeps its place: its frame is then read
+            // but not written.
+            if (p.listPos != next.size) p.listPos = next.size;
+            next.Push(h);
         }
+        bool Holds(const Routine::Promise& p, Routine::Handle h) const;
         void Unlink(const Routine::Promise& p, Routine::Handle h);
     };
     struct Timed {
@@ -78,6 +98,11 @@ private:
     enum TimedList : std::uint8_t { kNoList, kHeap, kDue };
 
     void Run(Routine::Handle h);  // resumes without counting depth
+    /// After a resume that needs more than its wait: it ended, it was stopped while it ran, or
+    /// routines were woken.
+    void Attend(Routine::Handle h);
+    /// Whether the routine is resuming now (deeper in the call stack).
+    bool Executing(const Routine::Promise& p, Routine::Handle h) const;
     void Resume(Routine::Handle h);
     void Finish(std::uint32_t slot);
     void DrainReady();
@@ -99,6 +124,10 @@ private:
     std::uint64_t frameStartOrder_ = 0;  // timed waits made from this order on are this frame's
     std::vector<Timed> heldBack_;        // due but made this frame: back into the heap
     std::vector<RoutineHandle> ready_;
+    // Set when a resume may need more than its wait (see Attend): one test after each resume
+    // instead of one for each reason. Attend clears it once nothing is pending.
+    bool attention_ = false;
+    std::uint32_t stopsPending_ = 0;  // routines stopped while they run, not yet destroyed
     std::size_t running_ = 0;
     int depth_ = 0;
     bool draining_ = false;
@@ -108,7 +137,7 @@ private:
 // Inline: every suspension of every routine passes through here.
 inline void RoutineScheduler::SuspendOn(Routine::Handle h, WaitKind kind, double wakeTime) {
     Routine::Promise& p = h.promise();
-    p.wait = kind;
+    if (p.wait != kind) p.wait = kind;  // see WaitList::Append
     if (kind == WaitKind::NextFrame) {
         frame_.Append(p, h);
     } else if (kind == WaitKind::Seconds) {
@@ -125,6 +154,7 @@ inline void RoutineScheduler::SuspendOn(std::uint32_t slot, WaitKind kind, doubl
 // --- Awaitables ------------------------------------------------------------------------------
 
 struct NextFrame {
+    using IsRoutineWait = void;
     bool await_ready() const noexcept { return false; }
     void await_suspend(Routine::Handle h) const {
         h.promise().scheduler->SuspendOn(h, WaitKind::NextFrame, 0.0);
@@ -133,6 +163,7 @@ struct NextFrame {
 };
 
 struct NextFixedStep {
+    using IsRoutineWait = void;
     bool await_ready() const noexcept { return false; }
     void await_suspend(Routine::Handle h) const {
         h.promise().scheduler->SuspendOn(h, WaitKind::FixedStep, 0.0);
@@ -142,6 +173,7 @@ struct NextFixedStep {
 
 /// Waits `seconds` of game time; resumes in the first frame whose time has reached the end.
 struct WaitSeconds {
+    using IsRoutineWait = void;
     double seconds = 0.0;
     bool await_ready() const noexcept { return false; }
     void await_suspend(Routine::Handle h) const {
@@ -153,6 +185,7 @@ struct WaitSeconds {
 
 /// Waits until another routine has ended (at once if it already has).
 struct WaitRoutine {
+    using IsRoutineWait = void;
     RoutineScheduler* scheduler = nullptr;
     RoutineHandle target;
     bool await_ready() const noexcept { return !scheduler || !scheduler->IsRunning(target); }

@@ -28,6 +28,7 @@ enum class AxisConstraint : std::uint8_t { None, X, Y, Z };
 /// A started tween. `co_await` it in a routine to wait for its completion (or its end by kill or
 /// by its target's destruction, so no routine waits for ever).
 struct TweenRef {
+    using IsRoutineWait = void;
     TweenSystem* system = nullptr;
     TweenHandle handle;
 

@@ -92,6 +92,68 @@ TEST(RoutineStops, WhereverTheyLandInAWalkTheStoppedRoutineNeverResumes) {
     }
 }
 
+// A walk resumes a routine that starts another, which stops the first (or a later one) at once
+// or only after its own wait: the stopped one never resumes, the others keep their order.
+struct Family {
+    RoutineScheduler s;
+    std::vector<RoutineHandle> handles;
+    std::vector<std::string> log;
+    int frame = 0;
+};
+
+Routine Stopper(Family* f, int target, bool waitFirst, bool fixed) {
+    if (waitFirst) {
+        if (fixed)
+            co_await NextFixedStep{};
+        else
+            co_await NextFrame{};
+    }
+    f->log.push_back("stop" + std::to_string(target) + "@" + std::to_string(f->frame));
+    f->s.Stop(f->handles[static_cast<std::size_t>(target)]);
+}
+
+Routine Parent(Family* f, int id, int target, bool waitFirst, bool fixed) {
+    for (;;) {
+        f->log.push_back(std::to_string(id) + "@" + std::to_string(f->frame));
+        if (f->frame == 1 && target >= 0)
+            (void)f->s.Start(Stopper(f, target, waitFirst, fixed), nullptr);
+        if (fixed)
+            co_await NextFixedStep{};
+        else
+            co_await NextFrame{};
+    }
+}
+
+TEST(RoutineStops, ARoutineStoppedByOneItStartedNeverResumes) {
+    struct Case {
+        const char* name;
+        int target;  // stopped by what routine 0 starts in frame 1
+        bool waitFirst;
+        const char* expected;  // frames 0 (start) to 2
+    } cases[] = {
+        {"its parent, at once", 0, false, "0@0 1@0 0@1 stop0@1 1@1 1@2"},
+        {"its parent, a frame later", 0, true, "0@0 1@0 0@1 1@1 stop0@2 1@2"},
+        {"a later one, at once", 1, false, "0@0 1@0 0@1 stop1@1 0@2"},
+    };
+    for (const bool fixed : {false, true}) {
+        for (const Case& k : cases) {
+            Family f;
+            f.handles.push_back(f.s.Start(Parent(&f, 0, k.target, k.waitFirst, fixed), nullptr));
+            f.handles.push_back(f.s.Start(Parent(&f, 1, -1, false, fixed), nullptr));
+            for (f.frame = 1; f.frame <= 2; ++f.frame) {
+                if (fixed) {
+                    f.s.BeginFixedStep();
+                    f.s.ResumeFixedStepWaits();
+                } else
+                    Frame(f.s, f.frame);
+            }
+            EXPECT_EQ(Joined(f.log), k.expected) << k.name << (fixed ? " (fixed step)" : "");
+            EXPECT_FALSE(f.s.IsRunning(f.handles[static_cast<std::size_t>(k.target)])) << k.name;
+            EXPECT_EQ(f.s.RunningCount(), 1u) << k.name;
+        }
+    }
+}
+
 Routine Once(std::vector<std::string>* log, std::string name) {
     co_await NextFrame{};
     log->push_back(std::move(name));
