@@ -33,21 +33,15 @@ struct Figures {
     int overFiftyUs = 0;
 };
 
-/// Times `writes` writes to a handful of keys, ints and floats alternating, sleeping `gap`
-/// between them (zero: back to back, the checkpoints' worst case).
-Figures TimeWrites(PrefsStore& store, int writes, std::chrono::microseconds gap) {
+/// Times `steps` calls of `step(i)`, sleeping `gap` between them.
+template <class Step>
+Figures TimeSteps(int steps, std::chrono::microseconds gap, Step&& step) {
     using Clock = std::chrono::steady_clock;
-    static const std::string keys[] = {"money",  "level",  "patients", "fill",
-                                       "volume", "couch0", "couch1",   "tutorial"};
     std::vector<double> micros;
-    micros.reserve(static_cast<std::size_t>(writes));
-    for (int i = 0; i < writes; ++i) {
-        const std::string& key = keys[static_cast<std::size_t>(i) % std::size(keys)];
+    micros.reserve(static_cast<std::size_t>(steps));
+    for (int i = 0; i < steps; ++i) {
         const auto start = Clock::now();
-        if (i % 2 == 0)
-            store.SetInt(key, i);
-        else
-            store.SetFloat(key, static_cast<float>(i) * 0.5f);
+        step(i);
         micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
         if (gap.count() > 0) std::this_thread::sleep_for(gap);
     }
@@ -58,6 +52,20 @@ Figures TimeWrites(PrefsStore& store, int writes, std::chrono::microseconds gap)
         std::count_if(micros.begin(), micros.end(), [](double us) { return us > 50.0; });
     return {micros[micros.size() / 2], micros[micros.size() * 99 / 100], micros.back(),
             static_cast<int>(slow), static_cast<int>(over50)};
+}
+
+/// Times `writes` writes to a handful of keys, ints and floats alternating, sleeping `gap`
+/// between them (zero: back to back, the checkpoints' worst case).
+Figures TimeWrites(PrefsStore& store, int writes, std::chrono::microseconds gap) {
+    static const std::string keys[] = {"money",  "level",  "patients", "fill",
+                                       "volume", "couch0", "couch1",   "tutorial"};
+    return TimeSteps(writes, gap, [&](int i) {
+        const std::string& key = keys[static_cast<std::size_t>(i) % std::size(keys)];
+        if (i % 2 == 0)
+            store.SetInt(key, i);
+        else
+            store.SetFloat(key, static_cast<float>(i) * 0.5f);
+    });
 }
 
 void RunWrites(benchmark::State& state, std::chrono::microseconds gap, const char* name) {
@@ -103,6 +111,26 @@ void BM_PrefsWrite_BackToBack(benchmark::State& state) {
 void BM_PrefsWrite_Paced(benchmark::State& state) {
     const std::string name = "paced " + std::to_string(state.range(0)) + " us";
     RunWrites(state, std::chrono::microseconds(state.range(0)), name.c_str());
+}
+
+// The machine's own floor for the paced writes: the same loop and pacing timing a step that only
+// stores an int. What it shows (an interrupt, the host taking the processor) happens to a write
+// on the frame's thread just as well, whatever the store does.
+void BM_PrefsWrite_PacedFloor(benchmark::State& state) {
+    volatile int sink = 0;
+    Figures worst;
+    for (auto _ : state) {
+        const Figures f =
+            TimeSteps(kWrites, std::chrono::microseconds(state.range(0)), [&](int i) { sink = i; });
+        worst.p99 = std::max(worst.p99, f.p99);
+        worst.worst = std::max(worst.worst, f.worst);
+        worst.overFiftyUs += f.overFiftyUs;
+    }
+    state.counters["p99_us"] = worst.p99;
+    state.counters["worst_us"] = worst.worst;
+    state.counters["over_50us"] = worst.overFiftyUs;
+    std::printf("floor, an empty step paced %d us: p99 %.1f us, worst %.1f us, %d over 50 us\n",
+                static_cast<int>(state.range(0)), worst.p99, worst.worst, worst.overFiftyUs);
 }
 
 // From a write's hand-over until the writer has committed it, one write a frame.
@@ -172,6 +200,7 @@ BENCHMARK(BM_PrefsWrite_UntilCommitted)->Iterations(1)->Unit(benchmark::kMillise
 BENCHMARK(BM_PrefsPauseAndQuit_WithAReader)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrefsWrite_BackToBack)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrefsWrite_Paced)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrefsWrite_PacedFloor)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace cs

@@ -175,11 +175,16 @@ def rows_stress(build):
 def rows_prefs(build):
     runs = gbench(build, "prefs_bench", ["--benchmark_filter=Paced|UntilCommitted"])
     paced = find(runs, "BM_PrefsWrite_Paced")
+    floor = find(runs, "BM_PrefsWrite_PacedFloor")
     committed = find(runs, "BM_PrefsWrite_UntilCommitted")
     worst = paced["worst_us"]
     return [
-        Row("store write on the frame thread, worst", "<= 50 us", "-",
-            f"{worst:.1f} us (p99 {paced['p99_us']:.1f})", worst / 50.0, worst <= 50.0),
+        Row("store write on the frame thread, worst", "<= 50 us",
+            f"empty step {floor['worst_us']:.1f} us", f"{worst:.1f} us (p99 {paced['p99_us']:.1f}"
+            f", {paced['over_50us']:.0f} over 50)", worst / 50.0, worst <= 50.0),
+        Row("  the same pacing, an empty step (the machine's floor), worst", "info", "-",
+            f"{floor['worst_us']:.1f} us (p99 {floor['p99_us']:.1f}, "
+            f"{floor['over_50us']:.0f} over 50)", None, None),
         Row("store write until committed, worst", "<= 16667 us", "one frame",
             f"{committed['worst_us']:.0f} us (p99 {committed['p99_us']:.0f})",
             committed["worst_us"] / 16667.0, committed["worst_us"] <= 16667.0),
