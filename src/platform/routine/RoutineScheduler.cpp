@@ -42,10 +42,9 @@ inline void RoutineScheduler::Run(Routine::Handle h) {
 
 void RoutineScheduler::Attend(Routine::Handle h) {
     Routine::Promise& p = h.promise();
-    if (h.done()) {
-        Finish(p.slot);
-    } else if (p.stopRequested) {
-        // The frame outlives the resume: stopping a routine that runs only marks it.
+    // It ended, or it was stopped while it ran (the frame outlives the resume: stopping a
+    // routine that runs only marks it).
+    if (h.done() || p.stopRequested) {
         Finish(p.slot);
     } else if (p.wait == WaitKind::Running) {
         p.wait = WaitKind::None;  // suspended without a wait of ours: it waits for a stop
