@@ -144,14 +144,18 @@ BalloonLayout::Placement BalloonLayout::Place(const Balloon& balloon, std::span<
             crossing = crossing || tailOver;
         }
         if (!open) continue;
-        float covered = 0.0f;
-        for (const Box& k : keys) covered += Overlap(body, k);
-        float cost = kCoverCost * covered +
-                     kMoveCost * glm::distance(lo + 0.5f * size, naturalMid) +
+        float cost = kMoveCost * glm::distance(lo + 0.5f * size, naturalMid) +
                      kTailCost * std::max(0.0f, glm::distance(tip, base) - balloon.tailLength) +
                      kOffHeadCost * glm::distance(tip, headAt);
         if (crossing) cost += kCrossCost;
         if (i == balloon.lastChoice) cost -= kKeepBonus;
+        // What it covers last, and only while it may still beat the best.
+        float covered = 0.0f;
+        for (std::size_t k = 0; k < keys.size() && cost < bestCost; ++k) {
+            const float over = Overlap(body, keys[k]);
+            covered += over;
+            cost += kCoverCost * over;
+        }
         if (cost < bestCost) {
             bestCost = cost;
             best = {body, base, tip, i, cost, covered};
@@ -166,7 +170,7 @@ BalloonLayout::Placement BalloonLayout::Place(const Balloon& balloon, std::span<
 
 void BalloonLayout::PlaceAll(std::span<const Balloon> balloons, std::span<const Box> keys,
                              std::vector<Box>& taken, std::size_t hud, glm::vec2 screen, float pad,
-                             std::vector<int>& order, std::vector<Placement>& out) {
+                             bool search, std::vector<int>& order, std::vector<Placement>& out) {
     const std::size_t n = balloons.size();
     out.assign(n, Placement{});
     if (order.size() != n) {
@@ -193,7 +197,7 @@ void BalloonLayout::PlaceAll(std::span<const Balloon> balloons, std::span<const 
     };
     auto best = attempt(order, out);
     // Everything placed and nothing covered: the usual frame stops here.
-    if (n < 2 || (std::get<0>(best) == 0 && std::get<1>(best) <= 0.0f)) return;
+    if (!search || n < 2 || (std::get<0>(best) == 0 && std::get<1>(best) <= 0.0f)) return;
     std::vector<int> tried = order, bestOrder = order;
     std::vector<Placement> placed(n);
     const auto consider = [&](const std::vector<int>& o) {
@@ -204,14 +208,20 @@ void BalloonLayout::PlaceAll(std::span<const Balloon> balloons, std::span<const 
             out = placed;
         }
     };
-    if (n <= 4) {
+    if (n <= 3) {
         std::sort(tried.begin(), tried.end());
         do {
             if (tried != order) consider(tried);
         } while (std::next_permutation(tried.begin(), tried.end()));
-    } else {
-        std::reverse(tried.begin(), tried.end());
-        consider(tried);
+    } else {  // each balloon first once, the rest after it in turn and in reverse
+        std::sort(tried.begin(), tried.end());
+        for (std::size_t r = 0; r < n; ++r) {
+            std::rotate(tried.begin(), tried.begin() + 1, tried.end());
+            consider(tried);
+            std::reverse(tried.begin() + 1, tried.end());
+            consider(tried);
+            std::reverse(tried.begin() + 1, tried.end());
+        }
     }
     order = bestOrder;
     // Leave `taken` as the chosen order made it.

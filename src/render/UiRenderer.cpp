@@ -25,6 +25,7 @@ namespace {
 // after a longer gap than kGlideGap (seconds of game time) between frames it is simply there.
 constexpr float kGlideRate = 12.0f;
 constexpr double kGlideGap = 0.1;
+constexpr double kSearchEvery = 0.5;  // seconds of game time between searches for an order
 
 // The tints a button puts on its own graphic, as players know them from other games.
 constexpr glm::vec4 kDisabledTint{0.78f, 0.78f, 0.78f, 0.5f};
@@ -357,8 +358,20 @@ void UiRenderer::DrawWorldSpace(const World& world, const CameraView& view,
     }
     for (std::size_t i = 0; i < layoutIn_.size(); ++i)
         layoutIn_[i].speaker = std::span(speakerBoxes_).subspan(parts[i].first, parts[i].second);
-    BalloonLayout::PlaceAll(layoutIn_, keyBoxes_, taken_, hud, screen, pad, order_, layoutOut_);
+    // Other orders are searched when the balloons in view change, else twice a second at
+    // most: the order found is kept in between.
     const double clock = world.GetTime().time;
+    bool changed = searchedFor_.size() != laidOut.size();
+    for (std::size_t i = 0; i < laidOut.size() && !changed; ++i)
+        changed = searchedFor_[i] != laidOut[i]->canvas->Object().Id();
+    const bool search = changed || clock - searchedAt_ >= kSearchEvery || clock < searchedAt_;
+    if (search) {
+        searchedAt_ = clock;
+        searchedFor_.clear();
+        for (const Placed* p : laidOut) searchedFor_.push_back(p->canvas->Object().Id());
+    }
+    BalloonLayout::PlaceAll(layoutIn_, keyBoxes_, taken_, hud, screen, pad, search, order_,
+                            layoutOut_);
     for (std::size_t i = 0; i < laidOut.size(); ++i) {
         Placed* p = laidOut[i];
         const BalloonLayout::Placement& at = layoutOut_[i];

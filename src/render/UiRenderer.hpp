@@ -84,7 +84,9 @@ private:
     std::vector<Shown> shown_, lastShown_;  // the balloons of this frame and the last
     std::vector<BalloonLayout::Balloon> layoutIn_;
     std::vector<BalloonLayout::Placement> layoutOut_;
-    std::vector<int> order_;  // the order the balloons were laid out in last frame
+    std::vector<int> order_;             // the order the balloons were laid out in last frame
+    std::vector<ObjectId> searchedFor_;  // the balloons that order was searched for
+    double searchedAt_ = -1.0;           // game time of that search
 };
 
 }  // namespace cs
