@@ -49,8 +49,8 @@ bool Inside(const Box& b, glm::vec2 screen, float pad) {
            b.max.y <= screen.y - pad + 0.01f;
 }
 
-Box Around(glm::vec2 a, glm::vec2 b, float halfWidth) {
-    return {glm::min(a, b) - halfWidth, glm::max(a, b) + halfWidth};
+Box Between(glm::vec2 a, glm::vec2 b) {
+    return {glm::min(a, b), glm::max(a, b)};
 }
 
 /// The body's lower-left corner for candidate `i` (0: where the content puts it).
@@ -135,7 +135,7 @@ BalloonLayout::Placement BalloonLayout::Place(const Balloon& balloon, std::span<
         const Box body{lo, lo + size};
         glm::vec2 base, tip;
         if (!Aim(balloon, body, base, tip)) continue;  // over the speaker's head
-        const Box tail = Around(base, tip, 0.0f);
+        const Box tail = Between(base, tip);
         if (!Inside(body, screen, pad)) continue;
         bool open = true, crossing = false;
         for (std::size_t k = 0; k < taken.size() && open; ++k) {
@@ -163,7 +163,7 @@ BalloonLayout::Placement BalloonLayout::Place(const Balloon& balloon, std::span<
     }
     if (best.choice >= 0) {
         taken.push_back(best.body);
-        taken.push_back(Around(best.tailBase, best.tailTip, 0.0f));
+        taken.push_back(Between(best.tailBase, best.tailTip));
     }
     return best;
 }
@@ -229,7 +229,7 @@ void BalloonLayout::PlaceAll(std::span<const Balloon> balloons, std::span<const 
     for (const Placement& p : out)
         if (p.choice >= 0) {
             taken.push_back(p.body);
-            taken.push_back(Around(p.tailBase, p.tailTip, 0.0f));
+            taken.push_back(Between(p.tailBase, p.tailTip));
         }
 }
 

@@ -144,6 +144,7 @@ void UiRenderer::DrawWorldSpace(const World& world, const CameraView& view,
         bool written = false, seen = false;
         BalloonLayout::Box body{};     // without the tail, before any shift
         const UiRect* tail = nullptr;  // an image hanging off the body's edge
+        bool tailUp = false;           // off its top edge: its picture points up
         glm::vec2 tip{0.0f};           // where the tail points, before any shift
         glm::vec2 tailBase{0.0f};      // once laid out beside its speaker
         const GameObject* speaker = nullptr;
@@ -204,6 +205,7 @@ void UiRenderer::DrawWorldSpace(const World& world, const CameraView& view,
                 if (!p.tail && r.object->Parent() == &root && r.object->Get<Image>() &&
                     (mid < rootRect->min.y || mid > rootRect->max.y)) {
                     p.tail = &r;
+                    p.tailUp = mid > rootRect->max.y;
                     const float cx = 0.5f * (r.min.x + r.max.x);
                     p.tip = toPixels(m, {cx, mid < rootRect->min.y ? r.min.y : r.max.y});
                 }
@@ -411,7 +413,7 @@ void UiRenderer::DrawWorldSpace(const World& world, const CameraView& view,
     // Tails first: under their own bodies, and under another balloon when one must cross it.
     glDisable(GL_DEPTH_TEST);
     for (const Placed& p : placed)
-        if (p.laidOut) DrawTail(*p.tail, p.tailBase, p.tip, p.pixelsPerUnit, screen);
+        if (p.laidOut) DrawTail(*p.tail, p.tailUp, p.tailBase, p.tip, p.pixelsPerUnit, screen);
     glEnable(GL_DEPTH_TEST);
     for (const Placed& p : placed) {
         if (p.hidden) continue;
@@ -489,15 +491,16 @@ void UiRenderer::KeyBoxes(const World& world, glm::vec2 screen) {
     }
 }
 
-void UiRenderer::DrawTail(const UiRect& tail, glm::vec2 base, glm::vec2 tip, float pixelsPerUnit,
-                          glm::vec2 screen) {
+void UiRenderer::DrawTail(const UiRect& tail, bool pointsUp, glm::vec2 base, glm::vec2 tip,
+                          float pixelsPerUnit, glm::vec2 screen) {
     const Image* img = tail.object->Get<Image>();
     if (!img || !img->Enabled() || tail.alpha <= 0.001f) return;
     const glm::vec4 c = img->color;
     const float a = c.a * tail.alpha;
     if (a <= 0.001f) return;
-    // The tail's picture points down, its tip in the middle of its bottom edge: the quad is
-    // turned and stretched so that edge's middle lands on the tip and its top sits on the body.
+    // The tail's picture points down (or up), its tip in the middle of its bottom (top) edge:
+    // the quad is turned and stretched so that edge's middle lands on the tip and the opposite
+    // edge sits on the body.
     const glm::vec2 along = tip - base;
     const float length = glm::length(along);
     if (length < 0.5f) return;
@@ -510,8 +513,9 @@ void UiRenderer::DrawTail(const UiRect& tail, glm::vec2 base, glm::vec2 tip, flo
         glm::vec3(root + right * half, 0.0f), glm::vec3(root - right * half, 0.0f)};
     const SpriteTexture* t = sprites_.Get(img->sprite);
     quads_.Begin(glm::ortho(0.0f, screen.x, 0.0f, screen.y, -1.0f, 1.0f));
-    quads_.Quad(corners, {0, 1}, {1, 0}, glm::vec4(glm::vec3(c) * a, a),
-                t ? t->texture : sprites_.White().texture);
+    // The corners' first pair is at the tip: the picture's bottom row, or its top row.
+    quads_.Quad(corners, {0, pointsUp ? 0.0f : 1.0f}, {1, pointsUp ? 1.0f : 0.0f},
+                glm::vec4(glm::vec3(c) * a, a), t ? t->texture : sprites_.White().texture);
     ++drawn_;
     quads_.Flush();
 }

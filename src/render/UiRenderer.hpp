@@ -63,8 +63,8 @@ private:
     /// The boxes of what balloons keep clear of, from the drawn boxes.
     void KeyBoxes(const World& world, glm::vec2 screen);
     /// Draws a balloon's tail from `base` on its body to `tip`, in screen pixels.
-    void DrawTail(const UiRect& tail, glm::vec2 base, glm::vec2 tip, float pixelsPerUnit,
-                  glm::vec2 screen);
+    void DrawTail(const UiRect& tail, bool pointsUp, glm::vec2 base, glm::vec2 tip,
+                  float pixelsPerUnit, glm::vec2 screen);
 
     QuadBatch& quads_;
     SpriteCache& sprites_;
