@@ -382,19 +382,21 @@ void UiRenderer::DrawWorldSpace(const World& world, const CameraView& view,
             continue;
         }
         // A balloon that changes place glides there from where it was beside its speaker
-        // (a quarter of a second), rather than jumping across the screen.
+        // (a quarter of a second), rather than jumping across the screen; it follows its place
+        // at once while that only shifts (the camera, the text growing as it is typed).
         const BalloonLayout::Balloon& b = layoutIn_[i];
         const glm::vec2 head = 0.5f * (b.head.min + b.head.max);
-        Shown now{p->canvas->Object().Id(), at.choice, at.body.min - head, clock};
+        Shown now{p->canvas->Object().Id(), at.choice, at.body.min - head, glm::vec2(0.0f), clock};
         for (const Shown& was : lastShown_) {
             const double since = clock - was.time;
-            if (was.balloon == now.balloon && since > 0.0 && since <= kGlideGap)
-                now.offset =
-                    was.offset + (now.offset - was.offset) *
-                                     (1.0f - std::exp(-kGlideRate * static_cast<float>(since)));
+            if (was.balloon != now.balloon || since <= 0.0 || since > kGlideGap) continue;
+            const glm::vec2 behind =
+                was.choice == now.choice ? was.lag : was.offset + was.lag - now.offset;
+            now.lag = behind * std::exp(-kGlideRate * static_cast<float>(since));
         }
         shown_.push_back(now);
-        BalloonLayout::Box body{head + now.offset, head + now.offset + b.size};
+        const glm::vec2 drawnAt = head + now.offset + now.lag;
+        BalloonLayout::Box body{drawnAt, drawnAt + b.size};
         body.min = glm::clamp(body.min, glm::vec2(pad), glm::max(screen - pad - b.size, pad));
         body.max = body.min + b.size;
         glm::vec2 base = at.tailBase, tip = at.tailTip;

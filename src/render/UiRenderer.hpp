@@ -78,7 +78,8 @@ private:
     struct Shown {
         ObjectId balloon;
         int choice = -1;         // the layout's candidate
-        glm::vec2 offset{0.0f};  // where its body was drawn, from its speaker's head
+        glm::vec2 offset{0.0f};  // its place, the body's corner from its speaker's head
+        glm::vec2 lag{0.0f};     // how far behind that place it was drawn, gliding there
         double time = 0.0;       // game time it was drawn at
     };
     std::vector<Shown> shown_, lastShown_;  // the balloons of this frame and the last
