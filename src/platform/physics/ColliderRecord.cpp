@@ -113,7 +113,11 @@ ColliderRecord::SyncResult ColliderRecord::Sync() {
     const Authored a = ReadAuthored();
     const bool fresh = links_ == 0;
     const bool authoredChanged = fresh || !(a == authored_);
-    const bool moved = fresh || deep_ || ChainChanged();
+    // The stamp rules out a change in the chain at the cost of one compare; a new stamp may
+    // still come with the same values (a pose set to itself), which the chain tells apart.
+    const std::uint64_t stamp = object->PoseStamp();
+    const bool moved = fresh || deep_ || (stamp != poseStamp_ && ChainChanged());
+    poseStamp_ = stamp;
     if (!authoredChanged && !moved) return result;
 
     if (moved) CaptureChain();

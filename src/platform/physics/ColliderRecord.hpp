@@ -124,6 +124,7 @@ private:
     std::array<Link, kMaxLinks> chain_;
     int links_ = 0;  // 0: never captured; deeper trees than kMaxLinks recompute every step
     bool deep_ = false;
+    std::uint64_t poseStamp_ = 0;  // the object's pose stamp at the last sync
     glm::vec3 worldScale_{1.0f};
 };
 
