@@ -97,6 +97,9 @@ public:
     btCollisionObject body;
     std::unique_ptr<btConvexShape> shape;
     ScaledShape scaled;
+    // Counts the times the Bullet object was placed or given a shape: while it holds, a test
+    // against it gives what it gave before.
+    std::uint64_t placements = 0;
 
 private:
     struct Authored {
@@ -116,6 +119,10 @@ private:
     static constexpr int kMaxLinks = 8;
 
     Authored ReadAuthored() const;
+    /// What ReadAuthored would give equals what the last sync read.
+    bool AuthoredAsBefore() const;
+    /// Sync past its quick look.
+    SyncResult Resync();
     void ApplyFlags();
     bool ChainChanged() const;
     void CaptureChain();

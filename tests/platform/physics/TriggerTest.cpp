@@ -304,8 +304,8 @@ TEST(PhysicsTriggers, MoverEnabledInsideATriggerReportsAnEnter) {
 }
 
 // A resting trigger deep in a tree goes where its ancestors take it: a move, turn or scale
-// anywhere up the chain, or a new parent, carries it onto a standing walker (an enter) and
-// back off again (a leave), with nothing reading the trigger's own pose in between.
+// anywhere up the chain, a new size or a new parent carries it onto a standing walker (an
+// enter) and back off again (a leave), with nothing reading the trigger's own pose in between.
 TEST(PhysicsTriggers, ATriggerCarriedByItsAncestorsEntersAndLeaves) {
     struct Case {
         const char* what;
@@ -338,6 +338,9 @@ TEST(PhysicsTriggers, ATriggerCarriedByItsAncestorsEntersAndLeaves) {
          [](auto& top, auto&, auto&, auto&) {
              top.SetLocalScale({1, 1, 1});
          }},
+        {"the zone grows over the walker",
+         [](auto&, auto&, auto& zone, auto&) { zone.template Get<BoxCollider>()->size.x = 13; },
+         [](auto&, auto&, auto& zone, auto&) { zone.template Get<BoxCollider>()->size.x = 0.8f; }},
         {"the zone gets a parent over the walker",
          [](auto&, auto&, auto& zone, auto& spot) { zone.SetParent(&spot, false); },
          [](auto&, auto& mid, auto& zone, auto&) { zone.SetParent(&mid, false); }},
@@ -347,7 +350,8 @@ TEST(PhysicsTriggers, ATriggerCarriedByItsAncestorsEntersAndLeaves) {
         PhysicsFixture f;
         GameObject& top = f.s.Object("Top");
         GameObject& mid = f.s.Object("Mid", &top).At({4, 0, 0});
-        GameObject& zone = f.Box("Zone", {2, 0, 0}, {2, 2, 2}, true, &mid);
+        // Small enough for the trigger grid, where the walker's tests of it are kept.
+        GameObject& zone = f.Box("Zone", {2, 0, 0}, {0.8f, 0.8f, 0.8f}, true, &mid);
         GameObject& spot = f.s.Object("Spot").At({-2, 0, 0});
         f.Counter(zone, "zone");
         GameObject& walker = f.Walker("Walker", {0, -0.9f, 0});
@@ -362,6 +366,25 @@ TEST(PhysicsTriggers, ATriggerCarriedByItsAncestorsEntersAndLeaves) {
         f.Steps(2);
         EXPECT_EQ(f.Triggers(), kEnterLeave);
     }
+}
+
+// Beside a standing walker's corner a small trigger's bounds meet the walker's long before the
+// shapes do: each step's answer follows the trigger edging in and out, never the last one.
+TEST(PhysicsTriggers, ATriggerEdgingPastAStandingWalkersCornerEntersOnlyWhenItTouches) {
+    PhysicsFixture f;
+    GameObject& zone = f.Box("Zone", {0.7f, 0, 0.7f}, {0.8f, 0.8f, 0.8f}, true);
+    f.Counter(zone, "zone");
+    GameObject& walker = f.Walker("Walker", {0, -0.9f, 0});
+    f.Counter(walker, "walker");
+    f.s.Start();
+    f.Steps(3);
+    EXPECT_TRUE(f.Triggers().empty());
+    zone.SetPosition({0.55f, 0, 0.55f});
+    f.Steps(2);
+    EXPECT_EQ(f.Triggers(), kEnter);
+    zone.SetPosition({0.7f, 0, 0.7f});
+    f.Steps(2);
+    EXPECT_EQ(f.Triggers(), kEnterLeave);
 }
 
 TEST(PhysicsTriggers, RestingCollidersNeverReport) {
