@@ -10,6 +10,8 @@ Timed programs run on the benchmark cores (2-5), one at a time across the machin
 A row is a function returning Row(s); add a window or memory row the same way.
 """
 import argparse
+import contextlib
+import fcntl
 import json
 import os
 import re
@@ -39,6 +41,18 @@ def timed(cmd, **kw):
     """cmd on the benchmark cores, serialised with every other timing on the machine."""
     full = ["flock", LOCK, "taskset", "-c", BENCH_CORES] + cmd
     return subprocess.run(full, check=True, capture_output=True, text=True, **kw)
+
+
+@contextlib.contextmanager
+def bench_lock():
+    """Holds the lock that `flock LOCK` takes for a stretch of timed runs, so that waiting for
+    another helper's benchmark never counts in a wall time measured inside it."""
+    with open(LOCK, "a") as f:
+        fcntl.flock(f, fcntl.LOCK_EX)
+        try:
+            yield
+        finally:
+            fcntl.flock(f, fcntl.LOCK_UN)
 
 
 def gbench(build, name, extra=()):
@@ -107,34 +121,43 @@ def rows_clinic(build):
     ]
 
 
-def run_game(build, extra, runs=3):
-    """Median wall seconds of the game binary run headless from a fresh save folder."""
+def run_game(build, extra, runs):
+    """Wall seconds of each run of the game binary headless from a fresh save folder, from its
+    launch to its exit (start-up, content, play and the store's last save), under the lock."""
     exe = os.path.join(build, "src", "app", "couchside")
     walls = []
-    for _ in range(runs):
-        save = tempfile.mkdtemp(prefix="couchside_bench_")
-        try:
-            start = time.perf_counter()
-            timed([exe, "--headless", "--save-dir", save, "--content",
-                   os.path.join(ROOT, "content"), *extra])
-            walls.append(time.perf_counter() - start)
-        finally:
-            shutil.rmtree(save, ignore_errors=True)
-    return sorted(walls)[len(walls) // 2]
+    with bench_lock():
+        for _ in range(runs):
+            save = tempfile.mkdtemp(prefix="couchside_bench_")
+            try:
+                cmd = ["taskset", "-c", BENCH_CORES, exe, "--headless", "--save-dir", save,
+                       "--content", os.path.join(ROOT, "content"), *extra]
+                start = time.perf_counter()
+                subprocess.run(cmd, check=True, capture_output=True, text=True)
+                walls.append(time.perf_counter() - start)
+            finally:
+                shutil.rmtree(save, ignore_errors=True)
+    return walls
 
 
 def rows_headless(build):
-    """The game binary as a player's machine runs it: start-up, play, the store saved on quit."""
+    """The game binary as a player's machine runs it: start-up, play, the store saved on quit.
+    The machine is shared, so a run's wall time swings with the load on the other cores: the
+    median of several runs, with the fastest beside it."""
     rows = []
+    runs = 7
     seconds = 3600
-    wall = run_game(build, ["--seconds", str(seconds)])
+    walls = run_game(build, ["--seconds", str(seconds)], runs)
+    wall = median(walls)
     x = seconds / wall
-    rows.append(Row(f"headless, authored clinic, {seconds} s (median of 3)", ">= 5000x",
-                    f"real time {seconds} s", f"{wall:.3f} s", x, x >= 5000))
+    rows.append(Row(f"headless, authored clinic, {seconds} s (median of {runs})", ">= 5000x",
+                    f"real time {seconds} s", f"{wall:.3f} s (fastest {min(walls):.3f})", x,
+                    x >= 5000))
     seconds = 600
-    wall = run_game(build, ["--bot", "--seconds", str(seconds)])
+    walls = run_game(build, ["--bot", "--seconds", str(seconds)], 3)
+    wall = median(walls)
     x = seconds / wall
-    rows.append(Row(f"headless, full play by the bot, {seconds} s", "info",
+    rows.append(Row(f"headless, full play by the bot, {seconds} s (median of 3)", "info",
                     f"real time {seconds} s", f"{wall:.3f} s", x, None))
     return rows
 

@@ -49,8 +49,8 @@ bool Inside(const Box& b, glm::vec2 screen, float pad) {
            b.max.y <= screen.y - pad + 0.01f;
 }
 
-Box Around(glm::vec2 a, glm::vec2 b, float halfWidth) {
-    return {glm::min(a, b) - halfWidth, glm::max(a, b) + halfWidth};
+Box Between(glm::vec2 a, glm::vec2 b) {
+    return {glm::min(a, b), glm::max(a, b)};
 }
 
 /// The body's lower-left corner for candidate `i` (0: where the content puts it).
@@ -135,7 +135,7 @@ BalloonLayout::Placement BalloonLayout::Place(const Balloon& balloon, std::span<
         const Box body{lo, lo + size};
         glm::vec2 base, tip;
         if (!Aim(balloon, body, base, tip)) continue;  // over the speaker's head
-        const Box tail = Around(base, tip, 0.0f);
+        const Box tail = Between(base, tip);
         if (!Inside(body, screen, pad)) continue;
         bool open = true, crossing = false;
         for (std::size_t k = 0; k < taken.size() && open; ++k) {
@@ -144,14 +144,18 @@ BalloonLayout::Placement BalloonLayout::Place(const Balloon& balloon, std::span<
             crossing = crossing || tailOver;
         }
         if (!open) continue;
-        float covered = 0.0f;
-        for (const Box& k : keys) covered += Overlap(body, k);
-        float cost = kCoverCost * covered +
-                     kMoveCost * glm::distance(lo + 0.5f * size, naturalMid) +
+        float cost = kMoveCost * glm::distance(lo + 0.5f * size, naturalMid) +
                      kTailCost * std::max(0.0f, glm::distance(tip, base) - balloon.tailLength) +
                      kOffHeadCost * glm::distance(tip, headAt);
         if (crossing) cost += kCrossCost;
         if (i == balloon.lastChoice) cost -= kKeepBonus;
+        // What it covers last, and only while it may still beat the best.
+        float covered = 0.0f;
+        for (std::size_t k = 0; k < keys.size() && cost < bestCost; ++k) {
+            const float over = Overlap(body, keys[k]);
+            covered += over;
+            cost += kCoverCost * over;
+        }
         if (cost < bestCost) {
             bestCost = cost;
             best = {body, base, tip, i, cost, covered};
@@ -159,14 +163,14 @@ BalloonLayout::Placement BalloonLayout::Place(const Balloon& balloon, std::span<
     }
     if (best.choice >= 0) {
         taken.push_back(best.body);
-        taken.push_back(Around(best.tailBase, best.tailTip, 0.0f));
+        taken.push_back(Between(best.tailBase, best.tailTip));
     }
     return best;
 }
 
 void BalloonLayout::PlaceAll(std::span<const Balloon> balloons, std::span<const Box> keys,
                              std::vector<Box>& taken, std::size_t hud, glm::vec2 screen, float pad,
-                             std::vector<int>& order, std::vector<Placement>& out) {
+                             bool search, std::vector<int>& order, std::vector<Placement>& out) {
     const std::size_t n = balloons.size();
     out.assign(n, Placement{});
     if (order.size() != n) {
@@ -193,7 +197,7 @@ void BalloonLayout::PlaceAll(std::span<const Balloon> balloons, std::span<const 
     };
     auto best = attempt(order, out);
     // Everything placed and nothing covered: the usual frame stops here.
-    if (n < 2 || (std::get<0>(best) == 0 && std::get<1>(best) <= 0.0f)) return;
+    if (!search || n < 2 || (std::get<0>(best) == 0 && std::get<1>(best) <= 0.0f)) return;
     std::vector<int> tried = order, bestOrder = order;
     std::vector<Placement> placed(n);
     const auto consider = [&](const std::vector<int>& o) {
@@ -204,14 +208,20 @@ void BalloonLayout::PlaceAll(std::span<const Balloon> balloons, std::span<const 
             out = placed;
         }
     };
-    if (n <= 4) {
+    if (n <= 3) {
         std::sort(tried.begin(), tried.end());
         do {
             if (tried != order) consider(tried);
         } while (std::next_permutation(tried.begin(), tried.end()));
-    } else {
-        std::reverse(tried.begin(), tried.end());
-        consider(tried);
+    } else {  // each balloon first once, the rest after it in turn and in reverse
+        std::sort(tried.begin(), tried.end());
+        for (std::size_t r = 0; r < n; ++r) {
+            std::rotate(tried.begin(), tried.begin() + 1, tried.end());
+            consider(tried);
+            std::reverse(tried.begin() + 1, tried.end());
+            consider(tried);
+            std::reverse(tried.begin() + 1, tried.end());
+        }
     }
     order = bestOrder;
     // Leave `taken` as the chosen order made it.
@@ -219,7 +229,7 @@ void BalloonLayout::PlaceAll(std::span<const Balloon> balloons, std::span<const 
     for (const Placement& p : out)
         if (p.choice >= 0) {
             taken.push_back(p.body);
-            taken.push_back(Around(p.tailBase, p.tailTip, 0.0f));
+            taken.push_back(Between(p.tailBase, p.tailTip));
         }
 }
 

@@ -42,12 +42,14 @@ public:
     /// The tail of `balloon` with its body at `body`: from the edge facing the speaker's head to
     /// the nearest of the speaker's parts. False when the body lies over the head.
     static bool Aim(const Balloon& balloon, const Box& body, glm::vec2& base, glm::vec2& tip);
-    /// Places several balloons, one after another in the order that fits them best (every
-    /// order for a few, else the given one and its reverse); `out` gets one placement per
-    /// balloon, in their order. `order` is the order tried first and, on return, the one used.
+    /// Places several balloons one after another; `out` gets one placement per balloon, in
+    /// their order. `order` is the order tried first and, on return, the one used. With
+    /// `search`, when that order leaves one unplaced or covering something, other orders are
+    /// tried (every order of three, else each balloon first with the rest in turn and in
+    /// reverse) and the one that fits best is kept.
     static void PlaceAll(std::span<const Balloon> balloons, std::span<const Box> keys,
                          std::vector<Box>& taken, std::size_t hud, glm::vec2 screen, float pad,
-                         std::vector<int>& order, std::vector<Placement>& out);
+                         bool search, std::vector<int>& order, std::vector<Placement>& out);
 };
 
 }  // namespace cs

@@ -25,6 +25,7 @@ namespace {
 // after a longer gap than kGlideGap (seconds of game time) between frames it is simply there.
 constexpr float kGlideRate = 12.0f;
 constexpr double kGlideGap = 0.1;
+constexpr double kSearchEvery = 0.5;  // seconds of game time between searches for an order
 
 // The tints a button puts on its own graphic, as players know them from other games.
 constexpr glm::vec4 kDisabledTint{0.78f, 0.78f, 0.78f, 0.5f};
@@ -143,6 +144,7 @@ void UiRenderer::DrawWorldSpace(const World& world, const CameraView& view,
         bool written = false, seen = false;
         BalloonLayout::Box body{};     // without the tail, before any shift
         const UiRect* tail = nullptr;  // an image hanging off the body's edge
+        bool tailUp = false;           // off its top edge: its picture points up
         glm::vec2 tip{0.0f};           // where the tail points, before any shift
         glm::vec2 tailBase{0.0f};      // once laid out beside its speaker
         const GameObject* speaker = nullptr;
@@ -203,6 +205,7 @@ void UiRenderer::DrawWorldSpace(const World& world, const CameraView& view,
                 if (!p.tail && r.object->Parent() == &root && r.object->Get<Image>() &&
                     (mid < rootRect->min.y || mid > rootRect->max.y)) {
                     p.tail = &r;
+                    p.tailUp = mid > rootRect->max.y;
                     const float cx = 0.5f * (r.min.x + r.max.x);
                     p.tip = toPixels(m, {cx, mid < rootRect->min.y ? r.min.y : r.max.y});
                 }
@@ -357,8 +360,20 @@ void UiRenderer::DrawWorldSpace(const World& world, const CameraView& view,
     }
     for (std::size_t i = 0; i < layoutIn_.size(); ++i)
         layoutIn_[i].speaker = std::span(speakerBoxes_).subspan(parts[i].first, parts[i].second);
-    BalloonLayout::PlaceAll(layoutIn_, keyBoxes_, taken_, hud, screen, pad, order_, layoutOut_);
+    // Other orders are searched when the balloons in view change, else twice a second at
+    // most: the order found is kept in between.
     const double clock = world.GetTime().time;
+    bool changed = searchedFor_.size() != laidOut.size();
+    for (std::size_t i = 0; i < laidOut.size() && !changed; ++i)
+        changed = searchedFor_[i] != laidOut[i]->canvas->Object().Id();
+    const bool search = changed || clock - searchedAt_ >= kSearchEvery || clock < searchedAt_;
+    if (search) {
+        searchedAt_ = clock;
+        searchedFor_.clear();
+        for (const Placed* p : laidOut) searchedFor_.push_back(p->canvas->Object().Id());
+    }
+    BalloonLayout::PlaceAll(layoutIn_, keyBoxes_, taken_, hud, screen, pad, search, order_,
+                            layoutOut_);
     for (std::size_t i = 0; i < laidOut.size(); ++i) {
         Placed* p = laidOut[i];
         const BalloonLayout::Placement& at = layoutOut_[i];
@@ -367,19 +382,21 @@ void UiRenderer::DrawWorldSpace(const World& world, const CameraView& view,
             continue;
         }
         // A balloon that changes place glides there from where it was beside its speaker
-        // (a quarter of a second), rather than jumping across the screen.
+        // (a quarter of a second), rather than jumping across the screen; it follows its place
+        // at once while that only shifts (the camera, the text growing as it is typed).
         const BalloonLayout::Balloon& b = layoutIn_[i];
         const glm::vec2 head = 0.5f * (b.head.min + b.head.max);
-        Shown now{p->canvas->Object().Id(), at.choice, at.body.min - head, clock};
+        Shown now{p->canvas->Object().Id(), at.choice, at.body.min - head, glm::vec2(0.0f), clock};
         for (const Shown& was : lastShown_) {
             const double since = clock - was.time;
-            if (was.balloon == now.balloon && since > 0.0 && since <= kGlideGap)
-                now.offset =
-                    was.offset + (now.offset - was.offset) *
-                                     (1.0f - std::exp(-kGlideRate * static_cast<float>(since)));
+            if (was.balloon != now.balloon || since <= 0.0 || since > kGlideGap) continue;
+            const glm::vec2 behind =
+                was.choice == now.choice ? was.lag : was.offset + was.lag - now.offset;
+            now.lag = behind * std::exp(-kGlideRate * static_cast<float>(since));
         }
         shown_.push_back(now);
-        BalloonLayout::Box body{head + now.offset, head + now.offset + b.size};
+        const glm::vec2 drawnAt = head + now.offset + now.lag;
+        BalloonLayout::Box body{drawnAt, drawnAt + b.size};
         body.min = glm::clamp(body.min, glm::vec2(pad), glm::max(screen - pad - b.size, pad));
         body.max = body.min + b.size;
         glm::vec2 base = at.tailBase, tip = at.tailTip;
@@ -398,7 +415,7 @@ void UiRenderer::DrawWorldSpace(const World& world, const CameraView& view,
     // Tails first: under their own bodies, and under another balloon when one must cross it.
     glDisable(GL_DEPTH_TEST);
     for (const Placed& p : placed)
-        if (p.laidOut) DrawTail(*p.tail, p.tailBase, p.tip, p.pixelsPerUnit, screen);
+        if (p.laidOut) DrawTail(*p.tail, p.tailUp, p.tailBase, p.tip, p.pixelsPerUnit, screen);
     glEnable(GL_DEPTH_TEST);
     for (const Placed& p : placed) {
         if (p.hidden) continue;
@@ -476,15 +493,16 @@ void UiRenderer::KeyBoxes(const World& world, glm::vec2 screen) {
     }
 }
 
-void UiRenderer::DrawTail(const UiRect& tail, glm::vec2 base, glm::vec2 tip, float pixelsPerUnit,
-                          glm::vec2 screen) {
+void UiRenderer::DrawTail(const UiRect& tail, bool pointsUp, glm::vec2 base, glm::vec2 tip,
+                          float pixelsPerUnit, glm::vec2 screen) {
     const Image* img = tail.object->Get<Image>();
     if (!img || !img->Enabled() || tail.alpha <= 0.001f) return;
     const glm::vec4 c = img->color;
     const float a = c.a * tail.alpha;
     if (a <= 0.001f) return;
-    // The tail's picture points down, its tip in the middle of its bottom edge: the quad is
-    // turned and stretched so that edge's middle lands on the tip and its top sits on the body.
+    // The tail's picture points down (or up), its tip in the middle of its bottom (top) edge:
+    // the quad is turned and stretched so that edge's middle lands on the tip and the opposite
+    // edge sits on the body.
     const glm::vec2 along = tip - base;
     const float length = glm::length(along);
     if (length < 0.5f) return;
@@ -497,8 +515,9 @@ void UiRenderer::DrawTail(const UiRect& tail, glm::vec2 base, glm::vec2 tip, flo
         glm::vec3(root + right * half, 0.0f), glm::vec3(root - right * half, 0.0f)};
     const SpriteTexture* t = sprites_.Get(img->sprite);
     quads_.Begin(glm::ortho(0.0f, screen.x, 0.0f, screen.y, -1.0f, 1.0f));
-    quads_.Quad(corners, {0, 1}, {1, 0}, glm::vec4(glm::vec3(c) * a, a),
-                t ? t->texture : sprites_.White().texture);
+    // The corners' first pair is at the tip: the picture's bottom row, or its top row.
+    quads_.Quad(corners, {0, pointsUp ? 0.0f : 1.0f}, {1, pointsUp ? 1.0f : 0.0f},
+                glm::vec4(glm::vec3(c) * a, a), t ? t->texture : sprites_.White().texture);
     ++drawn_;
     quads_.Flush();
 }

@@ -63,8 +63,8 @@ private:
     /// The boxes of what balloons keep clear of, from the drawn boxes.
     void KeyBoxes(const World& world, glm::vec2 screen);
     /// Draws a balloon's tail from `base` on its body to `tip`, in screen pixels.
-    void DrawTail(const UiRect& tail, glm::vec2 base, glm::vec2 tip, float pixelsPerUnit,
-                  glm::vec2 screen);
+    void DrawTail(const UiRect& tail, bool pointsUp, glm::vec2 base, glm::vec2 tip,
+                  float pixelsPerUnit, glm::vec2 screen);
 
     QuadBatch& quads_;
     SpriteCache& sprites_;
@@ -78,13 +78,16 @@ private:
     struct Shown {
         ObjectId balloon;
         int choice = -1;         // the layout's candidate
-        glm::vec2 offset{0.0f};  // where its body was drawn, from its speaker's head
+        glm::vec2 offset{0.0f};  // its place, the body's corner from its speaker's head
+        glm::vec2 lag{0.0f};     // how far behind that place it was drawn, gliding there
         double time = 0.0;       // game time it was drawn at
     };
     std::vector<Shown> shown_, lastShown_;  // the balloons of this frame and the last
     std::vector<BalloonLayout::Balloon> layoutIn_;
     std::vector<BalloonLayout::Placement> layoutOut_;
-    std::vector<int> order_;  // the order the balloons were laid out in last frame
+    std::vector<int> order_;             // the order the balloons were laid out in last frame
+    std::vector<ObjectId> searchedFor_;  // the balloons that order was searched for
+    double searchedAt_ = -1.0;           // game time of that search
 };
 
 }  // namespace cs

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -107,20 +108,27 @@ struct NavSystem::Impl {
         bool carved = true;  // the mesh holds `seen`, or will once it holds still
         glm::vec3 size{0.0f}, center{0.0f};
         bool obstacle = false;
-        std::vector<Pose> chain;  // the object first, then its ancestors
+        std::vector<Pose> chain;      // the object first, then its ancestors
+        std::uint64_t poseStamp = 0;  // the object's pose stamp when the chain was last compared
 
-        bool SourcesUnchanged() const {
+        bool SourcesUnchanged() {
             const NavSurface& n = *surface;
             if (n.size != size || n.center != center || n.obstacle != obstacle) return false;
+            // An unchanged stamp rules out a change in the chain without walking it.
+            const std::uint64_t stamp = n.Object().PoseStamp();
+            if (stamp == poseStamp) return true;
             std::size_t i = 0;
             for (const GameObject* o = &n.Object(); o; o = o->Parent(), ++i)
                 if (i == chain.size() || !(chain[i] == PoseOf(*o))) return false;
-            return i == chain.size();
+            if (i != chain.size()) return false;
+            poseStamp = stamp;
+            return true;
         }
         void RememberSources() {
             size = surface->size;
             center = surface->center;
             obstacle = surface->obstacle;
+            poseStamp = surface->Object().PoseStamp();
             chain.clear();  // keeps its capacity: no allocation while the depth holds
             for (const GameObject* o = &surface->Object(); o; o = o->Parent())
                 chain.push_back(PoseOf(*o));

@@ -108,12 +108,45 @@ void ColliderRecord::CaptureChain() {
     }
 }
 
+bool ColliderRecord::AuthoredAsBefore() const {
+    const Authored& a = authored_;
+    if (collider->isTrigger != a.isTrigger) return false;
+    switch (kind) {
+        case ShapeKind::Box:
+            return static_cast<const BoxCollider*>(collider)->size == a.size &&
+                   collider->center == a.center;
+        case ShapeKind::Sphere:
+            return static_cast<const SphereCollider*>(collider)->radius == a.radius &&
+                   collider->center == a.center;
+        case ShapeKind::Capsule: {
+            const auto* c = static_cast<const CapsuleCollider*>(collider);
+            return c->radius == a.radius && c->height == a.height && c->center == a.center;
+        }
+        case ShapeKind::Mover: {
+            const auto* m = static_cast<const CharacterMover*>(collider);
+            return m->radius == a.radius && m->height == a.height && m->center == a.center;
+        }
+    }
+    return false;
+}
+
 ColliderRecord::SyncResult ColliderRecord::Sync() {
+    // Most colliders rest, so this look comes first and alone: the stamp rules out a change in
+    // the pose chain at the cost of one compare.
+    if (links_ != 0 && !deep_ && object->PoseStamp() == poseStamp_ && AuthoredAsBefore()) return {};
+    return Resync();
+}
+
+ColliderRecord::SyncResult ColliderRecord::Resync() {
     SyncResult result;
     const Authored a = ReadAuthored();
     const bool fresh = links_ == 0;
     const bool authoredChanged = fresh || !(a == authored_);
-    const bool moved = fresh || deep_ || ChainChanged();
+    // A new stamp may still come with the same values (a pose set to itself), which the chain
+    // tells apart.
+    const std::uint64_t stamp = object->PoseStamp();
+    const bool moved = fresh || deep_ || (stamp != poseStamp_ && ChainChanged());
+    poseStamp_ = stamp;
     if (!authoredChanged && !moved) return result;
 
     if (moved) CaptureChain();
@@ -171,6 +204,7 @@ ColliderRecord::SyncResult ColliderRecord::Sync() {
     // A mover's capsule stays upright whatever its object's rotation.
     t.setRotation(kind == ShapeKind::Mover ? btQuaternion::getIdentity() : ToBt(rotation));
     body.setWorldTransform(t);
+    ++placements;
     result.moved = true;
     return result;
 }
@@ -179,6 +213,7 @@ void ColliderRecord::PlaceMover(glm::vec3 centerWorld) {
     btTransform t = body.getWorldTransform();
     t.setOrigin(ToBt(centerWorld));
     body.setWorldTransform(t);
+    ++placements;
 }
 
 glm::vec3 ColliderRecord::CenterWorld() const {

@@ -97,6 +97,9 @@ public:
     btCollisionObject body;
     std::unique_ptr<btConvexShape> shape;
     ScaledShape scaled;
+    // Counts the times the Bullet object was placed or given a shape: while it holds, a test
+    // against it gives what it gave before.
+    std::uint64_t placements = 0;
 
 private:
     struct Authored {
@@ -116,6 +119,10 @@ private:
     static constexpr int kMaxLinks = 8;
 
     Authored ReadAuthored() const;
+    /// What ReadAuthored would give equals what the last sync read.
+    bool AuthoredAsBefore() const;
+    /// Sync past its quick look.
+    SyncResult Resync();
     void ApplyFlags();
     bool ChainChanged() const;
     void CaptureChain();
@@ -124,6 +131,7 @@ private:
     std::array<Link, kMaxLinks> chain_;
     int links_ = 0;  // 0: never captured; deeper trees than kMaxLinks recompute every step
     bool deep_ = false;
+    std::uint64_t poseStamp_ = 0;  // the object's pose stamp at the last sync
     glm::vec3 worldScale_{1.0f};
 };
 

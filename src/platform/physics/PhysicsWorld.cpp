@@ -75,6 +75,13 @@ void PhysicsWorld::OnObjectDestroyed(GameObject& object) {
 // --- Impl: colliders -------------------------------------------------------------------------
 
 PhysicsWorld::Impl::Impl(World& w, glm::vec3 g) : world(w), gravity(g) {
+    // Room for what the clinic's busiest moments keep, so steady play never grows them.
+    gridAnswers.reserve(kKeptAnswers);
+    gridAnswersNext.reserve(kKeptAnswers);
+    for (Probe& p : probes) {
+        p.answers.reserve(kKeptAnswers);
+        p.next.reserve(kKeptAnswers);
+    }
     dynamics.setGravity(ToBt(gravity));
     // Resting colliders sleep and get their bounds refreshed only when they move.
     dynamics.setForceUpdateAllAabbs(false);
@@ -238,7 +245,11 @@ void PhysicsWorld::Impl::CollectTouching() {
 }
 
 void PhysicsWorld::Impl::CollectGridTouching() {
-    if (grid.Size() == 0) return;
+    gridAnswersNext.clear();
+    if (grid.Size() == 0) {
+        gridAnswers.clear();
+        return;
+    }
     struct Callback : btCollisionWorld::ContactResultCallback {
         bool overlap = false;
         btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
@@ -259,11 +270,27 @@ void PhysicsWorld::Impl::CollectGridTouching() {
             // The broadphase filter's own rules: groups and masks, never one object's own two.
             if (!(t->Group() & m.Mask()) || !(m.Group() & t->Mask()) || t->object == m.object)
                 continue;
-            Callback callback;
-            dynamics.contactPairTest(&t->body, &m.body, callback);
-            if (callback.overlap) touching.push_back({TriggerPairs::Key(*t, m), t, &m});
+            const std::uint64_t key = TriggerPairs::Key(*t, m);
+            const auto before =
+                std::lower_bound(gridAnswers.begin(), gridAnswers.end(), key,
+                                 [](const GridAnswer& a, std::uint64_t k) { return a.key < k; });
+            bool overlap = false;
+            if (before != gridAnswers.end() && before->key == key &&
+                before->triggerPlacements == t->placements &&
+                before->moverPlacements == m.placements) {
+                overlap = before->overlap;
+            } else {
+                Callback callback;
+                dynamics.contactPairTest(&t->body, &m.body, callback);
+                overlap = callback.overlap;
+            }
+            gridAnswersNext.push_back({key, t->placements, m.placements, overlap});
+            if (overlap) touching.push_back({key, t, &m});
         }
     }
+    std::sort(gridAnswersNext.begin(), gridAnswersNext.end(),
+              [](const GridAnswer& a, const GridAnswer& b) { return a.key < b.key; });
+    gridAnswers.swap(gridAnswersNext);
 }
 
 void PhysicsWorld::Impl::Deliver() {
@@ -315,10 +342,38 @@ void PhysicsWorld::Impl::Notify(ObjectId receiverId, Collider& other, ObjectId o
 
 // --- Impl: queries and the mover -------------------------------------------------------------
 
+const PhysicsWorld::Impl::ProbeAnswer* PhysicsWorld::Impl::Probe::Find(
+    const ColliderRecord& r) const {
+    const auto it = std::lower_bound(
+        answers.begin(), answers.end(), r.serial,
+        [](const ProbeAnswer& a, std::uint32_t serial) { return a.serial < serial; });
+    return it != answers.end() && it->serial == r.serial && it->placements == r.placements
+               ? &*it
+               : nullptr;
+}
+
+PhysicsWorld::Impl::Probe& PhysicsWorld::Impl::ProbeAt(glm::vec3 center, float radius) {
+    Probe* oldest = &probes[0];
+    for (Probe& p : probes) {
+        if (p.center == center && p.radius == radius) {
+            p.lastUse = ++probeUses;
+            return p;
+        }
+        if (p.lastUse < oldest->lastUse) oldest = &p;
+    }
+    oldest->center = center;
+    oldest->radius = radius;
+    oldest->answers.clear();
+    oldest->lastUse = ++probeUses;
+    return *oldest;
+}
+
 void PhysicsWorld::Impl::Overlap(glm::vec3 center, float radius, std::vector<Collider*>& out) {
     // Objects may have moved since the step (agents, tweens): query where they are now.
     SyncAll(true);
     radius = std::max(radius, 1e-4f);
+    Probe& kept = ProbeAt(center, radius);
+    kept.next.clear();
     btSphereShape sphere(radius);
     btCollisionObject probe;
     probe.setCollisionShape(&sphere);
@@ -327,12 +382,35 @@ void PhysicsWorld::Impl::Overlap(glm::vec3 center, float radius, std::vector<Col
     t.setOrigin(ToBt(center));
     probe.setWorldTransform(t);
 
+    // Each collider the broadphase offers is asked about first: one answered before from here,
+    // and not placed since, gets that answer and skips the narrowphase (which depends on the
+    // two shapes and poses alone); the rest are tested and their answers kept.
     struct Callback : btCollisionWorld::ContactResultCallback {
         const btCollisionObject* probe = nullptr;
         std::vector<ColliderRecord*>* hits = nullptr;
+        Probe* kept = nullptr;
+        mutable ColliderRecord* testing = nullptr;  // in the narrowphase now
+        mutable bool testedHit = false;
+        void Finish() const {
+            if (testing) kept->next.push_back({testing->serial, testing->placements, testedHit});
+            testing = nullptr;
+        }
+        // False: no narrowphase (not a collider, or answered already).
+        bool Ask(ColliderRecord& r) const {
+            Finish();
+            if (const ProbeAnswer* known = kept->Find(r)) {
+                kept->next.push_back(*known);
+                if (known->hit) hits->push_back(&r);
+                return false;
+            }
+            testing = &r;
+            testedHit = false;
+            return true;
+        }
         bool needsCollision(btBroadphaseProxy* proxy) const override {
-            return static_cast<const btCollisionObject*>(proxy->m_clientObject)->getUserIndex() ==
-                   kRecordTag;
+            const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            return o->getUserIndex() == kRecordTag &&
+                   Ask(*static_cast<ColliderRecord*>(o->getUserPointer()));
         }
         btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int, int,
                                  const btCollisionObjectWrapper* b, int, int) override {
@@ -340,6 +418,7 @@ void PhysicsWorld::Impl::Overlap(glm::vec3 center, float radius, std::vector<Col
             const btCollisionObject* o = a->getCollisionObject() == probe ? b->getCollisionObject()
                                                                           : a->getCollisionObject();
             hits->push_back(static_cast<ColliderRecord*>(o->getUserPointer()));
+            testedHit = true;
             return 0.0f;
         }
     } callback;
@@ -347,10 +426,16 @@ void PhysicsWorld::Impl::Overlap(glm::vec3 center, float radius, std::vector<Col
     auto& hits = overlapHits;  // kept between queries: a query every few frames allocates nothing
     hits.clear();
     callback.hits = &hits;
+    callback.kept = &kept;
     dynamics.contactTest(&probe, callback);
     gridHits.clear();
     grid.Query(center - glm::vec3(radius), center + glm::vec3(radius), gridHits);
-    for (ColliderRecord* r : gridHits) dynamics.contactPairTest(&probe, &r->body, callback);
+    for (ColliderRecord* r : gridHits)
+        if (callback.Ask(*r)) dynamics.contactPairTest(&probe, &r->body, callback);
+    callback.Finish();
+    std::sort(kept.next.begin(), kept.next.end(),
+              [](const ProbeAnswer& x, const ProbeAnswer& y) { return x.serial < y.serial; });
+    kept.answers.swap(kept.next);
 
     // Creation order, so a run does not depend on where the allocator put things.
     std::sort(hits.begin(), hits.end(), [](const ColliderRecord* x, const ColliderRecord* y) {

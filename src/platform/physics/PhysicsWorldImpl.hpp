@@ -1,4 +1,7 @@
 #pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -86,6 +89,27 @@ struct PhysicsWorld::Impl {
     // --- Queries and the mover ----------------------------------------------------------------
     void Overlap(glm::vec3 center, float radius, std::vector<Collider*>& out);
     std::vector<ColliderRecord*> overlapHits;  // Overlap's scratch
+    /// The narrowphase answers of the last queries from a few places, by collider, with the
+    /// placements they were worked out for: a query made again from the same spot (a desk
+    /// looking round itself every few frames) tests only the colliders placed since.
+    struct ProbeAnswer {
+        std::uint32_t serial;
+        std::uint64_t placements;
+        bool hit;
+    };
+    struct Probe {
+        glm::vec3 center{0.0f};
+        float radius = -1.0f;  // no query yet
+        std::uint64_t lastUse = 0;
+        std::vector<ProbeAnswer> answers, next;  // answers by serial; next is being filled
+        /// The answer kept for `r`, when it was worked out for where `r` is now.
+        const ProbeAnswer* Find(const ColliderRecord& r) const;
+    };
+    static constexpr std::size_t kProbes = 4;
+    static constexpr std::size_t kKeptAnswers = 256;
+    std::array<Probe, kProbes> probes;
+    std::uint64_t probeUses = 0;
+    Probe& ProbeAt(glm::vec3 center, float radius);
     void Move(CharacterMover& mover, glm::vec3 velocity);
 
     // --- Rigid bodies (PhysicsWorldBodies.cpp) ------------------------------------------------
@@ -107,6 +131,15 @@ struct PhysicsWorld::Impl {
     PairFilter filter;
     TriggerGrid grid;
     std::vector<ColliderRecord*> gridHits;  // scratch of grid queries
+    /// A grid pair's narrowphase answer in the last step, with the two colliders' placements
+    /// it was worked out for: the test depends on their shapes and poses alone, so while
+    /// neither was placed again (a walker standing in a zone) the answer stands.
+    struct GridAnswer {
+        std::uint64_t key;
+        std::uint64_t triggerPlacements, moverPlacements;
+        bool overlap;
+    };
+    std::vector<GridAnswer> gridAnswers, gridAnswersNext;  // by key
 
     std::vector<std::unique_ptr<ColliderRecord>> live;
     std::vector<std::unique_ptr<ColliderRecord>> dead;  // freed once their pairs have ended

@@ -39,7 +39,7 @@ glm::vec3 EulerFromQuat(glm::quat q) {
 }
 
 GameObject::GameObject(World& world, ObjectId id, std::string name)
-    : world_(&world), id_(id), name_(std::move(name)) {}
+    : world_(&world), id_(id), name_(std::move(name)), poseStamp_(world.NextPoseStamp()) {}
 
 GameObject::~GameObject() = default;
 
@@ -131,6 +131,7 @@ bool GameObject::IsDescendantOf(const GameObject& ancestor) const {
 
 void GameObject::MarkStale() {
     stale_ = kAllStale;
+    poseStamp_ = world_->NextPoseStamp();
     for (GameObject* c : children_) c->PoseChanged();
 }
 

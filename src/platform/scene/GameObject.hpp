@@ -108,6 +108,16 @@ public:
     glm::vec3 Up() const { return Rotation() * glm::vec3(0, 1, 0); }
     /// Turns the object so its forward points at `point`.
     void LookAt(glm::vec3 point, glm::vec3 up = {0, 1, 0});
+    /// A number that changes whenever the world pose may have (its own local pose, an
+    /// ancestor's, or its parent): a reader that kept the last one it saw skips re-deriving what
+    /// it made from the pose while it holds. No two objects of a world ever share one. It may
+    /// also change with the pose as it was (a value set to itself).
+    std::uint64_t PoseStamp() const {
+        // A fresh matrix is what lets the next change in the chain reach this object's stamp:
+        // the marking walk stops only at objects whose every cached value is stale already.
+        if (stale_ & kMatrixStale) WorldMatrix();
+        return poseStamp_;
+    }
 
     // --- Components ---------------------------------------------------------------------------
     /// Adds a component; on a live object its creation (and activation) run inside the call.
@@ -215,6 +225,7 @@ private:
     static constexpr std::uint8_t kAllStale =
         kMatrixStale | kInverseStale | kRotationStale | kScaleStale;
     mutable std::uint8_t stale_ = kAllStale;
+    std::uint64_t poseStamp_;  // from the world's count, renewed by every MarkStale
     mutable glm::mat4 worldMatrix_{1.0f};
     mutable glm::mat4 worldInverse_{1.0f};
     mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};

@@ -337,7 +337,10 @@ void World::UpdateActivation(Component& c) {
 void World::Activate(Component& c) {
     c.activated_ = true;
     AddToLists(c);
-    if (!c.firstFrameDone_) firstFrame_.push_back(&c);
+    if (!c.firstFrameDone_) {
+        firstFrame_.push_back(&c);
+        firstFramesDue_ = true;
+    }
     c.OnActivate();
 }
 
@@ -408,6 +411,10 @@ void World::RunList(std::vector<Component*>& list, void (Component::*hook)()) {
 }
 
 void World::RunFirstFrames() {
+    // The list also holds components deactivated before their first frame; only an activation
+    // can make one of them due, so without one since the last pass there is nothing to look at.
+    if (!firstFramesDue_) return;
+    firstFramesDue_ = false;
     for (std::size_t i = 0; i < firstFrame_.size(); ++i) {
         Component* c = firstFrame_[i];
         if (c->firstFrameDone_ || !c->activated_) continue;

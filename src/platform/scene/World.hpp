@@ -148,6 +148,8 @@ public:
     void OnEnabledChanged(Component& component);
     /// Moves `object` under `parent` (null: to the roots), at the end of the sibling list.
     void Reparent(GameObject& object, GameObject* parent);
+    /// A pose stamp no object of this world has had yet (GameObject::PoseStamp).
+    std::uint64_t NextPoseStamp() { return ++poseStamps_; }
     bool IsIterating() const { return iterating_ > 0; }
 
 private:
@@ -208,11 +210,13 @@ private:
     Spares<ObjectId> spareIdLists_;
     std::size_t liveCount_ = 0;
     std::uint64_t nextCreationOrder_ = 1;
+    std::uint64_t poseStamps_ = 0;
 
     // Components with a step of that kind, in creation order; null holes are compacted later.
     std::vector<Component*> frameList_, lateList_, fixedList_;
     std::vector<Component*> pendingAdds_;
     std::vector<Component*> firstFrame_;
+    bool firstFramesDue_ = false;  // a component was activated since the last first-frame pass
     int iterating_ = 0;
 
     Time time_;

@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -299,6 +301,90 @@ TEST(PhysicsTriggers, MoverEnabledInsideATriggerReportsAnEnter) {
     walker.Get<CharacterMover>()->SetEnabled(true);
     f.Steps(1);
     EXPECT_EQ(f.Triggers(), (Log{"zone:OnTriggerEnter:Walker"}));
+}
+
+// A resting trigger deep in a tree goes where its ancestors take it: a move, turn or scale
+// anywhere up the chain, a new size or a new parent carries it onto a standing walker (an
+// enter) and back off again (a leave), with nothing reading the trigger's own pose in between.
+TEST(PhysicsTriggers, ATriggerCarriedByItsAncestorsEntersAndLeaves) {
+    struct Case {
+        const char* what;
+        std::function<void(GameObject&top, GameObject&mid, GameObject&zone, GameObject&spot)> there,
+            back;
+    };
+    // The zone sits 2 m along the mid object's x, which stands 4 m along the top's: 6 m from
+    // the walker at (0, 0, 0) while nothing moves.
+    const std::vector<Case> cases = {
+        {"the top moves",
+         [](auto& top, auto&, auto&, auto&) {
+             top.SetLocalPosition({-6, 0, 0});
+         },
+         [](auto& top, auto&, auto&, auto&) {
+             top.SetLocalPosition({0, 0, 0});
+         }},
+        {"the mid object turns its arm round",
+         [](auto&, auto& mid, auto&, auto&) {
+             mid.SetLocalPosition({2, 0, 0});  // alone, this leaves the zone 4 m off
+             mid.SetLocalEuler({0, 180, 0});
+         },
+         [](auto&, auto& mid, auto&, auto&) {
+             mid.SetLocalEuler({0, 0, 0});
+             mid.SetLocalPosition({4, 0, 0});
+         }},
+        {"the top shrinks the arm",
+         [](auto& top, auto&, auto&, auto&) {
+             top.SetLocalScale({0.05f, 1, 1});
+         },
+         [](auto& top, auto&, auto&, auto&) {
+             top.SetLocalScale({1, 1, 1});
+         }},
+        {"the zone grows over the walker",
+         [](auto&, auto&, auto& zone, auto&) { zone.template Get<BoxCollider>()->size.x = 13; },
+         [](auto&, auto&, auto& zone, auto&) { zone.template Get<BoxCollider>()->size.x = 0.8f; }},
+        {"the zone gets a parent over the walker",
+         [](auto&, auto&, auto& zone, auto& spot) { zone.SetParent(&spot, false); },
+         [](auto&, auto& mid, auto& zone, auto&) { zone.SetParent(&mid, false); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        PhysicsFixture f;
+        GameObject& top = f.s.Object("Top");
+        GameObject& mid = f.s.Object("Mid", &top).At({4, 0, 0});
+        // Small enough for the trigger grid, where the walker's tests of it are kept.
+        GameObject& zone = f.Box("Zone", {2, 0, 0}, {0.8f, 0.8f, 0.8f}, true, &mid);
+        GameObject& spot = f.s.Object("Spot").At({-2, 0, 0});
+        f.Counter(zone, "zone");
+        GameObject& walker = f.Walker("Walker", {0, -0.9f, 0});
+        f.Counter(walker, "walker");
+        f.s.Start();
+        f.Steps(2);
+        EXPECT_TRUE(f.Triggers().empty());
+        k.there(top, mid, zone, spot);
+        f.Steps(2);
+        EXPECT_EQ(f.Triggers(), kEnter);
+        k.back(top, mid, zone, spot);
+        f.Steps(2);
+        EXPECT_EQ(f.Triggers(), kEnterLeave);
+    }
+}
+
+// Beside a standing walker's corner a small trigger's bounds meet the walker's long before the
+// shapes do: each step's answer follows the trigger edging in and out, never the last one.
+TEST(PhysicsTriggers, ATriggerEdgingPastAStandingWalkersCornerEntersOnlyWhenItTouches) {
+    PhysicsFixture f;
+    GameObject& zone = f.Box("Zone", {0.7f, 0, 0.7f}, {0.8f, 0.8f, 0.8f}, true);
+    f.Counter(zone, "zone");
+    GameObject& walker = f.Walker("Walker", {0, -0.9f, 0});
+    f.Counter(walker, "walker");
+    f.s.Start();
+    f.Steps(3);
+    EXPECT_TRUE(f.Triggers().empty());
+    zone.SetPosition({0.55f, 0, 0.55f});
+    f.Steps(2);
+    EXPECT_EQ(f.Triggers(), kEnter);
+    zone.SetPosition({0.7f, 0, 0.7f});
+    f.Steps(2);
+    EXPECT_EQ(f.Triggers(), kEnterLeave);
 }
 
 TEST(PhysicsTriggers, RestingCollidersNeverReport) {

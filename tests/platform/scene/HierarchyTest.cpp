@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -112,6 +114,103 @@ TEST(Hierarchy, WorldPoseFollowsEveryChangeInTheChain) {
         glm::vec3 scale(1.0f);
         for (const GameObject* p = &leaf; p; p = p->Parent()) scale *= p->LocalScale();
         ExpectNear(leaf.LossyScale(), scale);
+    }
+}
+
+// A reader keeps an object's pose stamp and skips its work while the stamp holds: every change
+// that reaches the object's world pose must renew it, however stale the chain was when it was
+// read and however many changes come before the next read; a change elsewhere leaves it be.
+TEST(Hierarchy, PoseStampChangesWithEveryChangeThatReachesTheObject) {
+    struct Chain {
+        GameObject &top, &mid, &leaf, &sibling, &other;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Chain&)> change;
+        bool reaches;
+    };
+    const std::vector<Case> cases = {
+        {"top moves",
+         [](Chain& c) {
+             c.top.SetLocalPosition({5, 0, -1});
+         },
+         true},
+        {"mid turns",
+         [](Chain& c) {
+             c.mid.SetLocalEuler({0, 90, 0});
+         },
+         true},
+        {"top scales",
+         [](Chain& c) {
+             c.top.SetLocalScale({2, 2, 2});
+         },
+         true},
+        {"leaf placed in the world",
+         [](Chain& c) {
+             c.leaf.SetPosition({1, 2, 3});
+         },
+         true},
+        {"mid moves, then top moves",
+         [](Chain& c) {
+             c.mid.SetLocalPosition({0, 1, 0});
+             c.top.SetLocalPosition({0, 0, 7});
+         },
+         true},
+        {"mid under another parent", [](Chain& c) { c.mid.SetParent(&c.other); }, true},
+        {"mid under another parent, which then moves",
+         [](Chain& c) {
+             c.mid.SetParent(&c.other, false);
+             c.other.SetLocalPosition({0, 4, 0});
+         },
+         true},
+        {"another root moves",
+         [](Chain& c) {
+             c.other.SetLocalPosition({1, 0, 0});
+         },
+         false},
+        {"a sibling moves",
+         [](Chain& c) {
+             c.sibling.SetLocalPosition({1, 0, 0});
+         },
+         false},
+        {"a sibling and its parent's other child change",
+         [](Chain& c) {
+             c.sibling.SetLocalEuler({0, 30, 0});
+             c.other.SetLocalScale({3, 3, 3});
+         },
+         false},
+    };
+    for (const bool chainReadFirst : {false, true}) {
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(k.what) + (chainReadFirst ? ", chain read first" : ""));
+            SceneBuilder s;
+            GameObject& top = s.Object("Top");
+            GameObject& mid = s.Object("Mid", &top);
+            Chain c{top, mid, s.Object("Leaf", &mid), s.Object("Sibling", &mid), s.Object("Other")};
+            if (chainReadFirst) {
+                (void)c.leaf.Position();
+                (void)c.sibling.Rotation();
+                (void)c.other.LossyScale();
+            }
+            const std::uint64_t before = c.leaf.PoseStamp();
+            k.change(c);
+            if (k.reaches)
+                EXPECT_NE(c.leaf.PoseStamp(), before);
+            else
+                EXPECT_EQ(c.leaf.PoseStamp(), before);
+            // Read again after the change: the next change is seen from there on.
+            const std::uint64_t after = c.leaf.PoseStamp();
+            GameObject* root = &c.leaf;
+            while (root->Parent()) root = root->Parent();
+            root->SetLocalPosition(root->LocalPosition() + glm::vec3(0, 0, 1));
+            EXPECT_NE(c.leaf.PoseStamp(), after);
+            // No two objects share one, so a stamp kept for one never matches another.
+            const std::vector<std::uint64_t> stamps = {c.top.PoseStamp(), c.mid.PoseStamp(),
+                                                       c.leaf.PoseStamp(), c.sibling.PoseStamp(),
+                                                       c.other.PoseStamp()};
+            for (std::size_t i = 0; i < stamps.size(); ++i)
+                for (std::size_t j = i + 1; j < stamps.size(); ++j) EXPECT_NE(stamps[i], stamps[j]);
+        }
     }
 }
 
