@@ -34,6 +34,19 @@ namespace fs = std::filesystem;
 const fs::path kContent = COUCHSIDE_SOURCE_DIR "/content";
 constexpr glm::ivec2 kPhone{540, 960};
 
+/// The ids of an object and everything under it, as the id buffer shows them.
+std::set<std::uint32_t> TreeOf(const GameObject* root) {
+    std::set<std::uint32_t> ids;
+    std::vector<const GameObject*> stack{root};
+    while (!stack.empty()) {
+        const GameObject* o = stack.back();
+        stack.pop_back();
+        ids.insert(o->Id().index);
+        for (const GameObject* c : o->Children()) stack.push_back(c);
+    }
+    return ids;
+}
+
 /// The longest line of the given list over every sickness.
 std::string Longest(const char* list) {
     std::string longest;
@@ -155,18 +168,7 @@ TEST_F(WorldText, TheCashDeskSignReadsBesideTheDeskWithoutCoveringItOrThePayingP
     GameObject* pay = s.world().FindByPath("Room0/Desk0/Line/Line0");
     GameObject* player = s.world().FindByPath("Player");
     ASSERT_TRUE(desk && label && pay && player);
-    const auto treeOf = [](const GameObject* root) {
-        std::set<std::uint32_t> ids;
-        std::vector<const GameObject*> stack{root};
-        while (!stack.empty()) {
-            const GameObject* o = stack.back();
-            stack.pop_back();
-            ids.insert(o->Id().index);
-            for (const GameObject* c : o->Children()) stack.push_back(c);
-        }
-        return ids;
-    };
-    const std::set<std::uint32_t> deskTree = treeOf(desk), playerTree = treeOf(player);
+    const std::set<std::uint32_t> deskTree = TreeOf(desk), playerTree = TreeOf(player);
     const auto expectClear = [&](const std::string& view) {
         renderer_->Render(s.world(), kPhone, SceneBuilder::kFrame);
         const UiRenderer::WorldText* sign = nullptr;
@@ -261,17 +263,6 @@ TEST_F(WorldText, TheThankYouAtTheDeskLeavesTheCounterThePayerAndTheTherapistInV
     EXPECT_LE(thanks->boxMax.x, static_cast<float>(kPhone.x));
     EXPECT_LE(thanks->boxMax.y, static_cast<float>(kPhone.y));
 
-    const auto treeOf = [](const GameObject* root) {
-        std::set<std::uint32_t> ids;
-        std::vector<const GameObject*> stack{root};
-        while (!stack.empty()) {
-            const GameObject* o = stack.back();
-            stack.pop_back();
-            ids.insert(o->Id().index);
-            for (const GameObject* c : o->Children()) stack.push_back(c);
-        }
-        return ids;
-    };
     // The tail reaches the patient who says it, so for the patient only the balloon's body
     // counts; nothing of the balloon, tail included, lies over the desk or the therapist.
     struct Shown {
@@ -282,9 +273,9 @@ TEST_F(WorldText, TheThankYouAtTheDeskLeavesTheCounterThePayerAndTheTherapistInV
         glm::vec2 lo{1e9f}, hi{-1e9f};
     };
     Shown shown[] = {
-        {"the desk", treeOf(desk), thanks->boxMin, thanks->boxMax},
-        {"the paying patient", treeOf(&payer->Object()), thanks->bodyMin, thanks->bodyMax},
-        {"the therapist", treeOf(player), thanks->boxMin, thanks->boxMax}};
+        {"the desk", TreeOf(desk), thanks->boxMin, thanks->boxMax},
+        {"the paying patient", TreeOf(&payer->Object()), thanks->bodyMin, thanks->bodyMax},
+        {"the therapist", TreeOf(player), thanks->boxMin, thanks->boxMax}};
     const IdBuffer ids = renderer_->RenderIds(s.world(), kPhone);
     for (int y = 0; y < ids.size.y; ++y)
         for (int x = 0; x < ids.size.x; ++x) {
