@@ -43,7 +43,7 @@ public:
     bool IsPlaying() const { return playing_; }
     /// Particles alive now.
     std::size_t AliveCount() const { return particles_.size(); }
-    void SetSheetSprite(Sprite sprite) { sheetSprite = std::move(sprite); }
+    void SetSheetSprite(Sprite sprite) { sheetSprite = sprite; }
 
     struct Particle {
         glm::vec3 position;  // world space
