@@ -44,13 +44,14 @@ float Overlap(const Box& a, const Box& b) {
     return lo.x < hi.x && lo.y < hi.y ? (hi.x - lo.x) * (hi.y - lo.y) : 0.0f;
 }
 
-bool Inside(const Box& b, glm::vec2 screen, float pad) {
-    return b.min.x >= pad - 0.01f && b.min.y >= pad - 0.01f && b.max.x <= screen.x - pad + 0.01f &&
-           b.max.y <= screen.y - pad + 0.01f;
-}
-
 Box Between(glm::vec2 a, glm::vec2 b) {
     return {glm::min(a, b), glm::max(a, b)};
+}
+
+/// A placed balloon's body and tail, which later balloons keep off.
+void Take(std::vector<Box>& taken, const BalloonLayout::Placement& p) {
+    taken.push_back(p.body);
+    taken.push_back(Between(p.tailBase, p.tailTip));
 }
 
 /// The body's lower-left corner for candidate `i` (0: where the content puts it).
@@ -136,7 +137,6 @@ BalloonLayout::Placement BalloonLayout::Place(const Balloon& balloon, std::span<
         glm::vec2 base, tip;
         if (!Aim(balloon, body, base, tip)) continue;  // over the speaker's head
         const Box tail = Between(base, tip);
-        if (!Inside(body, screen, pad)) continue;
         bool open = true, crossing = false;
         for (std::size_t k = 0; k < taken.size() && open; ++k) {
             const bool tailOver = Overlap(tail, taken[k]) > 0.0f;
@@ -161,10 +161,7 @@ BalloonLayout::Placement BalloonLayout::Place(const Balloon& balloon, std::span<
             best = {body, base, tip, i, cost, covered};
         }
     }
-    if (best.choice >= 0) {
-        taken.push_back(best.body);
-        taken.push_back(Between(best.tailBase, best.tailTip));
-    }
+    if (best.choice >= 0) Take(taken, best);
     return best;
 }
 
@@ -227,10 +224,7 @@ void BalloonLayout::PlaceAll(std::span<const Balloon> balloons, std::span<const 
     // Leave `taken` as the chosen order made it.
     taken.resize(takenBefore);
     for (const Placement& p : out)
-        if (p.choice >= 0) {
-            taken.push_back(p.body);
-            taken.push_back(Between(p.tailBase, p.tailTip));
-        }
+        if (p.choice >= 0) Take(taken, p);
 }
 
 }  // namespace cs
