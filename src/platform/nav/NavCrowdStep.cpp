@@ -116,10 +116,7 @@ void NavCrowdStep::Update(dtCrowd& crowd, dtNavMesh& mesh, float dt) {
         queryMesh_ = &mesh;
     }
     const int count = crowd.getAgentCount();
-    if (stale_.size() < static_cast<std::size_t>(count)) {
-        stale_.resize(static_cast<std::size_t>(count), 1);
-        sampled_.resize(static_cast<std::size_t>(count), 0);
-    }
+    Fit(count);
     own_.clear();
     for (int i = 0; i < count; ++i)
         if (crowd.getAgent(i)->active) own_.push_back(i);
@@ -166,11 +163,17 @@ void NavCrowdStep::Update(dtCrowd& crowd, dtNavMesh& mesh, float dt) {
     MoveAlongMesh(crowd);
 }
 
+void NavCrowdStep::Fit(int count) {
+    const auto n = static_cast<std::size_t>(count);
+    if (stale_.size() < n) stale_.resize(n, 1);
+    if (sampled_.size() < n) sampled_.resize(n, 0);
+}
+
 void NavCrowdStep::Handover(dtCrowd& crowd) {
+    Fit(crowd.getAgentCount());
     for (int i = 0; i < crowd.getAgentCount(); ++i) {
         dtCrowdAgent& ag = *crowd.getEditableAgent(i);
         if (!ag.active) continue;
-        stale_.resize(std::max(stale_.size(), static_cast<std::size_t>(i) + 1), 1);
         stale_[static_cast<std::size_t>(i)] = 1;
         if (ag.targetState != DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE &&
             ag.targetState != DT_CROWDAGENT_TARGET_WAITING_FOR_PATH)

@@ -41,6 +41,8 @@ private:
     void RequestPaths(dtCrowd& crowd);
     void OptimizeTopology(dtCrowd& crowd, float dt);
     void FillGrid(dtCrowd& crowd);
+    // Per-agent state for every place of the crowd, however it got to its size.
+    void Fit(int count);
     void FindNeighbours(dtCrowd& crowd, int index, dtCrowdAgent& ag);
     void Steer(dtCrowd& crowd, dtCrowdAgent& ag, int index, float dt);
     void KeepNeighbours(dtCrowd& crowd, dtCrowdAgent& ag);

@@ -327,6 +327,24 @@ TEST(NavAgent, PathEndsWhenTheCrowdKeepsItShortOfTheDestination) {
     EXPECT_LT(FlatDistance(b.Object().Position(), {0, 0, -6}), 2 * b.radius + 0.1f);
 }
 
+// The crowd made room for 64; when all 64 arrive at once, its last place is taken as the crowd
+// first turns large, and the large step keeps its per-agent state for every place.
+TEST(NavAgent, ACrowdFullToItsLastPlaceTheMomentItTurnsLargeWalks) {
+    NavScene n;
+    n.Floor("Floor", {0, 0, 0}, {30, 30});
+    std::vector<NavAgent*> crowd;
+    for (int i = 0; i < 63; ++i)
+        crowd.push_back(&n.Walker("W", {-13.0f + static_cast<float>(i % 9) * 1.5f, 0,
+                                        -13.0f + static_cast<float>(i / 9) * 1.5f}));
+    NavAgent& walker = n.Walker("Walker", {8, 0, -13});
+    n.s.Start();
+    n.Frame();
+    ASSERT_TRUE(walker.SetDestination({8, 0, 13}));
+    ASSERT_TRUE(n.RunUntil([&] { return !walker.HasPath(); }, 20.0));
+    EXPECT_LT(FlatDistance(walker.Object().Position(), {8, 0, 13}), 0.15f);
+    for (const NavAgent* a : crowd) EXPECT_TRUE(a->IsOnMesh());
+}
+
 TEST(NavAgent, ManyAgentsAndCopiesJoinTheCrowd) {
     NavScene n;
     n.Floor("Floor", {0, 0, 0}, {30, 30});
