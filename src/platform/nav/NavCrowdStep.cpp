@@ -196,7 +196,7 @@ void NavCrowdStep::RequestPaths(dtCrowd& crowd) {
     int queued = 0;
     for (int i : own_) {
         dtCrowdAgent& ag = *crowd.getEditableAgent(i);
-        if (ag.state == DT_CROWDAGENT_STATE_INVALID || !Walks(ag)) continue;
+        if (!Walks(ag)) continue;
         if (ag.targetState == DT_CROWDAGENT_TARGET_REQUESTING) {
             const dtQueryFilter* filter = crowd.getFilter(ag.params.queryFilterType);
             const dtPolyRef* path = ag.corridor.getPath();

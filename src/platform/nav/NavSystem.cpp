@@ -136,7 +136,12 @@ struct NavSystem::Impl {
     };
     std::vector<Surface> surfaces;
 
-    Impl() { InitCrowd(kInitialCapacity, kMinCrowdRadius); }
+    // Room for a clinic's walkers from the first one on: agents come and go with every
+    // patient, and the list reaching a size it never had would allocate in play.
+    Impl() {
+        InitCrowd(kInitialCapacity, kMinCrowdRadius);
+        agents.reserve(kInitialCapacity);
+    }
     ~Impl() { dtFreeCrowd(crowd); }
 
     void InitCrowd(int newCapacity, float radius) {
@@ -474,10 +479,6 @@ void NavSystem::Register(NavAgent& agent) {
     agent.placeTried_ = false;
     agent.velocity_ = glm::vec3(0.0f);
     agent.lastPosition_ = agent.Object().Position();
-    // Room for a clinic's walkers from the first one on: agents come and go with every
-    // patient, and the list reaching a size it never had would allocate in play.
-    constexpr std::size_t kAgentRoom = 64;
-    if (impl_->agents.capacity() < kAgentRoom) impl_->agents.reserve(kAgentRoom);
     impl_->agents.push_back(&agent);
 }
 
