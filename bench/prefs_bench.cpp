@@ -133,6 +133,65 @@ void BM_PrefsWrite_PacedFloor(benchmark::State& state) {
                 static_cast<int>(state.range(0)), worst.p99, worst.worst, worst.overFiftyUs);
 }
 
+/// Median, p99 and worst of `micros` (sorted here), and how many are over 50 us.
+Figures Summarise(std::vector<double>& micros) {
+    std::sort(micros.begin(), micros.end());
+    Figures f{micros[micros.size() / 2], micros[micros.size() * 99 / 100], micros.back(), 0, 0};
+    for (double us : micros) {
+        f.overOneMs += us > 1000.0 ? 1 : 0;
+        f.overFiftyUs += us > 50.0 ? 1 : 0;
+    }
+    return f;
+}
+
+// As a game writes: seldom, so that the writer has gone to sleep before each write (here it
+// sleeps as soon as it finds nothing new). With frame ends (argument 1) the write leaves the wake
+// to the frame's end, timed on its own; without (0) the write wakes the writer itself.
+void BM_PrefsWrite_WriterAsleep(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    const bool frames = state.range(0) != 0;
+    const fs::path dir = BenchDir(frames ? "asleep-frames" : "asleep");
+    fs::remove_all(dir);
+    auto store = SqlitePrefs::Open(dir, {.idleBeforeSleep = std::chrono::milliseconds(0)}).store;
+    auto* writer = dynamic_cast<SqlitePrefs&>(*store).Writer();
+    if (frames) store->EndFrame();
+    std::vector<double> writes, ends;
+    writes.reserve(kWrites);
+    ends.reserve(kWrites);
+    int asleep = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < kWrites; ++i) {
+            asleep += writer->Sleeping() ? 1 : 0;
+            const auto start = Clock::now();
+            store->SetInt("money", i);
+            const auto written = Clock::now();
+            store->EndFrame();
+            const auto end = Clock::now();
+            writes.push_back(std::chrono::duration<double, std::micro>(written - start).count());
+            ends.push_back(std::chrono::duration<double, std::micro>(end - written).count());
+            std::this_thread::sleep_for(std::chrono::microseconds(2000));
+        }
+    }
+    const Figures w = Summarise(writes), e = Summarise(ends);
+    state.counters["median_us"] = w.median;
+    state.counters["p99_us"] = w.p99;
+    state.counters["worst_us"] = w.worst;
+    state.counters["over_50us"] = w.overFiftyUs;
+    state.counters["end_p99_us"] = e.p99;
+    state.counters["end_worst_us"] = e.worst;
+    state.counters["end_over_50us"] = e.overFiftyUs;
+    state.counters["asleep_share"] = asleep / static_cast<double>(kWrites);
+    state.counters["wakes"] = static_cast<double>(writer->Wakes());
+    std::printf(
+        "writer asleep, %s: write median %.1f us, p99 %.1f us, worst %.1f us, %d over 50 us; "
+        "frame end p99 %.1f us, worst %.1f us, %d over 50 us; asleep at %d of %d writes, %llu "
+        "wakes\n",
+        frames ? "frame ends" : "no frame ends", w.median, w.p99, w.worst, w.overFiftyUs, e.p99,
+        e.worst, e.overFiftyUs, asleep, kWrites, static_cast<unsigned long long>(writer->Wakes()));
+    store.reset();
+    fs::remove_all(dir);
+}
+
 // From a write's hand-over until the writer has committed it, one write a frame.
 void BM_PrefsWrite_UntilCommitted(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
@@ -146,6 +205,7 @@ void BM_PrefsWrite_UntilCommitted(benchmark::State& state) {
         for (int i = 0; i < 2000; ++i) {
             const auto start = Clock::now();
             store->SetInt("money", i);
+            store->EndFrame();
             while (writer->Committed() < writer->Handed()) std::this_thread::yield();
             micros.push_back(
                 std::chrono::duration<double, std::micro>(Clock::now() - start).count());
@@ -201,6 +261,7 @@ BENCHMARK(BM_PrefsPauseAndQuit_WithAReader)->Iterations(1)->Unit(benchmark::kMil
 BENCHMARK(BM_PrefsWrite_BackToBack)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrefsWrite_Paced)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrefsWrite_PacedFloor)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrefsWrite_WriterAsleep)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace cs

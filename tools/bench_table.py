@@ -196,9 +196,12 @@ def rows_stress(build):
 
 
 def rows_prefs(build):
-    runs = gbench(build, "prefs_bench", ["--benchmark_filter=Paced|UntilCommitted"])
+    runs = gbench(build, "prefs_bench",
+                  ["--benchmark_filter=Paced|UntilCommitted|WriterAsleep"])
     paced = find(runs, "BM_PrefsWrite_Paced")
     floor = find(runs, "BM_PrefsWrite_PacedFloor")
+    asleep = find(runs, "BM_PrefsWrite_WriterAsleep/1")
+    waking = find(runs, "BM_PrefsWrite_WriterAsleep/0")
     committed = find(runs, "BM_PrefsWrite_UntilCommitted")
     worst = paced["worst_us"]
     return [
@@ -208,6 +211,17 @@ def rows_prefs(build):
         Row("  the same pacing, an empty step (the machine's floor), worst", "info", "-",
             f"{floor['worst_us']:.1f} us (p99 {floor['p99_us']:.1f}, "
             f"{floor['over_50us']:.0f} over 50)", None, None),
+        Row("store write finding the writer asleep, worst", "<= 50 us",
+            f"empty step {floor['worst_us']:.1f} us",
+            f"{asleep['worst_us']:.1f} us (p99 {asleep['p99_us']:.1f}, "
+            f"{asleep['over_50us']:.0f} over 50)", asleep["worst_us"] / 50.0,
+            asleep["worst_us"] <= 50.0),
+        Row("  its frame end waking the writer (p99 / worst)", "info", "-",
+            f"{asleep['end_p99_us']:.1f} / {asleep['end_worst_us']:.1f} us, "
+            f"{asleep['end_over_50us']:.0f} over 50", None, None),
+        Row("  a write that wakes the writer itself (no frame ends), worst", "info", "-",
+            f"{waking['worst_us']:.1f} us (p99 {waking['p99_us']:.1f}, "
+            f"{waking['over_50us']:.0f} over 50)", None, None),
         Row("store write until committed, worst", "<= 16667 us", "one frame",
             f"{committed['worst_us']:.0f} us (p99 {committed['p99_us']:.0f})",
             committed["worst_us"] / 16667.0, committed["worst_us"] <= 16667.0),

@@ -3,33 +3,36 @@
 namespace cs {
 
 bool MemoryPrefs::HasKey(std::string_view key) const {
-    return values_.find(key) != values_.end();
+    return values_.Find(key) != nullptr;
 }
 
 std::int32_t MemoryPrefs::GetInt(std::string_view key) const {
-    auto it = values_.find(key);
-    return it == values_.end() ? 0 : AsInt(key, it->second, kindWarned_);
+    const Value* value = values_.Find(key);
+    return value ? AsInt(key, *value, kindWarned_) : 0;
 }
 
 void MemoryPrefs::SetInt(std::string_view key, std::int32_t value) {
     ++writes_;
-    values_.insert_or_assign(std::string(key), value);
+    values_.Set(key, value);
 }
 
 float MemoryPrefs::GetFloat(std::string_view key) const {
-    auto it = values_.find(key);
-    return it == values_.end() ? 0.0f : AsFloat(key, it->second, kindWarned_);
+    const Value* value = values_.Find(key);
+    return value ? AsFloat(key, *value, kindWarned_) : 0.0f;
 }
 
 void MemoryPrefs::SetFloat(std::string_view key, float value) {
     if (!Storable(key, value, refused_)) return;
     ++writes_;
-    values_.insert_or_assign(std::string(key), value);
+    values_.Set(key, value);
 }
 
 std::vector<PrefsStore::Entry> MemoryPrefs::All() const {
     std::vector<Entry> out;
-    for (const auto& [k, v] : values_) out.push_back({k, v});
+    out.reserve(values_.Size());
+    values_.ForEach([&](std::string_view key, const Value& value) {
+        out.push_back({std::string(key), value});
+    });
     return out;
 }
 

@@ -1,7 +1,6 @@
 #pragma once
-#include <map>
-
 #include "platform/prefs/PrefsStore.hpp"
+#include "platform/prefs/PrefsTable.hpp"
 
 namespace cs {
 
@@ -23,7 +22,7 @@ public:
     int WriteCount() const { return writes_; }
 
 private:
-    std::map<std::string, Value, std::less<>> values_;
+    PrefsTable values_;
     std::string problem_;
     mutable std::set<std::string, std::less<>> kindWarned_;
     std::set<std::string, std::less<>> refused_;  // keys a non-finite value was refused for

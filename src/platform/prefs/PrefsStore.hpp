@@ -31,6 +31,9 @@ public:
     virtual void Flush() = 0;
     /// Every key with its value, sorted by key (for the state dump).
     virtual std::vector<Entry> All() const = 0;
+    /// The end of a frame (the runtime calls it after each world step): a store that saves on a
+    /// thread of its own wakes it here for the frame's writes rather than in each write.
+    virtual void EndFrame() {}
 
     /// Blocks until every write so far is durable or has failed; true when saved. For quitting.
     virtual bool WaitSaved() { return SaveProblem().empty(); }

@@ -106,15 +106,30 @@ void PrefsWriter::Put(std::string_view key, const Value& value) {
         ++spillCount_;
         spilled_.store(true, std::memory_order_release);
     }
-    handed_.store(order, std::memory_order_seq_cst);
-    // Only a sleeping worker is woken; one that polls comes by itself. The record is visible
-    // before this look (sequentially consistent), and the worker says it sleeps before it looks
-    // at the ring, so one of the two sees the other. The lock keeps the wake from falling
-    // between the worker's last look and its wait.
-    if (sleeping_.load(std::memory_order_seq_cst)) {
-        { std::lock_guard lock(mutex_); }
-        wake_.notify_one();
-    }
+    handed_.store(order, std::memory_order_release);
+    if (framed_)
+        wakeDue_ = true;
+    else
+        WakeIfSleeping();
+}
+
+void PrefsWriter::EndFrame() {
+    framed_ = true;
+    if (!wakeDue_) return;
+    wakeDue_ = false;
+    WakeIfSleeping();
+}
+
+void PrefsWriter::WakeIfSleeping() {
+    // Only a sleeping worker is woken; one that polls comes by itself. The fence orders the
+    // records handed over before this look, and the worker says it sleeps before it looks at
+    // the ring (both sequentially consistent), so one of the two sees the other. The lock keeps
+    // the wake from falling between the worker's last look and its wait.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (!sleeping_.load(std::memory_order_seq_cst)) return;
+    { std::lock_guard lock(mutex_); }
+    wake_.notify_one();
+    ++wakes_;
 }
 
 bool PrefsWriter::PushRecord(std::string_view key, const Value& value, std::uint64_t order) {
@@ -145,7 +160,7 @@ bool PrefsWriter::PushRecord(std::string_view key, const Value& value, std::uint
     }
     std::memcpy(ring + at, &h, sizeof h);
     if (!key.empty()) std::memcpy(ring + at + sizeof h, key.data(), key.size());
-    head_.store(head + bytes, std::memory_order_seq_cst);
+    head_.store(head + bytes, std::memory_order_release);
     return true;
 }
 
@@ -236,7 +251,7 @@ void PrefsWriter::Run() {
             seen = handed_.load();
             lastWrite = now;
         }
-        const bool sleeping = now - lastWrite >= kIdleBeforeSleep;
+        const bool sleeping = now - lastWrite >= idleBeforeSleep_;
         // Said before the look at the ring below (sequentially consistent), as Put expects.
         sleeping_.store(sleeping, std::memory_order_seq_cst);
         // While failing, new writes wait for the retry: no spinning on a full disk.

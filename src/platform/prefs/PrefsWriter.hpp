@@ -64,11 +64,18 @@ public:
 
     /// Runs Step on a thread of its own from now on; false if no thread could be started.
     bool StartThread();
+    /// How long without writes before the worker sleeps (kIdleBeforeSleep unless set before
+    /// StartThread; benches shorten it to time writes that find it asleep).
+    void SetIdleBeforeSleep(std::chrono::milliseconds idle) { idleBeforeSleep_ = idle; }
 
     // The frame's thread. None of these wait on the database except WaitSaved.
     /// Hands one write over (a later write of the same key replaces it). Only one thread may
-    /// call it.
+    /// call it. Once EndFrame has been called, a sleeping worker is woken there instead of here.
     void Put(std::string_view key, const Value& value);
+    /// The end of a frame on the thread that calls Put: wakes a sleeping worker if the frame
+    /// handed writes over, so a write costs no system call and the worker wakes at most once a
+    /// frame. From the first call on, Put leaves the wake to it.
+    void EndFrame();
     /// Asks for everything handed over to be committed, synced and checkpointed; returns at once.
     void RequestSync();
     /// Blocks until everything handed over so far is committed and synced, or one attempt at it
@@ -90,6 +97,8 @@ public:
     std::uint64_t Synced() const { return synced_.load(); }        // of those, synced
     std::uint64_t Syncs() const { return syncs_.load(); }
     std::uint64_t Checkpoints() const { return checkpoints_.load(); }
+    std::uint64_t Wakes() const { return wakes_; }  // times the frame's thread woke the worker
+    bool Sleeping() const { return sleeping_.load(); }
 
 private:
     /// A write as the writer collects it: `order` tells a later write of a key from an earlier
@@ -107,6 +116,8 @@ private:
     void Drain();
     static void Merge(Batch& into, std::string_view key, const Entry& entry);
 
+    /// Wakes the worker if it sleeps (the frame's thread, after handing writes over).
+    void WakeIfSleeping();
     void Run();
     /// Earliest moment the writing side has timed work (writer's state only).
     Clock::time_point NextDeadline() const;
@@ -122,6 +133,7 @@ private:
 
     const std::string file_;
     Connector connect_;
+    std::chrono::milliseconds idleBeforeSleep_ = kIdleBeforeSleep;
     std::thread worker_;
 
     // The writing side's own state: touched only by whoever runs Step.
@@ -145,6 +157,9 @@ private:
     alignas(64) std::atomic<std::uint64_t> head_{0};
     std::uint64_t tailSeen_ = 0;  // the frame's thread's last look at tail_
     std::uint64_t order_ = 0;     // the frame's thread's count of writes
+    bool framed_ = false;         // EndFrame is called: Put leaves the wake to it
+    bool wakeDue_ = false;        // writes handed over since the last EndFrame
+    std::uint64_t wakes_ = 0;
     alignas(64) std::atomic<std::uint64_t> tail_{0};
     alignas(64) std::atomic<bool> sleeping_{false};  // the worker waits for a wake, not a poll
     std::atomic<bool> spilled_{false};               // spill_ holds writes

@@ -333,6 +333,12 @@ SqlitePrefs::Opened SqlitePrefs::Open(const fs::path& dir, const Options& option
     }
     const bool existed = fs::exists(file, ec);
     std::unique_ptr<SqlitePrefs> store(new SqlitePrefs(file, lockFd));
+    // What was read, kept in the store's own table when the store is handed out.
+    std::map<std::string, Value, std::less<>> loaded;
+    auto keep = [&] {
+        for (const auto& [key, value] : loaded) store->values_.Set(key, value);
+        return std::move(store);
+    };
     const std::string logNote = existed ? CheckTheLog(file) : std::string();
     const char* vfs = options.vfs;
     PrefsWriter::Connector reconnect = [file, vfs](sqlite3*& db, std::string& error, int& code) {
@@ -344,6 +350,7 @@ SqlitePrefs::Opened SqlitePrefs::Open(const fs::path& dir, const Options& option
     };
     auto start = [&](sqlite3* db, const std::string& problem) {
         store->writer_ = std::make_unique<PrefsWriter>(file.string(), db, reconnect, problem);
+        store->writer_->SetIdleBeforeSleep(options.idleBeforeSleep);
         if (options.thread) store->inlineSteps_ = !store->writer_->StartThread();
     };
 
@@ -352,14 +359,14 @@ SqlitePrefs::Opened SqlitePrefs::Open(const fs::path& dir, const Options& option
     // A brief retry rides out a passing failure (another program's lock, a busy disk).
     for (int attempt = 0; attempt < std::max(1, options.openAttempts); ++attempt) {
         if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20 * attempt));
-        db = Connect(file, vfs, f, &store->values_);
+        db = Connect(file, vfs, f, &loaded);
         if (db || f.Damage()) break;
     }
     if (db) {
         start(db, {});
         out.message = logNote;
         if (!out.message.empty()) out.message.pop_back();  // the trailing space
-        out.store = std::move(store);
+        out.store = keep();
         return out;
     }
 
@@ -371,14 +378,14 @@ SqlitePrefs::Opened SqlitePrefs::Open(const fs::path& dir, const Options& option
                           f.error + ") and could not be moved aside (" + moveError + ")." +
                           notSaved;
             store->problem_ = "the store is damaged and could not be moved aside";
-            out.store = std::move(store);
+            out.store = keep();
             return out;
         }
         out.message = logNote + "The saved progress in " + file.string() + " is damaged (" +
                       f.error + "); it was moved to " + aside.string();
         Failure fresh;
-        store->values_.clear();
-        db = Connect(file, vfs, fresh, &store->values_);
+        loaded.clear();
+        db = Connect(file, vfs, fresh, &loaded);
         if (db) {
             start(db, {});
             out.message += " and a new store was started.";
@@ -388,25 +395,25 @@ SqlitePrefs::Opened SqlitePrefs::Open(const fs::path& dir, const Options& option
             out.message += ", and a new store could not be created (" + fresh.error +
                            "); the game plays on from memory and keeps trying to save.";
         }
-        out.store = std::move(store);
+        out.store = keep();
         return out;
     }
 
     // Not damage: the file stays exactly where and as it is.
     if (!existed) {
         RemoveEmptyLeftovers(file);
-        store->values_.clear();
+        loaded.clear();
         start(nullptr, f.error);
         out.message = "A store for saved progress could not be created at " + file.string() + " (" +
                       f.error + "); the game plays on from memory and keeps trying to save.";
-        out.store = std::move(store);
+        out.store = keep();
         return out;
     }
     std::vector<Entry> entries;
     std::string readError;
     if (ReadFile(file, entries, readError, vfs)) {
-        store->values_.clear();
-        for (auto& e : entries) store->values_.emplace(std::move(e.key), e.value);
+        loaded.clear();
+        for (auto& e : entries) loaded.emplace(std::move(e.key), e.value);
         start(nullptr, f.error);
         out.message = logNote + "The saved progress in " + file.string() + " cannot be written (" +
                       f.error +
@@ -414,13 +421,13 @@ SqlitePrefs::Opened SqlitePrefs::Open(const fs::path& dir, const Options& option
                       "keeps trying to save.";
     } else {
         // Never write over a store that could not be read: this session starts empty.
-        store->values_.clear();
+        loaded.clear();
         store->problem_ = "the saved progress cannot be read: " + readError;
         out.message = logNote + "The saved progress in " + file.string() + " cannot be read (" +
                       readError + "); it was left as it is and is tried again at the next start." +
                       notSaved;
     }
-    out.store = std::move(store);
+    out.store = keep();
     return out;
 }
 
@@ -430,17 +437,17 @@ SqlitePrefs::~SqlitePrefs() {
 }
 
 bool SqlitePrefs::HasKey(std::string_view key) const {
-    return values_.find(key) != values_.end();
+    return values_.Find(key) != nullptr;
 }
 
 std::int32_t SqlitePrefs::GetInt(std::string_view key) const {
-    const auto it = values_.find(key);
-    return it == values_.end() ? 0 : AsInt(key, it->second, kindWarned_);
+    const Value* value = values_.Find(key);
+    return value ? AsInt(key, *value, kindWarned_) : 0;
 }
 
 float SqlitePrefs::GetFloat(std::string_view key) const {
-    const auto it = values_.find(key);
-    return it == values_.end() ? 0.0f : AsFloat(key, it->second, kindWarned_);
+    const Value* value = values_.Find(key);
+    return value ? AsFloat(key, *value, kindWarned_) : 0.0f;
 }
 
 void SqlitePrefs::SetInt(std::string_view key, std::int32_t value) {
@@ -453,11 +460,7 @@ void SqlitePrefs::SetFloat(std::string_view key, float value) {
 }
 
 void SqlitePrefs::Write(std::string_view key, Value value) {
-    const auto it = values_.find(key);
-    if (it == values_.end())
-        values_.emplace(std::string(key), value);
-    else
-        it->second = value;
+    values_.Set(key, value);
     if (!writer_) return;
     writer_->Put(key, value);
     if (inlineSteps_) writer_->Step(PrefsWriter::Clock::now());
@@ -469,6 +472,10 @@ void SqlitePrefs::Flush() {
     writer_->RequestSync();
     if (inlineSteps_) writer_->Step(PrefsWriter::Clock::now());
     ReportWriterMessages();
+}
+
+void SqlitePrefs::EndFrame() {
+    if (writer_) writer_->EndFrame();
 }
 
 bool SqlitePrefs::WaitSaved() {
@@ -489,8 +496,10 @@ void SqlitePrefs::ReportWriterMessages() {
 
 std::vector<PrefsStore::Entry> SqlitePrefs::All() const {
     std::vector<Entry> out;
-    out.reserve(values_.size());
-    for (const auto& [key, value] : values_) out.push_back({key, value});
+    out.reserve(values_.Size());
+    values_.ForEach([&](std::string_view key, const Value& value) {
+        out.push_back({std::string(key), value});
+    });
     return out;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/prefs/PrefsStore.hpp"
+#include "platform/prefs/PrefsTable.hpp"
 #include "platform/prefs/PrefsWriter.hpp"
 
 struct sqlite3;
@@ -27,6 +28,8 @@ public:
         bool thread = true;         // false: tests call Writer().Step() themselves
         const char* vfs = nullptr;  // an SQLite file layer by name (tests inject faults)
         int openAttempts = 3;       // a failing open is tried again this often, briefly
+        /// How long without writes before the writer thread sleeps (benches shorten it).
+        std::chrono::milliseconds idleBeforeSleep = PrefsWriter::kIdleBeforeSleep;
     };
     struct Opened {
         std::unique_ptr<PrefsStore> store;  // never null
@@ -55,6 +58,7 @@ public:
     float GetFloat(std::string_view key) const override;
     void SetFloat(std::string_view key, float value) override;
     void Flush() override;
+    void EndFrame() override;
     bool WaitSaved() override;
     std::string SaveProblem() const override;
     std::vector<Entry> All() const override;
@@ -70,7 +74,7 @@ private:
 
     std::filesystem::path file_;
     int lockFd_ = -1;
-    std::map<std::string, Value, std::less<>> values_;
+    PrefsTable values_;
     std::unique_ptr<PrefsWriter> writer_;
     std::string problem_;       // why nothing is saved, when there is no writer
     bool inlineSteps_ = false;  // no thread could be started: the writer works inside each call

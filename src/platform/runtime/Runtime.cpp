@@ -51,6 +51,9 @@ Runtime::Runtime(RuntimeOptions options)
     nav_ = std::make_unique<NavSystem>(*world_);
     world_->AddSystem(*nav_);
     world_->Provide<NavSystem>(*nav_);
+
+    storeFrames_.store = prefs_.get();
+    world_->AddSystem(storeFrames_);
 }
 
 Runtime::~Runtime() {

@@ -58,6 +58,12 @@ public:
     void Quit();
 
 private:
+    /// Tells the store where each frame ends: it wakes its writer there, not in every write.
+    struct StoreFrames final : WorldSystem {
+        PrefsStore* store = nullptr;
+        void OnFrameEnd() override { store->EndFrame(); }
+    };
+
     RuntimeOptions options_;
     std::unique_ptr<World> world_;
     std::unique_ptr<Input> input_;
@@ -75,6 +81,7 @@ private:
     std::unique_ptr<NavSystem> nav_;
     std::unique_ptr<AnimSystem> anim_;
     std::unique_ptr<UiInput> uiInput_;
+    StoreFrames storeFrames_;
 };
 
 }  // namespace cs

@@ -438,6 +438,7 @@ void World::Step(float dt) {
     if (held_) {
         time_.heldTime += dt;
         for (WorldSystem* s : systems_) s->OnFrameBegin();
+        for (WorldSystem* s : systems_) s->OnFrameEnd();
         return;  // a press that resumes takes effect from the next frame
     }
     time_.deltaTime = dt;
@@ -485,6 +486,7 @@ void World::Step(float dt) {
 
     // A scene load asked for during the frame.
     if (!pendingScene_.empty()) SwapScene();
+    for (WorldSystem* s : systems_) s->OnFrameEnd();
     ++time_.frame;
 }
 

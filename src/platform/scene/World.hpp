@@ -30,6 +30,8 @@ public:
     /// After the components' frame steps (navigation agents move here).
     virtual void OnFrame(float /*dt*/) {}
     virtual void OnIkPass() {}
+    /// Last in every step, held or not, after destroys and a scene swap.
+    virtual void OnFrameEnd() {}
     /// An object is about to be freed at the end of the frame.
     virtual void OnObjectDestroyed(GameObject& /*object*/) {}
 };

@@ -2,14 +2,16 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include "ShimVfs.hpp"
 #include "platform/prefs/PrefsWriter.hpp"
 #include "platform/prefs/SqlitePrefs.hpp"
 #include "platform/services/Log.hpp"
-#include "ShimVfs.hpp"
 
 namespace cs::test {
 namespace {
@@ -30,10 +32,9 @@ struct PrefsWriterTest : ::testing::Test {
     void TearDown() override { fs::remove_all(dir); }
 
     std::size_t Said(const std::string& words) const {
-        return static_cast<std::size_t>(
-            std::count_if(Log::Recent().begin(), Log::Recent().end(), [&](const Log::Entry& e) {
-                return e.message.find(words) != std::string::npos;
-            }));
+        return static_cast<std::size_t>(std::count_if(
+            Log::Recent().begin(), Log::Recent().end(),
+            [&](const Log::Entry& e) { return e.message.find(words) != std::string::npos; }));
     }
 };
 
@@ -84,11 +85,10 @@ TEST_F(PrefsWriterTest, PausesAndQuitNeverWaitForAnotherProgramsReader) {
 
     // Another program holds a read transaction, as a backup tool or a curious player might.
     sqlite3* reader = nullptr;
-    ASSERT_EQ(sqlite3_open_v2((dir / SqlitePrefs::kFileName).c_str(), &reader,
-                              SQLITE_OPEN_READONLY, nullptr),
+    ASSERT_EQ(sqlite3_open_v2((dir / SqlitePrefs::kFileName).c_str(), &reader, SQLITE_OPEN_READONLY,
+                              nullptr),
               SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM prefs;", nullptr, nullptr,
-                           nullptr),
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM prefs;", nullptr, nullptr, nullptr),
               SQLITE_OK);
     const int sleepsBefore = shim.Sleeps();
     for (int pause = 0; pause < 10; ++pause) {
@@ -109,6 +109,58 @@ TEST_F(PrefsWriterTest, PausesAndQuitNeverWaitForAnotherProgramsReader) {
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(std::get<std::int32_t>(entries[0].value), 109);
     EXPECT_EQ(std::get<float>(entries[1].value), 9.0f);
+}
+
+// A frame's writes never wake the writer from inside the write (a wake is a system call, and the
+// woken thread may take the frame's processor): once frames are marked, each frame's end wakes it
+// at most once, and every write still reaches the file with nothing but frame ends after it.
+TEST_F(PrefsWriterTest, AFramesWritesWakeTheWriterOnlyAtTheFramesEnd) {
+    // The writer sleeps as soon as a round finds nothing new: every frame finds it asleep.
+    auto opened = SqlitePrefs::Open(dir, {.idleBeforeSleep = std::chrono::milliseconds(0)});
+    PrefsStore& store = *opened.store;
+    PrefsWriter& writer = *dynamic_cast<SqlitePrefs&>(store).Writer();
+    store.EndFrame();  // frames from here on
+    constexpr int kFrames = 200;
+    std::uint64_t wakes = writer.Wakes();
+    for (int frame = 0; frame < kFrames; ++frame) {
+        while (frame % 20 == 0 && !writer.Sleeping()) std::this_thread::yield();
+        store.SetInt("Money", frame);
+        store.SetFloat("playerX", static_cast<float>(frame) * 0.5f);
+        store.SetInt("Visits" + std::to_string(frame % 7), frame);
+        ASSERT_EQ(writer.Wakes(), wakes) << "a write woke the writer, frame " << frame;
+        store.EndFrame();
+        ASSERT_LE(writer.Wakes(), wakes + 1);
+        wakes = writer.Wakes();
+    }
+    EXPECT_GE(wakes, 1u);  // it did sleep, and was woken
+    // No flush, no quit: the last frame's end is what brings its writes in.
+    while (writer.Committed() < writer.Handed()) std::this_thread::yield();
+    EXPECT_EQ(writer.Committed(), static_cast<std::uint64_t>(3 * kFrames));
+    opened.store.reset();
+
+    std::vector<PrefsStore::Entry> entries;
+    std::string error;
+    ASSERT_TRUE(SqlitePrefs::ReadFile(dir / SqlitePrefs::kFileName, entries, error)) << error;
+    ASSERT_EQ(entries.size(), 9u);
+    EXPECT_EQ(entries[0].key, "Money");
+    EXPECT_EQ(std::get<std::int32_t>(entries[0].value), kFrames - 1);
+    EXPECT_EQ(entries[7].key, "Visits6");
+    EXPECT_EQ(std::get<std::int32_t>(entries[7].value), 195);  // its last frame
+    EXPECT_EQ(std::get<float>(entries[8].value), static_cast<float>(kFrames - 1) * 0.5f);
+}
+
+// Without frame ends (a tool, a test) a write that finds the writer asleep wakes it itself.
+TEST_F(PrefsWriterTest, WithoutFrameEndsAWriteWakesASleepingWriter) {
+    auto opened = SqlitePrefs::Open(dir, {.idleBeforeSleep = std::chrono::milliseconds(0)});
+    PrefsStore& store = *opened.store;
+    PrefsWriter& writer = *dynamic_cast<SqlitePrefs&>(store).Writer();
+    for (int i = 1; i <= 20; ++i) {
+        while (!writer.Sleeping()) std::this_thread::yield();
+        store.SetInt("Money", i);
+        while (writer.Committed() < writer.Handed()) std::this_thread::yield();
+    }
+    EXPECT_GE(writer.Wakes(), 1u);
+    EXPECT_EQ(store.GetInt("Money"), 20);
 }
 
 }  // namespace
