@@ -44,6 +44,12 @@ int FillMethodIndex(FillMethod m) {
     }
 }
 
+// Pixels of the box lo..hi that lie over the box min..max.
+float Overlap(glm::vec2 lo, glm::vec2 hi, glm::vec2 min, glm::vec2 max) {
+    const glm::vec2 a = glm::max(lo, min), b = glm::min(hi, max);
+    return a.x < b.x && a.y < b.y ? (b.x - a.x) * (b.y - a.y) : 0.0f;
+}
+
 int AlignIndex(const std::string& a) {
     if (a == "left") return 0;
     if (a == "right") return 2;
@@ -115,6 +121,8 @@ void UiRenderer::DrawWorldSpace(const World& world, const CameraView& view,
     worldTexts_.clear();
     lastShown_.swap(shown_);
     shown_.clear();
+    lastSignShifts_.swap(signShifts_);
+    signShifts_.clear();
     if (canvases.empty()) return;
     std::stable_sort(canvases.begin(), canvases.end(),
                      [](auto& a, auto& b) { return a.first > b.first; });
@@ -148,6 +156,7 @@ void UiRenderer::DrawWorldSpace(const World& world, const CameraView& view,
         glm::vec2 tip{0.0f};           // where the tail points, before any shift
         glm::vec2 tailBase{0.0f};      // once laid out beside its speaker
         const GameObject* speaker = nullptr;
+        const GameObject* owner = nullptr;  // the person it hangs from, if any
         bool laidOut = false;
         bool hidden = false;  // a sign whose thing is off screen
     };
@@ -212,9 +221,9 @@ void UiRenderer::DrawWorldSpace(const World& world, const CameraView& view,
             }
             p.seen = p.hi.x > 0.0f && p.hi.y > 0.0f && p.lo.x < view.viewport.x &&
                      p.lo.y < view.viewport.y;
-            if (p.tail)
-                for (const GameObject* a = root.Parent(); a && !p.speaker; a = a->Parent())
-                    if (a->Get<Animator>()) p.speaker = a;
+            for (const GameObject* a = root.Parent(); a && !p.owner; a = a->Parent())
+                if (a->Get<Animator>()) p.owner = a;
+            if (p.tail) p.speaker = p.owner;
         }
         // A sign shows with the thing it names, or the thing that is part of (the kiosk of
         // the station; a top-level object is a room, not a thing). Brought onto the screen
@@ -238,15 +247,19 @@ void UiRenderer::DrawWorldSpace(const World& world, const CameraView& view,
     // Balloons said by someone in view are laid out beside their speakers; the rest keep the
     // place their content gives them.
     const glm::vec2 screen = view.viewport;
-    bool speaking = false;
-    for (const Placed& p : placed) speaking = speaking || (p.speaker && p.seen && p.written);
-    if (speaking && scene) {
-        scene->DrawnBoxes(view, drawnBoxes_);
-        KeyBoxes(world, screen);
-    } else {
-        drawnBoxes_.clear();
-        keyBoxes_.clear();
+    bool speaking = false, signed_ = false;
+    for (const Placed& p : placed) {
+        speaking = speaking || (p.speaker && p.seen && p.written);
+        signed_ = signed_ || (!p.speaker && p.seen && p.written && !p.hidden);
     }
+    if ((speaking || signed_) && scene)
+        scene->DrawnBoxes(view, drawnBoxes_);
+    else
+        drawnBoxes_.clear();
+    if (speaking && scene)
+        KeyBoxes(world, screen);
+    else
+        keyBoxes_.clear();
 
     // A canvas partly on screen is brought wholly onto it.
     const auto keepOnScreen = [&](Placed& p, int axis) {
@@ -256,17 +269,7 @@ void UiRenderer::DrawWorldSpace(const World& world, const CameraView& view,
         if (hi > view.viewport[axis] - pad) p.shift[axis] += view.viewport[axis] - pad - hi;
     };
     // Written canvases keep off each other and off the HUD.
-    taken_.clear();
-    for (const UiRect& r : rects_) {
-        if (r.canvas->worldSpace || r.alpha <= 0.01f) continue;
-        const glm::vec2 size = r.max - r.min;
-        if (size.x * size.y > 0.25f * screen.x * screen.y) continue;  // a panel, not a widget
-        const Image* img = r.object->Get<Image>();
-        const TextLabel* label = r.object->Get<TextLabel>();
-        if ((img && img->Enabled() && img->color.a > 0.01f) ||
-            (label && label->Enabled() && !label->text.empty()))
-            taken_.push_back({r.min, r.max});
-    }
+    HudBoxes(screen);
     const std::size_t hud = taken_.size();
     std::vector<Placed*> order;
     std::vector<Placed*> balloons;
@@ -306,7 +309,43 @@ void UiRenderer::DrawWorldSpace(const World& world, const CameraView& view,
                     found = true;
                 }
         }
-        p->shift.y += best;
+        // Then off the people in view, who are watched as much as the sign: within reach of
+        // that height (twice the sign's own, so it still reads as its thing's), the free height
+        // that covers least of them, nearest first. The sign stays where it was last frame
+        // until another height is clearly better, so a passer-by does not make it flicker.
+        const GameObject& sign = p->canvas->Object();
+        const float height = p->hi.y - p->lo.y, reach = 2.0f * height;
+        const auto cost = [&](float dy) {
+            const glm::vec2 lo = p->lo + p->shift + glm::vec2(0, dy);
+            const glm::vec2 hi = p->hi + p->shift + glm::vec2(0, dy);
+            float covered = 0.0f;
+            for (const DrawnBox& d : drawnBoxes_)
+                if (d.character && (!p->owner || d.object != p->owner->Id()))
+                    covered += Overlap(lo, hi, d.min, d.max);
+            return covered + std::abs(dy - best);
+        };
+        float off = 0.0f, offCost = cost(best);
+        if (offCost > 0.0f) {
+            const auto consider = [&](float dy, float bonus) {
+                if (std::abs(dy - best) > reach || !freeAt(dy)) return;
+                if (const float c = cost(dy) - bonus; c < offCost) {
+                    offCost = c;
+                    off = dy - best;
+                }
+            };
+            for (const SignShift& was : lastSignShifts_)
+                if (was.sign == sign.Id()) consider(best + was.dy, 0.5f * height);
+            const float y0 = p->lo.y + p->shift.y, y1 = p->hi.y + p->shift.y;
+            for (const DrawnBox& d : drawnBoxes_)
+                if (d.character && (!p->owner || d.object != p->owner->Id()))
+                    for (const float dy : {d.max.y + pad * 0.5f - y0, d.min.y - pad * 0.5f - y1})
+                        consider(dy, 0.0f);
+            for (const BalloonLayout::Box& q : taken_)
+                for (const float dy : {q.max.y + pad * 0.5f - y0, q.min.y - pad * 0.5f - y1})
+                    consider(dy, 0.0f);
+        }
+        if (off != 0.0f) signShifts_.push_back({sign.Id(), off});
+        p->shift.y += best + off;
         taken_.push_back({p->lo + p->shift, p->hi + p->shift});
     }
     // Then the balloons, each beside its own speaker, laid out together so that one does not
@@ -466,6 +505,36 @@ void UiRenderer::DrawWorldSpace(const World& world, const CameraView& view,
     }
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
+}
+
+void UiRenderer::HudBoxes(glm::vec2 screen) {
+    const auto shows = [](const UiRect& r) {
+        const Image* img = r.object->Get<Image>();
+        const TextLabel* label = r.object->Get<TextLabel>();
+        return (img && img->Enabled() && img->color.a > 0.01f) ||
+               (label && label->Enabled() && !label->text.empty());
+    };
+    const auto big = [&](const UiRect& r) {
+        const glm::vec2 size = r.max - r.min;
+        return size.x * size.y > 0.25f * screen.x * screen.y;
+    };
+    // A drawn panel over much of the screen (a dimmed backdrop, a dialog's card) is modal: the
+    // widgets under it and its own are out of play while it is open. World text does not dodge
+    // them: a sign keeps its place by its thing, dimmed or hidden with the rest of the view,
+    // rather than being pushed round the dialog's buttons far from what it names.
+    panels_.clear();
+    for (const UiRect& r : rects_)
+        if (!r.canvas->worldSpace && r.alpha > 0.01f && big(r) && shows(r)) panels_.push_back(&r);
+    taken_.clear();
+    for (const UiRect& r : rects_) {
+        if (r.canvas->worldSpace || r.alpha <= 0.01f || big(r) || !shows(r)) continue;
+        const bool modal = std::any_of(panels_.begin(), panels_.end(), [&](const UiRect* q) {
+            const bool within = r.min.x >= q->min.x && r.min.y >= q->min.y && r.max.x <= q->max.x &&
+                                r.max.y <= q->max.y;
+            return within && (r.order < q->order || r.object->IsDescendantOf(*q->object));
+        });
+        if (!modal) taken_.push_back({r.min, r.max});
+    }
 }
 
 void UiRenderer::KeyBoxes(const World& world, glm::vec2 screen) {

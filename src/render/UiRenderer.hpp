@@ -62,6 +62,9 @@ private:
 
     /// The boxes of what balloons keep clear of, from the drawn boxes.
     void KeyBoxes(const World& world, glm::vec2 screen);
+    /// The HUD's boxes that balloons and signs keep off, into `taken_`: the visible widgets,
+    /// except those a modal panel lies over or holds.
+    void HudBoxes(glm::vec2 screen);
     /// Draws a balloon's tail from `base` on its body to `tip`, in screen pixels.
     void DrawTail(const UiRect& tail, bool pointsUp, glm::vec2 base, glm::vec2 tip,
                   float pixelsPerUnit, glm::vec2 screen);
@@ -75,6 +78,12 @@ private:
     // Scratch kept between frames, so laying balloons out allocates nothing in steady play.
     std::vector<DrawnBox> drawnBoxes_;
     std::vector<BalloonLayout::Box> keyBoxes_, speakerBoxes_, taken_;
+    std::vector<const UiRect*> panels_;
+    struct SignShift {
+        ObjectId sign;
+        float dy = 0.0f;  // how far it moved off people, pixels up
+    };
+    std::vector<SignShift> signShifts_, lastSignShifts_;  // this frame's and the last
     struct Shown {
         ObjectId balloon;
         int choice = -1;         // the layout's candidate

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <string>
 
+#include <glm/geometric.hpp>
+#include <glm/vec2.hpp>
+
 #include "buildout/BookShelfDisplay.hpp"
 #include "clinic/LevelManager.hpp"
 #include "clinic/SaveKeys.hpp"
@@ -25,6 +28,13 @@ constexpr int kFirstPatientTarget = 3;
 constexpr int kWalkedAgainTarget = 4;
 constexpr int kCountedPurchases = 3;
 constexpr float kFirstPatientDelay = 0.5f;  // seconds
+// Within this of the target (metres, across the floor) the player has reached it: a buy pad's
+// half-diagonal, so the whole time the player stands on the pad paying in.
+constexpr float kReachedRadius = 1.3f;
+
+void Show(GameObject* o, bool shown) {
+    if (o && o->ActiveSelf() != shown) o->SetActive(shown);
+}
 }  // namespace
 
 const ComponentType& TutorialDisplay::StaticType() {
@@ -74,11 +84,23 @@ void TutorialDisplay::OnDeactivate() {
 void TutorialDisplay::OnFrame() {
     const LevelManager* lm = LevelManager::instance;
     const int n = static_cast<int>(tutorialTargets.size());
-    if (playerArrow && lm && lm->player && indexOfNext >= 0 && indexOfNext < n) {
-        playerArrow->SetPosition(lm->player->Object().Position());
-        if (const GameObject* target = tutorialTargets[static_cast<std::size_t>(indexOfNext)])
-            playerArrow->LookAt(target->Position());
+    const GameObject* target = indexOfNext >= 0 && indexOfNext < n
+                                   ? tutorialTargets[static_cast<std::size_t>(indexOfNext)].Get()
+                                   : nullptr;
+    bool reached = false;
+    if (lm && lm->player && target) {
+        const glm::vec3 at = lm->player->Object().Position();
+        const glm::vec3 to = target->Position();
+        reached = glm::length(glm::vec2(to.x - at.x, to.z - at.z)) < kReachedRadius;
+        if (playerArrow) {
+            playerArrow->SetPosition(at);
+            playerArrow->LookAt(to);
+        }
     }
+    // Once there (paying in on a pad, say), the player is what the player watches: the arrow
+    // has nothing left to point at and the marker would hang over the therapist's head.
+    Show(playerArrow, !reached);
+    Show(arrowOnGround, !reached);
     if (arrowOnGround) {
         const float t = static_cast<float>(GetWorld().GetTime().time);
         arrowOnGround->SetLocalPosition({0.0f, curve.Evaluate(t), 0.0f});

@@ -1,0 +1,293 @@
+// Signs in the clinic's world (a buy pad's price tag, the book cart's sign, the shelves' names)
+// stay by their things without hiding the people a player watches: the therapist paying in on a
+// pad, whoever stands by the cart. A dialog opened over the view leaves them where they are.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "GlFixture.hpp"
+#include "buildout/PurchasableItem.hpp"
+#include "clinic/LevelManager.hpp"
+#include "clinic/SaveKeys.hpp"
+#include "data/ContentLibrary.hpp"
+#include "platform/anim/AnimatorController.hpp"
+#include "platform/input/Input.hpp"
+#include "platform/scene/GameObject.hpp"
+#include "platform/scene/World.hpp"
+#include "platform/ui/UiElements.hpp"
+#include "render/Screenshot.hpp"
+#include "tutorial/TutorialDisplay.hpp"
+
+namespace cs::test {
+namespace {
+
+const std::filesystem::path kContent = COUCHSIDE_SOURCE_DIR "/content";
+constexpr glm::ivec2 kPhone{540, 960};
+
+std::set<std::uint32_t> TreeOf(const GameObject& root) {
+    std::set<std::uint32_t> ids;
+    std::vector<const GameObject*> stack{&root};
+    while (!stack.empty()) {
+        const GameObject* o = stack.back();
+        stack.pop_back();
+        ids.insert(o->Id().index);
+        for (const GameObject* c : o->Children()) stack.push_back(c);
+    }
+    return ids;
+}
+
+struct Drawn {
+    std::size_t pixels = 0, covered = 0;  // covered: under the box counted against
+    glm::vec2 min{1e9f}, max{-1e9f};
+};
+
+/// How `ids` of one object tree show in the id buffer, and how many of those pixels lie in
+/// the box lo..hi.
+Drawn Count(const IdBuffer& buffer, const std::set<std::uint32_t>& ids, glm::vec2 lo,
+            glm::vec2 hi) {
+    Drawn d;
+    for (int y = 0; y < buffer.size.y; ++y)
+        for (int x = 0; x < buffer.size.x; ++x) {
+            const ObjectId id = buffer.At(x, y);
+            if (!id || !ids.count(id.index)) continue;
+            const glm::vec2 p = glm::vec2(x, y) + 0.5f;
+            ++d.pixels;
+            d.min = glm::min(d.min, p);
+            d.max = glm::max(d.max, p);
+            if (p.x >= lo.x && p.x < hi.x && p.y >= lo.y && p.y < hi.y) ++d.covered;
+        }
+    return d;
+}
+
+/// Pixels between two boxes (0 when they touch or overlap).
+float Gap(glm::vec2 aMin, glm::vec2 aMax, glm::vec2 bMin, glm::vec2 bMax) {
+    return glm::length(glm::max(glm::max(aMin - bMax, bMin - aMax), glm::vec2(0.0f)));
+}
+
+std::string BoxText(glm::vec2 lo, glm::vec2 hi) {
+    return "(" + std::to_string(static_cast<int>(lo.x)) + "," +
+           std::to_string(static_cast<int>(lo.y)) + ")-(" + std::to_string(static_cast<int>(hi.x)) +
+           "," + std::to_string(static_cast<int>(hi.y)) + ")";
+}
+
+class WorldSigns : public GlFixture {
+protected:
+    void TearDown() override {
+        GlFixture::TearDown();
+        library_.reset();
+    }
+
+    /// The authored clinic at 540 × 960: a new player's, or (`returning`) one past the
+    /// tutorial, whose patients come at once.
+    void Open(bool returning) {
+        AnimatorController::SetContentRoot(kContent);
+        if (returning) s.runtime().Prefs().SetInt(keys::TutorialCompleted, 1);
+        library_.emplace(s.world(), kContent);
+        const LoadResult r = library_->LoadScene(kContent / "clinic/clinic.scene.json");
+        ASSERT_TRUE(r) << r.error;
+        s.input().SetScreenSize(glm::vec2(kPhone));
+        s.Start();
+        s.Frames(1);
+    }
+
+    /// Draws the frame; with SIGN_SHOTS set, saves it there as `name`.png to look at.
+    void Draw(std::string name) {
+        renderer_->Render(s.world(), kPhone, SceneBuilder::kFrame);
+        if (const char* dir = std::getenv("SIGN_SHOTS")) {
+            for (char& ch : name)
+                if (ch == '/' || ch == ' ' || ch == ',') ch = '_';
+            SavePng(std::string(dir) + "/" + name + ".png", kPhone, renderer_->ReadPixels());
+        }
+    }
+
+    /// The world text (drawn last frame) whose label reads `text`, or the one on `object`.
+    const UiRenderer::WorldText* Text(const std::string& text, const GameObject* object = nullptr) {
+        for (const UiRenderer::WorldText& t : renderer_->WorldTexts()) {
+            if (t.capPixels <= 0.0f) continue;
+            const TextLabel* label = t.object->Get<TextLabel>();
+            if (t.object == object || (label && label->text == text)) return &t;
+        }
+        return nullptr;
+    }
+
+    /// The therapist stands on the pad of `zone`, wallet empty so the pad stays unbought, at
+    /// spots across it: each time the pad's price tag reads (capitals of 14 px or more), stays
+    /// on screen and by its pad, and neither it nor the tutorial's arrow and marker hide more
+    /// than an edge of the therapist.
+    void ExpectTheTherapistShowsOnThePad(const char* zonePath) {
+        GameObject* zone = s.world().FindByPath(zonePath);
+        GameObject* player = s.world().FindByPath("Player");
+        ASSERT_TRUE(zone && player && LevelManager::instance) << zonePath;
+        GameObject* plate = s.world().FindByPath(std::string(zonePath) + "/Pad/Plate");
+        GameObject* price = s.world().FindByPath(std::string(zonePath) + "/Pad/Tag/Price");
+        ASSERT_TRUE(plate && price) << zonePath;
+        ASSERT_TRUE(plate->ActiveInHierarchy()) << zonePath << " is not open to buy";
+        // What the tutorial lays over the view, when it runs.
+        std::vector<GameObject*> guides;
+        for (const char* path : {"Tutorial/Guide/Arrow", "Tutorial/Guide/Marker"})
+            if (GameObject* o = s.world().FindByPath(path)) guides.push_back(o);
+        const std::set<std::uint32_t> therapist = TreeOf(*player), pad = TreeOf(*plate);
+        for (const glm::vec3 step : {glm::vec3(0.0f), glm::vec3(0.0f, 0.0f, 0.5f),
+                                     glm::vec3(0.0f, 0.0f, -0.5f), glm::vec3(0.5f, 0.0f, 0.0f)}) {
+            LevelManager::instance->money = 0;
+            player->SetPosition(zone->Position() + step);
+            s.Seconds(2.5);  // the camera follows and settles
+            const std::string where = std::string(zonePath) + ", the therapist " +
+                                      std::to_string(step.x) + " east, " + std::to_string(step.z) +
+                                      " north of its middle";
+            ASSERT_FALSE(zone->Get<PurchasableItem>()->isPurchased) << where;
+            Draw(where);
+            const UiRenderer::WorldText* tag = Text("", price);
+            ASSERT_NE(tag, nullptr) << where << ": no price tag drawn";
+            const glm::vec2 lo = tag->boxMin, hi = tag->boxMax;
+            EXPECT_GE(tag->capPixels, UiRenderer::kMinCapPixels) << where;
+            EXPECT_TRUE(lo.x >= 0.0f && lo.y >= 0.0f && hi.x <= kPhone.x && hi.y <= kPhone.y)
+                << where << ": the tag " << BoxText(lo, hi) << " leaves the screen";
+            const IdBuffer ids = renderer_->RenderIds(s.world(), kPhone);
+            const Drawn shown = Count(ids, therapist, lo, hi), plateShown = Count(ids, pad, lo, hi);
+            // By its pad: no further from the plate than its own height.
+            EXPECT_LE(Gap(lo, hi, plateShown.min, plateShown.max), hi.y - lo.y)
+                << where << ": the tag " << BoxText(lo, hi) << " is away from its pad "
+                << BoxText(plateShown.min, plateShown.max);
+            // The therapist as drawn without the tutorial's guides, against what shows of it.
+            std::vector<GameObject*> hidden;
+            for (GameObject* g : guides)
+                if (g->ActiveSelf()) g->SetActive(false), hidden.push_back(g);
+            const Drawn whole = Count(renderer_->RenderIds(s.world(), kPhone), therapist, lo, hi);
+            for (GameObject* g : hidden) g->SetActive(true);
+            ASSERT_GT(whole.pixels, 100u) << where << ": the therapist is not in view";
+            const std::size_t underGuides = whole.pixels - shown.pixels;
+            EXPECT_LE(shown.covered + underGuides, 4u)
+                << where << ": of the therapist's " << whole.pixels << " pixels, " << shown.covered
+                << " are under the tag " << BoxText(lo, hi) << " and " << underGuides
+                << " under the tutorial's arrow and marker";
+        }
+    }
+
+    std::optional<ContentLibrary> library_;
+};
+
+// The tutorial's three pads, each while it is the step the arrow points at.
+TEST_F(WorldSigns, OnTheTutorialsPadsTheTherapistPayingInShowsBesideTheTagAndTheMarker) {
+    Open(false);
+    GameObject* guide = s.world().FindByPath("Tutorial/Guide");
+    ASSERT_NE(guide, nullptr);
+    TutorialDisplay* tutorial = guide->Get<TutorialDisplay>();
+    ASSERT_NE(tutorial, nullptr);
+    // The first step is walked: into the starting money.
+    s.world().FindByPath("Player")->SetPosition(tutorial->tutorialTargets.at(0)->Position());
+    s.Seconds(1);
+    const char* pads[] = {"Room0/CouchAZone", "Room0/Shelf2Zone", "Room0/CouchCZone"};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(tutorial->indexOfNext, i + 1);
+        ASSERT_EQ(tutorial->tutorialTargets.at(static_cast<std::size_t>(i + 1)).Get(),
+                  s.world().FindByPath(pads[i]));
+        ExpectTheTherapistShowsOnThePad(pads[i]);
+        // Paid in: the arrow moves on to the next pad.
+        const PurchasableItem* zone = s.world().FindByPath(pads[i])->Get<PurchasableItem>();
+        LevelManager::instance->money = 1000;
+        for (int k = 0; k < 100 && !zone->isPurchased; ++k) s.Seconds(0.1);
+        ASSERT_TRUE(zone->isPurchased) << pads[i];
+        LevelManager::instance->money = 0;
+        s.Seconds(3);  // the fly-over to what was bought and back
+    }
+}
+
+TEST_F(WorldSigns, OnTheSecondRoomsPadTheTherapistPayingInShowsBesideTheTag) {
+    s.runtime().Prefs().SetInt(keys::UnlockedCount, 4);  // the room is for sale
+    Open(true);
+    ExpectTheTherapistShowsOnThePad("Room0/Room2");
+}
+
+// Whoever stands by the book cart (the therapist bringing books back, a patient walking past)
+// keeps their head and body clear of the cart's sign, which stays by the cart.
+TEST_F(WorldSigns, TheBookCartsSignKeepsOffThoseStandingByIt) {
+    Open(true);
+    GameObject* cart = s.world().FindByPath("Room0/BookReturn");
+    GameObject* player = s.world().FindByPath("Player");
+    ASSERT_TRUE(cart && player && LevelManager::instance);
+    const Template& patientTemplate = LevelManager::instance->patientTemplate;
+    ASSERT_TRUE(patientTemplate.root);
+    const std::set<std::uint32_t> cartTree = TreeOf(*cart);
+    const glm::vec3 at = cart->Position();
+    const struct {
+        const char* who;
+        glm::vec3 therapist;  // where the therapist stands
+        glm::vec3 patient;    // and a patient, or nowhere (y < 0)
+    } cases[] = {
+        {"the therapist behind the cart", at + glm::vec3(0.2f, 0, 0.8f), {0, -1, 0}},
+        {"the therapist beside the cart", at + glm::vec3(0.9f, 0, 0.1f), {0, -1, 0}},
+        {"a patient behind the cart", at + glm::vec3(2.5f, 0, -1.5f),
+         at + glm::vec3(0.6f, 0, 0.9f)},
+        {"a patient beside the cart", at + glm::vec3(2.5f, 0, -1.5f),
+         at + glm::vec3(1.1f, 0, 0.3f)},
+    };
+    for (const auto& c : cases) {
+        player->SetPosition(c.therapist);
+        s.Seconds(2.5);  // the camera follows and settles
+        std::vector<GameObject*> people{player};
+        if (c.patient.y >= 0.0f) {
+            GameObject& patient =
+                s.world().Instantiate(*patientTemplate.root, c.patient, glm::quat(1, 0, 0, 0));
+            people.push_back(&patient);
+            s.Frames(1);
+            patient.SetPosition(c.patient);
+        }
+        Draw(c.who);
+        const UiRenderer::WorldText* sign = Text("Put books back");
+        ASSERT_NE(sign, nullptr) << c.who << ": the cart's sign is not drawn";
+        const glm::vec2 lo = sign->boxMin, hi = sign->boxMax;
+        EXPECT_GE(sign->capPixels, UiRenderer::kMinCapPixels) << c.who;
+        const IdBuffer ids = renderer_->RenderIds(s.world(), kPhone);
+        const Drawn cartShown = Count(ids, cartTree, lo, hi);
+        ASSERT_GT(cartShown.pixels, 100u) << c.who << ": the cart is not in view";
+        // Still the cart's: within twice its own height of the cart as drawn.
+        EXPECT_LE(Gap(lo, hi, cartShown.min, cartShown.max), 2.0f * (hi.y - lo.y))
+            << c.who << ": the sign " << BoxText(lo, hi) << " is away from its cart "
+            << BoxText(cartShown.min, cartShown.max);
+        for (const GameObject* person : people) {
+            const Drawn d = Count(ids, TreeOf(*person), lo, hi);
+            EXPECT_GT(d.pixels, 100u) << c.who << ": " << person->Path() << " is not in view";
+            EXPECT_LE(d.covered, 4u)
+                << c.who << ": " << d.covered << " of " << person->Path() << "'s " << d.pixels
+                << " pixels are under the sign " << BoxText(lo, hi);
+        }
+        if (people.size() > 1) s.world().Destroy(*people.back());
+        s.Frames(1);
+    }
+}
+
+// A dialog over the view is modal: the signs under and around it stay where they were, by their
+// shelves and cart, rather than being pushed round its buttons across the screen.
+TEST_F(WorldSigns, UnderADialogTheSignsKeepTheirPlaces) {
+    Open(true);
+    GameObject* player = s.world().FindByPath("Player");
+    ASSERT_NE(player, nullptr);
+    player->SetPosition({-4.5f, 0.0f, -4.5f});  // by the shelves, the cart and the station
+    s.Seconds(3);
+    for (const char* dialog : {"Canvas/StationPanel", "SettingsCanvas/SettingsPanel"}) {
+        GameObject* panel = s.world().FindByPath(dialog);
+        ASSERT_NE(panel, nullptr) << dialog;
+        renderer_->Render(s.world(), kPhone, SceneBuilder::kFrame);
+        std::vector<UiRenderer::WorldText> before;
+        for (const UiRenderer::WorldText& t : renderer_->WorldTexts())
+            if (t.capPixels > 0.0f && !t.speaker) before.push_back(t);
+        ASSERT_GE(before.size(), 3u) << "the shelves', cart's and station's signs";
+        panel->SetActive(true);
+        Draw(dialog);
+        for (const UiRenderer::WorldText& was : before) {
+            const UiRenderer::WorldText* now = Text("", was.object);
+            if (!now) continue;  // hidden under the dialog is as good
+            EXPECT_LE(glm::distance(now->boxMin, was.boxMin), 1.0f)
+                << dialog << ": " << was.object->Path() << " moved from "
+                << BoxText(was.boxMin, was.boxMax) << " to " << BoxText(now->boxMin, now->boxMax);
+        }
+        panel->SetActive(false);
+    }
+}
+
+}  // namespace
+}  // namespace cs::test
