@@ -268,6 +268,7 @@ void UiRenderer::DrawWorldSpace(const World& world, const CameraView& view,
         if (lo < pad) p.shift[axis] += pad - lo;
         if (hi > view.viewport[axis] - pad) p.shift[axis] += view.viewport[axis] - pad - hi;
     };
+    const double clock = world.GetTime().time;
     // Written canvases keep off each other and off the HUD.
     HudBoxes(screen);
     const std::size_t hud = taken_.size();
@@ -344,8 +345,15 @@ void UiRenderer::DrawWorldSpace(const World& world, const CameraView& view,
                 for (const float dy : {q.max.y + pad * 0.5f - y0, q.min.y - pad * 0.5f - y1})
                     consider(dy, 0.0f);
         }
-        if (off != 0.0f) signShifts_.push_back({sign.Id(), off});
-        p->shift.y += best + off;
+        // It glides off people and back, as balloons do, rather than hopping as they pass.
+        float drawn = off;
+        for (const SignShift& was : lastSignShifts_) {
+            const double since = clock - was.time;
+            if (was.sign != sign.Id() || since <= 0.0 || since > kGlideGap) continue;
+            drawn = off + (was.drawn - off) * std::exp(-kGlideRate * static_cast<float>(since));
+        }
+        signShifts_.push_back({sign.Id(), off, drawn, clock});
+        p->shift.y += best + drawn;
         taken_.push_back({p->lo + p->shift, p->hi + p->shift});
     }
     // Then the balloons, each beside its own speaker, laid out together so that one does not
@@ -401,7 +409,6 @@ void UiRenderer::DrawWorldSpace(const World& world, const CameraView& view,
         layoutIn_[i].speaker = std::span(speakerBoxes_).subspan(parts[i].first, parts[i].second);
     // Other orders are searched when the balloons in view change, else twice a second at
     // most: the order found is kept in between.
-    const double clock = world.GetTime().time;
     bool changed = searchedFor_.size() != laidOut.size();
     for (std::size_t i = 0; i < laidOut.size() && !changed; ++i)
         changed = searchedFor_[i] != laidOut[i]->canvas->Object().Id();

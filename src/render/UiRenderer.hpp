@@ -81,7 +81,9 @@ private:
     std::vector<const UiRect*> panels_;
     struct SignShift {
         ObjectId sign;
-        float dy = 0.0f;  // how far it moved off people, pixels up
+        float dy = 0.0f;     // how far it moves off people, pixels up
+        float drawn = 0.0f;  // how far it was drawn, gliding there
+        double time = 0.0;   // game time it was drawn at
     };
     std::vector<SignShift> signShifts_, lastSignShifts_;  // this frame's and the last
     struct Shown {

@@ -260,6 +260,52 @@ TEST_F(WorldSigns, TheBookCartsSignKeepsOffThoseStandingByIt) {
     }
 }
 
+// Someone stepping under the cart's sign moves it off them over a few frames, and it glides back
+// once they have gone, rather than hopping as people pass.
+TEST_F(WorldSigns, TheCartsSignGlidesOffSomeoneSteppingUnderItAndBack) {
+    Open(true);
+    GameObject* cart = s.world().FindByPath("Room0/BookReturn");
+    GameObject* player = s.world().FindByPath("Player");
+    ASSERT_TRUE(cart && player && LevelManager::instance);
+    const glm::vec3 at = cart->Position();
+    player->SetPosition(at + glm::vec3(2.5f, 0, -1.5f));
+    s.Seconds(2.5);  // the camera follows and settles
+    const glm::vec3 away = at + glm::vec3(3.0f, 0, 3.0f), beside = at + glm::vec3(1.1f, 0, 0.3f);
+    GameObject& patient = s.world().Instantiate(*LevelManager::instance->patientTemplate.root, away,
+                                                glm::quat(1, 0, 0, 0));
+    // The sign's height on screen, frame by frame, the patient held at `spot`.
+    const auto heights = [&](glm::vec3 spot, int frames) {
+        std::vector<float> ys;
+        for (int i = 0; i < frames; ++i) {
+            s.Frames(1);
+            patient.SetPosition(spot);
+            renderer_->Render(s.world(), kPhone, SceneBuilder::kFrame);
+            const UiRenderer::WorldText* sign = Text("Put books back");
+            if (!sign) break;
+            ys.push_back(sign->boxMin.y);
+        }
+        return ys;
+    };
+    const std::vector<float> rest = heights(away, 10);
+    ASSERT_EQ(rest.size(), 10u) << "the cart's sign is not drawn";
+    const auto expectGlide = [&](const char* what, float from, const std::vector<float>& ys) {
+        ASSERT_EQ(ys.size(), 30u) << what << ": the cart's sign is not drawn";
+        const float move = ys.back() - from;
+        ASSERT_GT(std::abs(move), 10.0f) << what << ": the sign did not move";
+        // Part of the way in the first frame, never a jump, there within half a second.
+        EXPECT_LT(std::abs(ys.front() - from), 0.4f * std::abs(move)) << what;
+        for (std::size_t i = 1; i < ys.size(); ++i)
+            EXPECT_LE(std::abs(ys[i] - ys[i - 1]), 0.4f * std::abs(move))
+                << what << ", frame " << i << ": from " << ys[i - 1] << " to " << ys[i];
+        EXPECT_NEAR(ys[ys.size() - 2], ys.back(), 1.0f) << what << ": still moving";
+    };
+    const std::vector<float> off = heights(beside, 30);
+    expectGlide("off the patient", rest.back(), off);
+    const std::vector<float> back = heights(away, 30);
+    expectGlide("back", off.back(), back);
+    EXPECT_NEAR(back.back(), rest.back(), 1.0f) << "the sign is not back in its place";
+}
+
 // A dialog over the view is modal: the signs under and around it stay where they were, by their
 // shelves and cart, rather than being pushed round its buttons across the screen.
 TEST_F(WorldSigns, UnderADialogTheSignsKeepTheirPlaces) {
