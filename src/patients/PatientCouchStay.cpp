@@ -1,5 +1,6 @@
 // The couch stay of a patient: lying down, asking for an assistant, getting up healed.
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "clinic/CouchDisplay.hpp"
@@ -23,6 +24,34 @@ namespace {
 // How far beside the couch's entry point a patient gets up: two bodies' radii and a little air.
 constexpr float kBesideEntry = 0.9f;
 }  // namespace
+
+int PatientDisplay::DrawFreshLine(int count) {
+    // Two patients of one sickness showing one line side by side read as one balloon drawn
+    // twice: the draw skips the lines the other lying patients of this sickness show, while
+    // any is left. One draw either way, so the game's random sequence stays as it was.
+    // The first 64 lines are told apart (a bit each, so a patient sitting down allocates
+    // nothing); lines past them count as not shown.
+    std::uint64_t shown = 0;
+    int free = count;
+    if (const LevelManager* lm = LevelManager::instance)
+        for (const Ref<GameObject>& o : lm->patientList) {
+            const PatientDisplay* other = o ? o->Get<PatientDisplay>() : nullptr;
+            if (!other || other == this || !other->isLaying ||
+                other->SicknessObject != SicknessObject || other->dialogIndex < 0 ||
+                other->dialogIndex >= std::min(count, 64) || !other->TextBallonObject ||
+                !other->TextBallonObject->ActiveSelf())
+                continue;
+            const std::uint64_t bit = std::uint64_t{1} << other->dialogIndex;
+            if (!(shown & bit)) --free;
+            shown |= bit;
+        }
+    Random& random = GetWorld().Service<Random>();
+    if (free == 0) return random.RangeInclusive(0, count - 1);
+    int pick = random.RangeInclusive(0, free - 1);
+    for (int i = 0; i < count; ++i)
+        if ((i >= 64 || !(shown & (std::uint64_t{1} << i))) && pick-- == 0) return i;
+    return 0;  // not reached: `pick` is below the count of lines not shown
+}
 
 Routine PatientDisplay::Sit() {
     const Ref<CouchDisplay> couch = targetCouch;
@@ -66,7 +95,7 @@ Routine PatientDisplay::Sit() {
         if (!useRandomDialog)
             Log::Info("!!! dialog yok !!!   / index:" + std::to_string(dialogIndex));
         if (count > 0) {
-            dialogIndex = GetWorld().Service<Random>().RangeInclusive(0, count - 1);
+            dialogIndex = DrawFreshLine(count);
             line = &lines[dialogIndex];
         }
     }

@@ -84,6 +84,9 @@ public:
 
 private:
     void SitIfMyCouch(Collider& other);
+    /// A random index into `count` complaint lines, one that no other lying patient of this
+    /// sickness shows while there is one.
+    int DrawFreshLine(int count);
 
     TweenRef lookTween_;
 };

@@ -15,11 +15,16 @@ public:
     struct Box {
         glm::vec2 min{0.0f}, max{0.0f};
     };
+    struct Tail {
+        glm::vec2 base{0.0f}, tip{0.0f};
+    };
     struct Balloon {
         glm::vec2 size{0.0f};     // the balloon's body, its tail left out
         glm::vec2 natural{0.0f};  // the body's lower-left corner where the content puts it
         float tailLength = 0.0f;  // the tail as drawn in the content
         float tailWidth = 0.0f;
+        float maxTail = 0.0f;          // the longest tail it may have (0: no bound)
+        glm::vec2 compact{0.0f};       // the body with its text left out (the emoji alone), or 0
         std::span<const Box> speaker;  // the speaker's parts (limbs, head) as drawn
         Box head;                      // the speaker's head (or what stands for it)
         int lastChoice = -1;           // the candidate chosen last frame, kept while it holds
@@ -29,27 +34,36 @@ public:
         glm::vec2 tailBase{0.0f};  // on the body's edge
         glm::vec2 tailTip{0.0f};   // at the speaker
         int choice = -1;           // -1 when nothing fits: the caller keeps its own place
+        bool compact = false;      // placed in its compact shape
         float cost = 0.0f;
         float covered = 0.0f;  // pixels of `keys` under the body (counted per box)
     };
 
     /// Picks the best free place for `balloon` on a `screen` of pixels, `pad` from its edges.
-    /// `keys` are the boxes to keep uncovered, `taken` the boxes no body may overlap; its first
-    /// `hud` boxes are the HUD, which no tail crosses either (a tail crosses another balloon
-    /// or sign only when nothing else fits). The chosen body and tail are added to `taken`.
+    /// `keys` are the boxes to keep uncovered, `taken` the boxes no body may overlap (the HUD
+    /// first, `hud` of them, then balloons and signs), `tails` the tails placed so far, which
+    /// no body lies on either. No tail crosses the HUD or another balloon or
+    /// sign, nor grows past `maxTail`: where the whole balloon finds no such place, its compact
+    /// shape is tried. The chosen body is added to `taken`, its tail to `tails`.
     static Placement Place(const Balloon& balloon, std::span<const Box> keys,
-                           std::vector<Box>& taken, std::size_t hud, glm::vec2 screen, float pad);
+                           std::vector<Box>& taken, std::vector<Tail>& tails, std::size_t hud,
+                           glm::vec2 screen, float pad);
     /// The tail of `balloon` with its body at `body`: from the edge facing the speaker's head to
     /// the nearest of the speaker's parts. False when the body lies over the head.
     static bool Aim(const Balloon& balloon, const Box& body, glm::vec2& base, glm::vec2& tip);
+    /// `body` moved up or down, the least it takes, off the first `hud` boxes of `taken` and
+    /// kept on the `screen`, `pad` from its edges (it stays where it is when nothing is free).
+    static Box OffHud(Box body, std::span<const Box> taken, std::size_t hud, glm::vec2 screen,
+                      float pad);
     /// Places several balloons one after another; `out` gets one placement per balloon, in
     /// their order. `order` is the order tried first and, on return, the one used. With
     /// `search`, when that order leaves one unplaced or covering something, other orders are
     /// tried (every order of three, else each balloon first with the rest in turn and in
     /// reverse) and the one that fits best is kept.
     static void PlaceAll(std::span<const Balloon> balloons, std::span<const Box> keys,
-                         std::vector<Box>& taken, std::size_t hud, glm::vec2 screen, float pad,
-                         bool search, std::vector<int>& order, std::vector<Placement>& out);
+                         std::vector<Box>& taken, std::vector<Tail>& tails, std::size_t hud,
+                         glm::vec2 screen, float pad, bool search, std::vector<int>& order,
+                         std::vector<Placement>& out);
 };
 
 }  // namespace cs

@@ -8,9 +8,9 @@
 
 #include "platform/fx/ParticleEffect.hpp"
 #include "platform/fx/Polyline.hpp"
+#include "platform/scene/CameraView.hpp"
 #include "platform/scene/GameObject.hpp"
 #include "platform/scene/World.hpp"
-#include "platform/scene/CameraView.hpp"
 #include "render/QuadBatch.hpp"
 #include "render/SpriteCache.hpp"
 
@@ -20,6 +20,20 @@ namespace {
 float Smooth(float t) {
     t = std::clamp(t, 0.0f, 1.0f);
     return t * t * (3.0f - 2.0f * t);
+}
+
+/// Whether a billboard of `size` metres at `position` lies wholly on the screen.
+bool WhollyOnScreen(const CameraView& view, glm::vec3 position, float size) {
+    const glm::vec3 r = view.right * (size * 0.5f), u = view.up * (size * 0.5f);
+    for (const glm::vec3 c :
+         {position - r - u, position + r - u, position + r + u, position - r + u}) {
+        const glm::vec4 clip = view.viewProjection * glm::vec4(c, 1.0f);
+        if (clip.w <= 1e-6f) return false;
+        const glm::vec2 at = (glm::vec2(clip) / clip.w * 0.5f + 0.5f) * view.viewport;
+        if (at.x < 0.0f || at.y < 0.0f || at.x > view.viewport.x || at.y > view.viewport.y)
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -41,6 +55,10 @@ void EffectsRenderer::Collect(const World& world, const CameraView& view) {
                                    (1.0f - 0.45f * Smooth((age - 0.65f) / 0.35f));
                 const float alpha = fx->startColor.a * (1.0f - Smooth((age - 0.6f) / 0.4f));
                 if (size <= 0.0f || alpha <= 0.002f) continue;
+                // A picture that hangs on over someone (a sickness emoji) shows whole or not
+                // at all: cut by the screen's edge it reads as a broken sign, not as a thing
+                // of the world passing out of view. Bursts fly where they fly.
+                if (t && fx->looping && !WhollyOnScreen(view, p.position, size)) continue;
                 particles_.push_back({p.position, size,
                                       glm::vec4(glm::vec3(fx->startColor) * alpha, alpha), texture,
                                       glm::dot(p.position - view.position, view.forward)});

@@ -298,6 +298,14 @@ float TextRenderer::FittedSize(std::string_view text, glm::vec2 min, glm::vec2 m
     return text.empty() ? style.size : Fit(text, min, max, style).size;
 }
 
+float TextRenderer::WidestLine(std::string_view text, glm::vec2 min, glm::vec2 max,
+                               const TextStyle& style) {
+    if (text.empty()) return 0.0f;
+    float widest = 0.0f;
+    for (const Line& line : Fit(text, min, max, style).lines) widest = std::max(widest, line.width);
+    return widest;
+}
+
 TextExtent TextRenderer::Draw(QuadBatch& batch, std::string_view text, glm::vec2 min, glm::vec2 max,
                               const TextStyle& style, float alpha) {
     TextExtent extent;

@@ -26,6 +26,12 @@ namespace {
 constexpr float kGlideRate = 12.0f;
 constexpr double kGlideGap = 0.1;
 constexpr double kSearchEvery = 0.5;  // seconds of game time between searches for an order
+// A balloon's tail reaches at most this many balloon heights, and this share of the screen's
+// height: past that it reads as a line across the room, not as who is speaking.
+constexpr float kMaxTailBalloons = 1.9f;
+constexpr float kMaxTailShare = 0.2f;
+// Room left beside a balloon's widest line, in em: glyph outlines reach past their advances.
+constexpr float kLineSlack = 0.15f;
 
 // The tints a button puts on its own graphic, as players know them from other games.
 constexpr glm::vec4 kDisabledTint{0.78f, 0.78f, 0.78f, 0.5f};
@@ -64,7 +70,7 @@ void UiRenderer::Layout(const World& world, glm::vec2 screenSize) {
 }
 
 TextExtent UiRenderer::DrawRect(const UiRect& r, glm::vec2 pointer, bool pointerHeld,
-                                float pixelsPerUnit, bool snap) {
+                                float pixelsPerUnit, bool snap, bool words) {
     TextExtent extent;
     if (r.alpha <= 0.001f) return extent;
     const GameObject& o = *r.object;
@@ -92,7 +98,7 @@ TextExtent UiRenderer::DrawRect(const UiRect& r, glm::vec2 pointer, bool pointer
         ++drawn_;
     }
     for (const TextLabel* label : o.GetAll<TextLabel>()) {
-        if (!label->Enabled() || label->text.empty()) continue;
+        if (!words || !label->Enabled() || label->text.empty()) continue;
         TextStyle style;
         style.size = label->fontSize * r.scale.y;
         const float pixels = style.size * pixelsPerUnit;
@@ -157,8 +163,10 @@ void UiRenderer::DrawWorldSpace(const World& world, const CameraView& view,
         glm::vec2 tailBase{0.0f};      // once laid out beside its speaker
         const GameObject* speaker = nullptr;
         const GameObject* owner = nullptr;  // the person it hangs from, if any
+        float compactWidth = 0.0f;  // canvas units: the body around its emoji alone
+        bool compact = false;       // drawn in that shape, its words left out
         bool laidOut = false;
-        bool hidden = false;  // a sign whose thing is off screen
+        bool hidden = false;  // a sign whose thing, or a balloon whose speaker, is off screen
     };
     std::vector<Placed> placed;
     for (const auto& [depth, canvas] : canvases) {
@@ -198,6 +206,13 @@ void UiRenderer::DrawWorldSpace(const World& world, const CameraView& view,
                         glm::translate(glm::mat4(1.0f), -foot);
             p.pixelsPerUnit *= grow;
         }
+        // A speech balloon is as wide as its lines need: a short thank-you takes a narrow box,
+        // and a crowd of balloons less room.
+        const GameObject* talker = nullptr;
+        for (const GameObject* a = root.Parent(); a && !talker; a = a->Parent())
+            if (a->Get<Animator>()) talker = a;
+        if (p.written && rootRect && talker)
+            p.compactWidth = FitToText(*canvas, *rootRect, p.pixelsPerUnit);
         if (rootRect) {
             // The whole canvas, a balloon's tail included.
             const glm::mat4 m = view.viewProjection * p.toWorld;
@@ -221,8 +236,7 @@ void UiRenderer::DrawWorldSpace(const World& world, const CameraView& view,
             }
             p.seen = p.hi.x > 0.0f && p.hi.y > 0.0f && p.lo.x < view.viewport.x &&
                      p.lo.y < view.viewport.y;
-            for (const GameObject* a = root.Parent(); a && !p.owner; a = a->Parent())
-                if (a->Get<Animator>()) p.owner = a;
+            p.owner = talker;
             if (p.tail) p.speaker = p.owner;
         }
         // A sign shows with the thing it names, or the thing that is part of (the kiosk of
@@ -272,6 +286,11 @@ void UiRenderer::DrawWorldSpace(const World& world, const CameraView& view,
     // Written canvases keep off each other and off the HUD.
     HudBoxes(screen);
     const std::size_t hud = taken_.size();
+    // A balloon kept at its own place still never sits under the HUD.
+    const auto keepOffHud = [&](Placed& p) {
+        const BalloonLayout::Box at{p.lo + p.shift, p.hi + p.shift};
+        p.shift.y += BalloonLayout::OffHud(at, taken_, hud, screen, pad).min.y - at.min.y;
+    };
     std::vector<Placed*> order;
     std::vector<Placed*> balloons;
     for (Placed& p : placed) {
@@ -383,10 +402,10 @@ void UiRenderer::DrawWorldSpace(const World& world, const CameraView& view,
                             figure.max.y > 0.0f && figure.min.x < screen.x &&
                             figure.min.y < screen.y;
         if (!inView) {
-            // Said off screen: the balloon keeps its own place, brought onto the screen.
+            // Said off screen: brought onto it, the balloon would hang far from whoever says it,
+            // its tail pointing at nothing, and take the room of those in view.
             speakerBoxes_.resize(first);
-            keepOnScreen(*p, 0), keepOnScreen(*p, 1);
-            taken_.push_back({p->lo + p->shift, p->hi + p->shift});
+            p->hidden = true;
             continue;
         }
         if (!hasHead)  // no head drawn: the top of the figure stands for it
@@ -397,6 +416,8 @@ void UiRenderer::DrawWorldSpace(const World& world, const CameraView& view,
         b.natural = p->body.min;
         b.tailLength = (p->tail->max.y - p->tail->min.y) * p->pixelsPerUnit;
         b.tailWidth = (p->tail->max.x - p->tail->min.x) * p->pixelsPerUnit;
+        b.maxTail = std::min(kMaxTailBalloons * b.size.y, kMaxTailShare * screen.y);
+        if (p->compactWidth > 0.0f) b.compact = {p->compactWidth * p->pixelsPerUnit, b.size.y};
         b.head = head;
         const ObjectId id = p->canvas->Object().Id();
         for (const Shown& was : lastShown_)
@@ -418,14 +439,24 @@ void UiRenderer::DrawWorldSpace(const World& world, const CameraView& view,
         searchedFor_.clear();
         for (const Placed* p : laidOut) searchedFor_.push_back(p->canvas->Object().Id());
     }
-    BalloonLayout::PlaceAll(layoutIn_, keyBoxes_, taken_, hud, screen, pad, search, order_,
+    tails_.clear();
+    BalloonLayout::PlaceAll(layoutIn_, keyBoxes_, taken_, tails_, hud, screen, pad, search, order_,
                             layoutOut_);
     for (std::size_t i = 0; i < laidOut.size(); ++i) {
         Placed* p = laidOut[i];
         const BalloonLayout::Placement& at = layoutOut_[i];
         if (at.choice < 0) {  // no free place beside the speaker: its own place, kept on screen
-            keepOnScreen(*p, 0), keepOnScreen(*p, 1);
+            keepOnScreen(*p, 0), keepOnScreen(*p, 1), keepOffHud(*p);
             continue;
+        }
+        if (at.compact) {  // its emoji alone, the body cut down to it
+            const UiRect* rootRect = UiLayout::Find(rects_, p->canvas->Object());
+            if (rootRect) {
+                ShiftRightEdge(*p->canvas, *rootRect,
+                               p->compactWidth - (rootRect->max.x - rootRect->min.x));
+                p->body.max.x = p->body.min.x + at.body.max.x - at.body.min.x;
+                p->compact = true;
+            }
         }
         // A balloon that changes place glides there from where it was beside its speaker
         // (a quarter of a second), rather than jumping across the screen; it follows its place
@@ -442,9 +473,11 @@ void UiRenderer::DrawWorldSpace(const World& world, const CameraView& view,
         }
         shown_.push_back(now);
         const glm::vec2 drawnAt = head + now.offset + now.lag;
-        BalloonLayout::Box body{drawnAt, drawnAt + b.size};
-        body.min = glm::clamp(body.min, glm::vec2(pad), glm::max(screen - pad - b.size, pad));
-        body.max = body.min + b.size;
+        const glm::vec2 size = at.body.max - at.body.min;
+        BalloonLayout::Box body{drawnAt, drawnAt + size};
+        body.min = glm::clamp(body.min, glm::vec2(pad), glm::max(screen - pad - size, pad));
+        body.max = body.min + size;
+        body = BalloonLayout::OffHud(body, taken_, hud, screen, pad);  // gliding past the HUD
         glm::vec2 base = at.tailBase, tip = at.tailTip;
         if (body.min != at.body.min && !BalloonLayout::Aim(b, body, base, tip)) base = tip;
         p->laidOut = true;
@@ -477,7 +510,7 @@ void UiRenderer::DrawWorldSpace(const World& world, const CameraView& view,
         for (const UiRect& r : rects_) {
             if (r.canvas != p.canvas) continue;
             if (p.laidOut && &r == p.tail) continue;  // drawn to its speaker below
-            const TextExtent e = DrawRect(r, {}, false, p.pixelsPerUnit, false);
+            const TextExtent e = DrawRect(r, {}, false, p.pixelsPerUnit, false, !p.compact);
             WorldText t;
             t.object = r.object;
             t.boxMin = p.lo + p.shift;
@@ -541,6 +574,63 @@ void UiRenderer::HudBoxes(glm::vec2 screen) {
             return within && (r.order < q->order || r.object->IsDescendantOf(*q->object));
         });
         if (!modal) taken_.push_back({r.min, r.max});
+    }
+}
+
+float UiRenderer::FitToText(const Canvas& canvas, const UiRect& root, float pixelsPerUnit) {
+    // The lines set in a text stretched across the body, as they will be drawn; the body's right
+    // edge comes in by what the widest of them leaves free. The compact width keeps the emoji
+    // (a picture set into the text) with the margin it has on its left.
+    float spare = -1.0f, compact = 0.0f;
+    for (const UiRect& r : rects_) {
+        if (r.canvas != &canvas) continue;
+        if (r.object->Get<Image>() && r.object->Parent() && r.object->Parent()->Get<TextLabel>())
+            compact = std::max(compact, (r.max.x - root.min.x) + (r.min.x - root.min.x));
+        const RectTransform* shape = r.object->Get<RectTransform>();
+        if (r.object->Parent() != root.object || !shape || shape->anchorMin.x != 0.0f ||
+            shape->anchorMax.x != 1.0f)
+            continue;
+        for (const TextLabel* l : r.object->GetAll<TextLabel>()) {
+            if (!l->Enabled() || l->text.empty()) continue;
+            TextStyle style;
+            style.size = l->fontSize * r.scale.y;
+            const float pixels = style.size * pixelsPerUnit;
+            style.rasterPixels =
+                std::clamp(static_cast<int>(std::lround(pixels * 0.5f)) * 2, 8, 160);
+            style.bold = l->bold;
+            const float fitted = text_.FittedSize(l->text, r.min, r.max, style);
+            const float need = text_.WidestLine(l->text, r.min, r.max, style) + kLineSlack * fitted;
+            const float free = std::max(0.0f, (r.max.x - r.min.x) - need);
+            spare = spare < 0.0f ? free : std::min(spare, free);
+        }
+    }
+    if (spare > 0.0f) ShiftRightEdge(canvas, root, -spare);
+    return compact;
+}
+
+void UiRenderer::ShiftRightEdge(const Canvas& canvas, const UiRect& root, float by) {
+    // Each rect follows its parent's edges by its anchors, as the layout placed it.
+    std::vector<Moved>& moved = moved_;
+    moved.clear();
+    const GameObject* rootObject = root.object;
+    for (UiRect& r : rects_) {
+        if (r.canvas != &canvas) continue;
+        float left = 0.0f, right = by;
+        if (r.object != rootObject) {
+            const Moved* parent = nullptr;
+            for (const Moved& m : moved)
+                if (m.object == r.object->Parent()) parent = &m;
+            if (!parent) continue;
+            left = parent->left, right = parent->right;
+            if (const RectTransform* shape = r.object->Get<RectTransform>()) {
+                const float l = left + (right - left) * shape->anchorMin.x;
+                right = left + (right - left) * shape->anchorMax.x;
+                left = l;
+            }
+        }
+        r.min.x += left;
+        r.max.x += right;
+        moved.push_back({r.object, left, right});
     }
 }
 

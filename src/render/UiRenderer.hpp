@@ -56,9 +56,15 @@ public:
     const std::vector<WorldText>& WorldTexts() const { return worldTexts_; }
 
 private:
-    /// Draws one rect; returns the extent of its text when it has one.
+    /// Draws one rect, its text left out without `words`; returns the extent of its text.
     TextExtent DrawRect(const UiRect& r, glm::vec2 pointer, bool pointerHeld, float pixelsPerUnit,
-                        bool snap);
+                        bool snap, bool words = true);
+    /// Brings the right edge of a speech balloon's body (`root`) in to what its lines need;
+    /// returns the body's width around its emoji alone (canvas units, 0 without one).
+    float FitToText(const Canvas& canvas, const UiRect& root, float pixelsPerUnit);
+    /// Moves the right edge of `root` by `by` canvas units, every rect under it following by
+    /// its anchors.
+    void ShiftRightEdge(const Canvas& canvas, const UiRect& root, float by);
 
     /// The boxes of what balloons keep clear of, from the drawn boxes.
     void KeyBoxes(const World& world, glm::vec2 screen);
@@ -86,6 +92,12 @@ private:
         double time = 0.0;   // game time it was drawn at
     };
     std::vector<SignShift> signShifts_, lastSignShifts_;  // this frame's and the last
+    std::vector<BalloonLayout::Tail> tails_;
+    struct Moved {
+        const GameObject* object;
+        float left, right;
+    };
+    std::vector<Moved> moved_;
     struct Shown {
         ObjectId balloon;
         int choice = -1;         // the layout's candidate

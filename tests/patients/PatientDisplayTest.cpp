@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include "patients/ClinicFixture.hpp"
 #include "platform/physics/CharacterMover.hpp"
 #include "platform/services/Log.hpp"
+#include "platform/services/Random.hpp"
 #include "therapists/AssistanDisplay.hpp"
 
 namespace cs::test {
@@ -154,6 +158,42 @@ TEST_F(StayFixture, IndexOutsideTheLinesLogsAndDrawsARandomLine) {
         EXPECT_GE(p->dialogIndex, 0);
         EXPECT_LT(p->dialogIndex, 3);
         EXPECT_EQ(p->sicknessName->text, "Anxiety complaint " + std::to_string(p->dialogIndex));
+    }
+}
+
+TEST(PatientStay, PatientsOfOneSicknessShowDifferentLinesWhileTheLinesLast) {
+    // Over many draws: three lines, four couches. The first three patients lying at once show
+    // the three lines; the fourth, with none left, shows one of them. A patient of another
+    // sickness showing line 0 takes nothing from them.
+    for (std::uint64_t seed = 1; seed <= 12; ++seed) {
+        ClinicFixture f;
+        const SicknessObject* anxiety = f.Sickness("Anxiety", 3);
+        const SicknessObject* insomnia = f.Sickness("Insomnia", 3);
+        GameObject& room = f.Room(0);
+        for (int i = 0; i < 5; ++i) f.Couch(room, {3.0f * static_cast<float>(i), 0, 6});
+        f.Shelf(room, anxiety, {-6, 0, 0});
+        f.s.Start();
+        f.s.world().Service<Random>().Seed(seed);
+        PatientDisplay& other = f.Spawn({0, 0, -8});
+        other.GiveSickness(insomnia);
+        other.useRandomDialog = false;
+        other.dialogIndex = 0;
+        other.StartRoutine(other.Sit());
+        f.s.Seconds(1.4);
+        std::set<std::string> shown;
+        for (int i = 0; i < 4; ++i) {
+            PatientDisplay& p = f.Spawn({0, 0, -8});
+            ASSERT_NE(p.targetCouch, nullptr) << seed;
+            p.GiveSickness(anxiety);
+            p.StartRoutine(p.Sit());
+            f.s.Seconds(1.4);
+            ASSERT_TRUE(p.TextBallonObject->ActiveSelf());
+            ASSERT_GE(p.dialogIndex, 0);
+            ASSERT_LT(p.dialogIndex, 3);
+            EXPECT_EQ(p.sicknessName->text, "Anxiety complaint " + std::to_string(p.dialogIndex));
+            shown.insert(p.sicknessName->text);
+            if (i < 3) EXPECT_EQ(shown.size(), static_cast<std::size_t>(i + 1)) << "seed " << seed;
+        }
     }
 }
 
