@@ -38,18 +38,16 @@ constexpr float kOffHeadCost = 0.3f;
 constexpr float kKeepBonus = 400.0f;
 // Tails whose spans overlap may cross each other: allowed, but a place without costs less.
 constexpr float kTailsMeetCost = 300.0f;
-// The compact shape loses the words: worth it rather than covering a good part of a couch or a
-// face, not for an edge of one. It costs as covering this share of the whole balloon's area.
+// The tall shape reads a little less easily than the whole balloon; the compact one loses the
+// words: worth it rather than covering a good part of a couch or a face, not for an edge of
+// one. Each costs as covering this share of the whole balloon's area.
+constexpr float kTallCost = 0.003f;
 constexpr float kCompactCost = 0.02f;
 constexpr float kTipInto = 2.0f;  // pixels the tip reaches into its part's box
 
 float Overlap(const Box& a, const Box& b) {
     const glm::vec2 lo = glm::max(a.min, b.min), hi = glm::min(a.max, b.max);
     return lo.x < hi.x && lo.y < hi.y ? (hi.x - lo.x) * (hi.y - lo.y) : 0.0f;
-}
-
-Box Between(glm::vec2 a, glm::vec2 b) {
-    return {glm::min(a, b), glm::max(a, b)};
 }
 
 /// Whether the segment from `a` to `b`, `half` wide on each side, passes through `box`.
@@ -160,9 +158,11 @@ BalloonLayout::Placement BalloonLayout::Place(const Balloon& balloon, std::span<
     const glm::vec2 headAt = 0.5f * (balloon.head.min + balloon.head.max);
     const float halfTail = 0.5f * balloon.tailWidth;
     float bestCost = std::numeric_limits<float>::max();
-    // The whole balloon, then its compact shape; a choice numbers both in turn.
-    for (int shape = 0; shape < 2; ++shape) {
-        const glm::vec2 size = shape == 0 ? balloon.size : balloon.compact;
+    // The whole balloon, then its tall and its compact shapes; a choice numbers them in turn.
+    const glm::vec2 sizes[] = {balloon.size, balloon.tall, balloon.compact};
+    const float shapeCosts[] = {0.0f, kTallCost, kCompactCost};
+    for (int shape = 0; shape < 3; ++shape) {
+        const glm::vec2 size = sizes[shape];
         if (size.x <= 0.0f || size.y <= 0.0f) continue;
         if (size.x > screen.x - 2.0f * pad || size.y > screen.y - 2.0f * pad) continue;
         const glm::vec2 naturalMid = balloon.natural + 0.5f * balloon.size;
@@ -190,7 +190,7 @@ BalloonLayout::Placement BalloonLayout::Place(const Balloon& balloon, std::span<
                          kTailCost * std::max(0.0f, tailLength - balloon.tailLength) +
                          kOffHeadCost * glm::distance(tip, headAt);
             if (meets) cost += kTailsMeetCost;
-            if (shape == 1) cost += kCoverCost * kCompactCost * balloon.size.x * balloon.size.y;
+            cost += kCoverCost * shapeCosts[shape] * balloon.size.x * balloon.size.y;
             if (choice == balloon.lastChoice) cost -= kKeepBonus;
             // What it covers last, and only while it may still beat the best.
             float covered = 0.0f;
@@ -201,7 +201,7 @@ BalloonLayout::Placement BalloonLayout::Place(const Balloon& balloon, std::span<
             }
             if (cost < bestCost) {
                 bestCost = cost;
-                best = {body, base, tip, choice, shape == 1, cost, covered};
+                best = {body, base, tip, choice, static_cast<Shape>(shape), cost, covered};
             }
         }
     }

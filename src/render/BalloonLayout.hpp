@@ -18,13 +18,15 @@ public:
     struct Tail {
         glm::vec2 base{0.0f}, tip{0.0f};
     };
+    enum class Shape { Whole, Tall, Compact };
     struct Balloon {
         glm::vec2 size{0.0f};     // the balloon's body, its tail left out
         glm::vec2 natural{0.0f};  // the body's lower-left corner where the content puts it
         float tailLength = 0.0f;  // the tail as drawn in the content
         float tailWidth = 0.0f;
-        float maxTail = 0.0f;          // the longest tail it may have (0: no bound)
-        glm::vec2 compact{0.0f};       // the body with its text left out (the emoji alone), or 0
+        float maxTail = 0.0f;     // the longest tail it may have (0: no bound)
+        glm::vec2 tall{0.0f};     // the body narrower and taller, its lines wrapped shorter, or 0
+        glm::vec2 compact{0.0f};  // the body with its text left out (the emoji alone), or 0
         std::span<const Box> speaker;  // the speaker's parts (limbs, head) as drawn
         Box head;                      // the speaker's head (or what stands for it)
         int lastChoice = -1;           // the candidate chosen last frame, kept while it holds
@@ -34,7 +36,7 @@ public:
         glm::vec2 tailBase{0.0f};  // on the body's edge
         glm::vec2 tailTip{0.0f};   // at the speaker
         int choice = -1;           // -1 when nothing fits: the caller keeps its own place
-        bool compact = false;      // placed in its compact shape
+        Shape shape = Shape::Whole;
         float cost = 0.0f;
         float covered = 0.0f;  // pixels of `keys` under the body (counted per box)
     };
@@ -43,8 +45,9 @@ public:
     /// `keys` are the boxes to keep uncovered, `taken` the boxes no body may overlap (the HUD
     /// first, `hud` of them, then balloons and signs), `tails` the tails placed so far, which
     /// no body lies on either. No tail crosses the HUD or another balloon or
-    /// sign, nor grows past `maxTail`: where the whole balloon finds no such place, its compact
-    /// shape is tried. The chosen body is added to `taken`, its tail to `tails`.
+    /// sign, nor grows past `maxTail`. Where the whole balloon finds no good place, its tall
+    /// shape may, and its compact one last. The chosen body is added to `taken`, its tail to
+    /// `tails`.
     static Placement Place(const Balloon& balloon, std::span<const Box> keys,
                            std::vector<Box>& taken, std::vector<Tail>& tails, std::size_t hud,
                            glm::vec2 screen, float pad);

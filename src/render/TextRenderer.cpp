@@ -298,12 +298,15 @@ float TextRenderer::FittedSize(std::string_view text, glm::vec2 min, glm::vec2 m
     return text.empty() ? style.size : Fit(text, min, max, style).size;
 }
 
-float TextRenderer::WidestLine(std::string_view text, glm::vec2 min, glm::vec2 max,
-                               const TextStyle& style) {
-    if (text.empty()) return 0.0f;
-    float widest = 0.0f;
-    for (const Line& line : Fit(text, min, max, style).lines) widest = std::max(widest, line.width);
-    return widest;
+TextRenderer::Block TextRenderer::Measure(std::string_view text, glm::vec2 min, glm::vec2 max,
+                                          const TextStyle& style) {
+    Block b;
+    if (text.empty()) return b;
+    const Fitted f = Fit(text, min, max, style);
+    for (const Line& line : f.lines) b.widest = std::max(b.widest, line.width);
+    b.height = f.lineHeight * static_cast<float>(f.lines.size() - 1) + 0.95f * f.size;
+    b.size = f.size;
+    return b;
 }
 
 TextExtent TextRenderer::Draw(QuadBatch& batch, std::string_view text, glm::vec2 min, glm::vec2 max,

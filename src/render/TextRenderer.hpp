@@ -51,8 +51,12 @@ public:
 
     /// The em size `Draw` would set `text` at in that box.
     float FittedSize(std::string_view text, glm::vec2 min, glm::vec2 max, const TextStyle& style);
-    /// The width of the widest line `Draw` would set `text` in that box, in the box's units.
-    float WidestLine(std::string_view text, glm::vec2 min, glm::vec2 max, const TextStyle& style);
+    /// How `Draw` would set `text` in that box, in the box's units: the width of its widest
+    /// line, the height its lines need, and its em size.
+    struct Block {
+        float widest = 0.0f, height = 0.0f, size = 0.0f;
+    };
+    Block Measure(std::string_view text, glm::vec2 min, glm::vec2 max, const TextStyle& style);
 
     /// The glyph atlas's side in texels.
     int AtlasSize() const { return atlasSize_; }

@@ -32,6 +32,8 @@ constexpr float kMaxTailBalloons = 1.9f;
 constexpr float kMaxTailShare = 0.2f;
 // Room left beside a balloon's widest line, in em: glyph outlines reach past their advances.
 constexpr float kLineSlack = 0.15f;
+// The tall shape wraps its lines at this share of the text's whole width.
+constexpr float kTallWidth = 0.58f;
 
 // The tints a button puts on its own graphic, as players know them from other games.
 constexpr glm::vec4 kDisabledTint{0.78f, 0.78f, 0.78f, 0.5f};
@@ -163,8 +165,8 @@ void UiRenderer::DrawWorldSpace(const World& world, const CameraView& view,
         glm::vec2 tailBase{0.0f};      // once laid out beside its speaker
         const GameObject* speaker = nullptr;
         const GameObject* owner = nullptr;  // the person it hangs from, if any
-        float compactWidth = 0.0f;  // canvas units: the body around its emoji alone
-        bool compact = false;       // drawn in that shape, its words left out
+        Shapes shapes{};                    // canvas units
+        bool compact = false;               // drawn cut down to its emoji, its words left out
         bool laidOut = false;
         bool hidden = false;  // a sign whose thing, or a balloon whose speaker, is off screen
     };
@@ -212,7 +214,7 @@ void UiRenderer::DrawWorldSpace(const World& world, const CameraView& view,
         for (const GameObject* a = root.Parent(); a && !talker; a = a->Parent())
             if (a->Get<Animator>()) talker = a;
         if (p.written && rootRect && talker)
-            p.compactWidth = FitToText(*canvas, *rootRect, p.pixelsPerUnit);
+            p.shapes = FitToText(*canvas, *rootRect, p.pixelsPerUnit);
         if (rootRect) {
             // The whole canvas, a balloon's tail included.
             const glm::mat4 m = view.viewProjection * p.toWorld;
@@ -417,7 +419,10 @@ void UiRenderer::DrawWorldSpace(const World& world, const CameraView& view,
         b.tailLength = (p->tail->max.y - p->tail->min.y) * p->pixelsPerUnit;
         b.tailWidth = (p->tail->max.x - p->tail->min.x) * p->pixelsPerUnit;
         b.maxTail = std::min(kMaxTailBalloons * b.size.y, kMaxTailShare * screen.y);
-        if (p->compactWidth > 0.0f) b.compact = {p->compactWidth * p->pixelsPerUnit, b.size.y};
+        if (p->shapes.tallBy != glm::vec2(0.0f))
+            b.tall = b.size + p->shapes.tallBy * p->pixelsPerUnit;
+        if (p->shapes.compactWidth > 0.0f)
+            b.compact = {p->shapes.compactWidth * p->pixelsPerUnit, b.size.y};
         b.head = head;
         const ObjectId id = p->canvas->Object().Id();
         for (const Shown& was : lastShown_)
@@ -449,14 +454,18 @@ void UiRenderer::DrawWorldSpace(const World& world, const CameraView& view,
             keepOnScreen(*p, 0), keepOnScreen(*p, 1), keepOffHud(*p);
             continue;
         }
-        if (at.compact) {  // its emoji alone, the body cut down to it
-            const UiRect* rootRect = UiLayout::Find(rects_, p->canvas->Object());
-            if (rootRect) {
-                ShiftRightEdge(*p->canvas, *rootRect,
-                               p->compactWidth - (rootRect->max.x - rootRect->min.x));
-                p->body.max.x = p->body.min.x + at.body.max.x - at.body.min.x;
-                p->compact = true;
-            }
+        // The tall shape: the body narrower and grown upwards. The compact one: its emoji
+        // alone, the body cut down to it.
+        if (const UiRect* rootRect = UiLayout::Find(rects_, p->canvas->Object());
+            rootRect && at.shape != BalloonLayout::Shape::Whole) {
+            const bool compact = at.shape == BalloonLayout::Shape::Compact;
+            ShiftEdges(
+                *p->canvas, *rootRect,
+                compact
+                    ? glm::vec2(p->shapes.compactWidth - (rootRect->max.x - rootRect->min.x), 0.0f)
+                    : p->shapes.tallBy);
+            p->body.max = p->body.min + (at.body.max - at.body.min);
+            p->compact = compact;
         }
         // A balloon that changes place glides there from where it was beside its speaker
         // (a quarter of a second), rather than jumping across the screen; it follows its place
@@ -577,60 +586,68 @@ void UiRenderer::HudBoxes(glm::vec2 screen) {
     }
 }
 
-float UiRenderer::FitToText(const Canvas& canvas, const UiRect& root, float pixelsPerUnit) {
-    // The lines set in a text stretched across the body, as they will be drawn; the body's right
-    // edge comes in by what the widest of them leaves free. The compact width keeps the emoji
-    // (a picture set into the text) with the margin it has on its left.
-    float spare = -1.0f, compact = 0.0f;
+UiRenderer::Shapes UiRenderer::FitToText(const Canvas& canvas, const UiRect& root,
+                                         float pixelsPerUnit) {
+    // The lines set in the text stretched across the body, as they will be drawn: the body's
+    // right edge comes in by what the widest of them leaves free. Wrapped at a little over half
+    // that width they make the tall shape, grown upwards to hold the extra lines. The compact
+    // width keeps the emoji (a picture set into the text) with the margin it has on its left.
+    Shapes out;
+    const UiRect* text = nullptr;
+    const TextLabel* label = nullptr;
     for (const UiRect& r : rects_) {
         if (r.canvas != &canvas) continue;
         if (r.object->Get<Image>() && r.object->Parent() && r.object->Parent()->Get<TextLabel>())
-            compact = std::max(compact, (r.max.x - root.min.x) + (r.min.x - root.min.x));
+            out.compactWidth =
+                std::max(out.compactWidth, (r.max.x - root.min.x) + (r.min.x - root.min.x));
         const RectTransform* shape = r.object->Get<RectTransform>();
-        if (r.object->Parent() != root.object || !shape || shape->anchorMin.x != 0.0f ||
-            shape->anchorMax.x != 1.0f)
+        if (text || r.object->Parent() != root.object || !shape ||
+            shape->anchorMin != glm::vec2(0) || shape->anchorMax != glm::vec2(1))
             continue;
-        for (const TextLabel* l : r.object->GetAll<TextLabel>()) {
-            if (!l->Enabled() || l->text.empty()) continue;
-            TextStyle style;
-            style.size = l->fontSize * r.scale.y;
-            const float pixels = style.size * pixelsPerUnit;
-            style.rasterPixels =
-                std::clamp(static_cast<int>(std::lround(pixels * 0.5f)) * 2, 8, 160);
-            style.bold = l->bold;
-            const float fitted = text_.FittedSize(l->text, r.min, r.max, style);
-            const float need = text_.WidestLine(l->text, r.min, r.max, style) + kLineSlack * fitted;
-            const float free = std::max(0.0f, (r.max.x - r.min.x) - need);
-            spare = spare < 0.0f ? free : std::min(spare, free);
-        }
+        for (const TextLabel* l : r.object->GetAll<TextLabel>())
+            if (!label && l->Enabled() && !l->text.empty()) label = l, text = &r;
     }
-    if (spare > 0.0f) ShiftRightEdge(canvas, root, -spare);
-    return compact;
+    if (!label) return out;
+    TextStyle style;
+    style.size = label->fontSize * text->scale.y;
+    const float pixels = style.size * pixelsPerUnit;
+    style.rasterPixels = std::clamp(static_cast<int>(std::lround(pixels * 0.5f)) * 2, 8, 160);
+    style.bold = label->bold;
+    const glm::vec2 size = text->max - text->min;
+    const TextRenderer::Block whole = text_.Measure(label->text, text->min, text->max, style);
+    const float spare = std::max(0.0f, size.x - whole.widest - kLineSlack * whole.size);
+    const TextRenderer::Block tall =
+        text_.Measure(label->text, {0.0f, 0.0f}, {kTallWidth * size.x, 1e6f}, style);
+    const float narrower = size.x - spare - (tall.widest + kLineSlack * tall.size);
+    if (tall.size >= whole.size * 0.999f && narrower > 0.15f * size.x)
+        out.tallBy = {-narrower, std::max(0.0f, tall.height * 1.04f - size.y)};
+    if (spare > 0.0f) ShiftEdges(canvas, root, {-spare, 0.0f});
+    return out;
 }
 
-void UiRenderer::ShiftRightEdge(const Canvas& canvas, const UiRect& root, float by) {
+void UiRenderer::ShiftEdges(const Canvas& canvas, const UiRect& root, glm::vec2 by) {
     // Each rect follows its parent's edges by its anchors, as the layout placed it.
     std::vector<Moved>& moved = moved_;
     moved.clear();
     const GameObject* rootObject = root.object;
     for (UiRect& r : rects_) {
         if (r.canvas != &canvas) continue;
-        float left = 0.0f, right = by;
+        glm::vec2 low(0.0f), high = by;
         if (r.object != rootObject) {
             const Moved* parent = nullptr;
             for (const Moved& m : moved)
                 if (m.object == r.object->Parent()) parent = &m;
             if (!parent) continue;
-            left = parent->left, right = parent->right;
+            low = parent->low, high = parent->high;
             if (const RectTransform* shape = r.object->Get<RectTransform>()) {
-                const float l = left + (right - left) * shape->anchorMin.x;
-                right = left + (right - left) * shape->anchorMax.x;
-                left = l;
+                const glm::vec2 l = low + (high - low) * shape->anchorMin;
+                high = low + (high - low) * shape->anchorMax;
+                low = l;
             }
         }
-        r.min.x += left;
-        r.max.x += right;
-        moved.push_back({r.object, left, right});
+        r.min += low;
+        r.max += high;
+        moved.push_back({r.object, low, high});
     }
 }
 

@@ -59,12 +59,19 @@ private:
     /// Draws one rect, its text left out without `words`; returns the extent of its text.
     TextExtent DrawRect(const UiRect& r, glm::vec2 pointer, bool pointerHeld, float pixelsPerUnit,
                         bool snap, bool words = true);
-    /// Brings the right edge of a speech balloon's body (`root`) in to what its lines need;
-    /// returns the body's width around its emoji alone (canvas units, 0 without one).
-    float FitToText(const Canvas& canvas, const UiRect& root, float pixelsPerUnit);
-    /// Moves the right edge of `root` by `by` canvas units, every rect under it following by
-    /// its anchors.
-    void ShiftRightEdge(const Canvas& canvas, const UiRect& root, float by);
+    /// The other shapes a speech balloon may take, canvas units: how far its tall shape moves
+    /// the body's right and top edges (0 without one), and the body's width around its emoji
+    /// alone (0 without one).
+    struct Shapes {
+        glm::vec2 tallBy{0.0f};
+        float compactWidth = 0.0f;
+    };
+    /// Brings the right edge of a speech balloon's body (`root`) in to what its lines need,
+    /// and tells its other shapes.
+    Shapes FitToText(const Canvas& canvas, const UiRect& root, float pixelsPerUnit);
+    /// Moves the right edge of `root` by `by.x` canvas units and its top edge by `by.y`, every
+    /// rect under it following by its anchors.
+    void ShiftEdges(const Canvas& canvas, const UiRect& root, glm::vec2 by);
 
     /// The boxes of what balloons keep clear of, from the drawn boxes.
     void KeyBoxes(const World& world, glm::vec2 screen);
@@ -95,7 +102,7 @@ private:
     std::vector<BalloonLayout::Tail> tails_;
     struct Moved {
         const GameObject* object;
-        float left, right;
+        glm::vec2 low, high;  // how far its lower-left and upper-right corners moved
     };
     std::vector<Moved> moved_;
     struct Shown {
