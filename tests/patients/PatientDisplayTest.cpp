@@ -192,7 +192,9 @@ TEST(PatientStay, PatientsOfOneSicknessShowDifferentLinesWhileTheLinesLast) {
             ASSERT_LT(p.dialogIndex, 3);
             EXPECT_EQ(p.sicknessName->text, "Anxiety complaint " + std::to_string(p.dialogIndex));
             shown.insert(p.sicknessName->text);
-            if (i < 3) EXPECT_EQ(shown.size(), static_cast<std::size_t>(i + 1)) << "seed " << seed;
+            if (i < 3) {
+                EXPECT_EQ(shown.size(), static_cast<std::size_t>(i + 1)) << "seed " << seed;
+            }
         }
     }
 }

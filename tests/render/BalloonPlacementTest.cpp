@@ -219,7 +219,9 @@ protected:
                     << "," << h.min.y << ")-(" << h.max.x << "," << h.max.y << ")";
             if (shown < 20) continue;  // said off screen
             // Readable, inside its balloon, the balloon wholly on screen.
-            if (t.capPixels > 0.0f) EXPECT_GE(t.capPixels, minCap) << what;
+            if (t.capPixels > 0.0f) {
+                EXPECT_GE(t.capPixels, minCap) << what;
+            }
             EXPECT_GE(t.min.x, t.bodyMin.x + 1.0f) << what;
             EXPECT_GE(t.min.y, t.bodyMin.y + 1.0f) << what;
             EXPECT_LE(t.max.x, t.bodyMax.x - 1.0f) << what;
@@ -428,7 +430,9 @@ TEST_P(SicknessEmoji, ShowsWholeOnScreenOrNotAtAll) {
         const std::string what = std::string(slide.left ? "left" : "right") + " edge, " +
                                  std::to_string(slide.inside) + " of its width inside";
         EXPECT_EQ(atTheEdge, 0) << what << ": the emoji is cut by the screen's edge";
-        if (slide.inside >= 0.8f) EXPECT_GT(changed, 20) << what << ": no emoji drawn";
+        if (slide.inside >= 0.8f) {
+            EXPECT_GT(changed, 20) << what << ": no emoji drawn";
+        }
     }
     camera->SetPosition(from);
 }
