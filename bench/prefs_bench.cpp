@@ -165,7 +165,7 @@ void BM_PrefsWrite_WriterAsleep(benchmark::State& state) {
             const auto start = Clock::now();
             store->SetInt("money", i);
             const auto written = Clock::now();
-            store->EndFrame();
+            if (frames) store->EndFrame();
             const auto end = Clock::now();
             writes.push_back(std::chrono::duration<double, std::micro>(written - start).count());
             ends.push_back(std::chrono::duration<double, std::micro>(end - written).count());

@@ -49,6 +49,7 @@ const ComponentType& AssistanDisplay::StaticType() {
 }
 
 void AssistanDisplay::OnActivate() {
+    ReserveBookStack();
     LevelManager* lm = LevelManager::instance;
     if (!lm || !lm->UpgradePointDisplay) return;
     const int level = UpgradePointDisplay::StoredLevel(GetWorld().Service<PrefsStore>(),

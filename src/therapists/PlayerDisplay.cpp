@@ -53,6 +53,7 @@ const std::string& TreatmentLine(const SicknessObject* sickness, int index, bool
 }  // namespace
 
 void PlayerDisplay::OnActivate() {
+    ReserveBookStack();
     const LevelManager* level = LevelManager::instance;
     const UpgradePointDisplay* station = level ? level->UpgradePointDisplay : nullptr;
     if (!station) return;  // no station in this scene: the authored values stand

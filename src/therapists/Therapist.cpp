@@ -1,5 +1,6 @@
 #include "therapists/Therapist.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "clinic/CouchDisplay.hpp"
@@ -24,6 +25,32 @@ constexpr float kSeatTurnDuration = 0.9f;
 }  // namespace
 
 // --- Frame step, walk blend, hands -----------------------------------------------------------
+
+namespace {
+std::size_t TreeSize(const GameObject& root) {
+    std::size_t n = 1;
+    for (const GameObject* child : root.Children()) n += TreeSize(*child);
+    return n;
+}
+}  // namespace
+
+void Therapist::ReserveBookStack() {
+    // The books' size is known once the clinic's sicknesses are (the level manager comes first
+    // in the clinic, so at creation; else this waits for the activation).
+    const LevelManager* level = LevelManager::instance;
+    if (stackReserved_ || !level) return;
+    stackReserved_ = true;
+    std::size_t bookObjects = 0;  // the largest book of any sickness
+    for (const SicknessObject* sickness : level->SicknessObjects)
+        if (sickness && sickness->bookTemplate.root)
+            bookObjects = std::max(bookObjects, TreeSize(*sickness->bookTemplate.root));
+    pickedUpBooks.reserve(bookPositions.size());
+    GetWorld().ReserveObjects(bookPositions.size() * bookObjects);
+}
+
+void Therapist::OnCreate() {
+    ReserveBookStack();
+}
 
 void Therapist::OnFrame() {
     if (!GameManager::instance || !GameManager::instance->isGameRunning) return;

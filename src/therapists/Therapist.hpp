@@ -51,15 +51,21 @@ public:
     /// treats it, and a book of its sickness is carried.
     bool CanTreat(const CouchDisplay& couch);
 
+    void OnCreate() override;
     void OnFrame() override;
     void OnIkPass() override;
 
 protected:
     float state = 0.0f;         // walk blend target
     float currentState = 0.0f;  // walk blend value, written to "State"
+    bool stackReserved_ = false;
 
     /// One step of the walk blend towards `state`, rising to `walkValue`.
     void BlendWalk(float walkValue);
+    /// Once, at creation (the scene's load) or else at the first activation: room for a book in
+    /// every slot of the stack (its list and the books' objects), so carrying more books than
+    /// ever before takes nothing from the heap mid-play.
+    void ReserveBookStack();
 
     enum class TreatmentStage {
         TakingSeat,  // before the jump onto the seat

@@ -26,14 +26,14 @@ TEST(SteadyFrames, NineFramesInTenAllocateNothing) {
 }
 
 // Objects, their components and lists, routine frames, collider records, scratch lists, the
-// text of a template's labels and animators, sprite names and log lines all come from pools or
-// are shared with the content once the clinic has run a while, so the clinic's whole business
-// allocates nothing: patients arriving, lying down, being treated, paying and leaving, coins and
-// books made and freed, routines, tweens, walking, physics, the UI and the store. Two kinds of
-// frame are counted apart: shopping (a purchase may write a key the store has not held before,
-// a hired assistant joins lists of agents), and a frame in which the clinic holds more objects
-// than it ever has, counting those the frame freed (a pool or list reaching a size it never had
-// takes its room once).
+// text of a template's labels and animators, sprite names, log lines and the store's keys all
+// come from pools, arenas or room set aside at load, or are shared with the content once the
+// clinic has run a while, so the clinic's whole business allocates nothing: patients arriving,
+// lying down, being treated, paying and leaving, coins and books made and freed, routines,
+// tweens, walking, physics, the UI and the store. That holds for every frame of the minute,
+// also those spent shopping (paying into a zone, the upgrade panel open) and those in which the
+// clinic holds more objects than it ever has (a stack carrying more books than before); both
+// are counted and named in the message.
 TEST(SteadyFrames, PatientsComingAndGoingAllocateNothing) {
     ClinicPlay play;
     play.Play(kWarmupSeconds);     // the clinic nearly bought out: it seldom reaches a new size
@@ -61,7 +61,7 @@ TEST(SteadyFrames, PatientsComingAndGoingAllocateNothing) {
         return false;
     };
     std::set<Key> seen = present(), before = seen;
-    std::uint64_t allocations = 0, setApartAllocations = 0;
+    std::uint64_t allocations = 0, shoppingAllocations = 0, growthAllocations = 0;
     int allocatingFrames = 0, firstAllocatingFrame = -1, shoppingFrames = 0, growthFrames = 0,
         arrivals = 0, departures = 0, madeOrFreed = 0;
     bool wasShopping = shopping();
@@ -75,10 +75,14 @@ TEST(SteadyFrames, PatientsComingAndGoingAllocateNothing) {
         for (const Key& k : now) arrivals += before.count(k) == 0 ? 1 : 0;
         for (const Key& k : before) departures += now.count(k) == 0 ? 1 : 0;
         madeOrFreed += r.madeOrFreed ? 1 : 0;
-        if (wasShopping || isShopping || grew) {
-            ++(grew ? growthFrames : shoppingFrames);
-            setApartAllocations += r.allocations;
-        } else if (r.allocations != 0) {
+        if (grew) {
+            ++growthFrames;
+            growthAllocations += r.allocations;
+        } else if (wasShopping || isShopping) {
+            ++shoppingFrames;
+            shoppingAllocations += r.allocations;
+        }
+        if (r.allocations != 0) {
             allocations += r.allocations;
             ++allocatingFrames;
             if (firstAllocatingFrame < 0) firstAllocatingFrame = i;
@@ -93,14 +97,15 @@ TEST(SteadyFrames, PatientsComingAndGoingAllocateNothing) {
     EXPECT_GT(madeOrFreed, 40);
     EXPECT_LT(shoppingFrames, kFrames / 2);
     EXPECT_LT(growthFrames, kFrames / 20);
-    EXPECT_EQ(allocations, 0u) << allocatingFrames << " steady frames allocated, "
-                               << "the first of them frame " << firstAllocatingFrame << " of "
-                               << kFrames << " (" << seen.size() << " patients, " << arrivals
-                               << " arrived, " << departures << " left; trace them with "
-                               << "clinic_bench --trace-allocations)";
+    EXPECT_EQ(allocations, 0u) << allocatingFrames << " frames allocated, the first of them "
+                               << "frame " << firstAllocatingFrame << " of " << kFrames << "; "
+                               << shoppingAllocations << " allocations in " << shoppingFrames
+                               << " shopping frames, " << growthAllocations << " in "
+                               << growthFrames << " frames of new object highs (" << seen.size()
+                               << " patients, " << arrivals << " arrived, " << departures
+                               << " left; trace them with clinic_bench --trace-allocations)";
     RecordProperty("shopping_frames", shoppingFrames);
     RecordProperty("growth_frames", growthFrames);
-    RecordProperty("set_apart_allocations", static_cast<int>(setApartAllocations));
 }
 
 }  // namespace

@@ -69,6 +69,22 @@ void World::Recycle(std::unique_ptr<GameObject> object) {
     spareObjects_.push_back(std::move(object));
 }
 
+void World::ReserveObjects(std::size_t count) {
+    const std::size_t target = std::min(spareObjects_.size() + count, kMaxSpareObjects);
+    if (target <= spareObjects_.size()) return;
+    // Room for the most spares and their slots too: freeing and remaking them later never grows
+    // a list.
+    spareObjects_.reserve(kMaxSpareObjects);
+    slots_.reserve(slots_.size() + count);
+    freeSlots_.reserve(slots_.capacity());
+    while (spareObjects_.size() < target) {
+        auto object = std::make_unique<GameObject>(*this, ObjectId{}, std::string());
+        object->name_.reserve(kSpareNameBytes);  // room for a copy's name, as a used one has
+        ASAN_POISON_MEMORY_REGION(object.get(), sizeof(GameObject));
+        spareObjects_.push_back(std::move(object));
+    }
+}
+
 GameObject& World::CreateObject(std::string_view name, GameObject* parent) {
     GameObject& o = NewObject(name);
     if (parent) {

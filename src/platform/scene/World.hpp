@@ -82,6 +82,11 @@ public:
         return false;
     }
     std::size_t ObjectCount() const { return liveCount_; }
+    /// Makes `count` spare objects now (up to the most kept), so that as many objects past the
+    /// most this world has held can be made later without the heap: for a component that knows
+    /// at activation how many it may make in play (a stack's books).
+    void ReserveObjects(std::size_t count);
+    std::size_t SpareObjectCount() const { return spareObjects_.size(); }
 
     // --- Scene loads --------------------------------------------------------------------------
     /// Reads a scene file into dormant objects; returns an error message, empty on success.
@@ -206,6 +211,7 @@ private:
     std::vector<ObjectId> pendingDestroy_;
     std::vector<std::unique_ptr<GameObject>> spareObjects_;  // freed, kept for their buffers
     static constexpr std::size_t kMaxSpareObjects = 1024;
+    static constexpr std::size_t kSpareNameBytes = 31;
     Spares<std::pair<const GameObject*, GameObject*>> spareMaps_;
     Spares<Component*> spareComponentLists_;
     Spares<GameObject*> spareObjectLists_;
