@@ -99,7 +99,10 @@ def paired_row(runs):
 
 
 def rows_routines(build):
-    runs = gbench(build, "routine_bench", ["--benchmark_repetitions=5",
+    # Repetitions interleaved: a 100k walk is bound by the shared cache, which the machine's
+    # other work changes from one second to the next, so neither loop gets the quiet stretch.
+    runs = gbench(build, "routine_bench", ["--benchmark_repetitions=9",
+                                            "--benchmark_enable_random_interleaving=true",
                                             "--benchmark_report_aggregates_only=true"])
     return [
         ratio_row("routines, 100k waiting a frame", 1.3, runs, "BM_Routines_NextFrame/100000",
