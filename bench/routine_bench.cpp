@@ -1,5 +1,7 @@
 // Per-frame cost of routines and tweens against hand-written loops doing the same work, and the
 // heap allocations they make per frame in steady state.
+#include <algorithm>
+#include <chrono>
 #include <coroutine>
 #include <cstdio>
 #include <cstdlib>
@@ -52,28 +54,37 @@ struct AllocationScope {
     }
 };
 
-void BM_Routines_NextFrame(benchmark::State& state) {
-    const int kRoutines = static_cast<int>(state.range(0));
-    const int kRoutineHosts = kRoutines / kRoutinesPerHost;
+/// A world whose components each start `kRoutinesPerHost` routines that wait for every frame.
+struct RoutineWorld {
     World world;
     std::vector<RoutineHost*> hosts;
-    for (int i = 0; i < kRoutineHosts; ++i) {
-        GameObject& o = world.CreateObject("Host" + std::to_string(i));
-        hosts.push_back(
-            static_cast<RoutineHost*>(&o.AddComponent(std::make_unique<RoutineHost>())));
+    explicit RoutineWorld(int routines) {
+        for (int i = 0; i < routines / kRoutinesPerHost; ++i) {
+            GameObject& o = world.CreateObject("Host" + std::to_string(i));
+            hosts.push_back(
+                static_cast<RoutineHost*>(&o.AddComponent(std::make_unique<RoutineHost>())));
+        }
+        world.Start();
+        for (RoutineHost* h : hosts)
+            for (int i = 0; i < kRoutinesPerHost; ++i) h->StartRoutine(h->EveryFrame());
+        for (int i = 0; i < 3; ++i) world.Step(kDt);  // reach steady state
     }
-    world.Start();
-    for (RoutineHost* h : hosts)
-        for (int i = 0; i < kRoutinesPerHost; ++i) h->StartRoutine(h->EveryFrame());
-    for (int i = 0; i < 3; ++i) world.Step(kDt);  // reach steady state
+    std::uint64_t Ticks() const {
+        std::uint64_t ticks = 0;
+        for (const RoutineHost* h : hosts) ticks += h->ticks;
+        return ticks;
+    }
+};
+
+void BM_Routines_NextFrame(benchmark::State& state) {
+    const int kRoutines = static_cast<int>(state.range(0));
+    RoutineWorld routines(kRoutines);
     {
         AllocationScope allocations{state};
-        for (auto _ : state) world.Step(kDt);
+        for (auto _ : state) routines.world.Step(kDt);
     }
-    std::uint64_t ticks = 0;
-    for (RoutineHost* h : hosts) ticks += h->ticks;
-    benchmark::DoNotOptimize(ticks);
-    state.counters["routines"] = static_cast<double>(world.Routines().RunningCount());
+    benchmark::DoNotOptimize(routines.Ticks());
+    state.counters["routines"] = static_cast<double>(routines.world.Routines().RunningCount());
     state.SetItemsProcessed(state.iterations() * kRoutines);
 }
 
@@ -124,25 +135,73 @@ BareTask BareEveryFrame(std::uint64_t* ticks) {
     }
 }
 
-void BM_Floor_BareCoroutineLoop(benchmark::State& state) {
-    const int count = static_cast<int>(state.range(0));
-    std::vector<std::uint64_t> ticks(static_cast<std::size_t>(count / kRoutinesPerHost), 0);
+/// `count` bare coroutines, each bumping its host's counter and waiting for the next frame.
+struct BareLoop {
+    std::vector<std::uint64_t> ticks;
     std::vector<std::coroutine_handle<BareTask::promise_type>> list, scratch;
-    for (int i = 0; i < count; ++i) {
-        BareTask t = BareEveryFrame(&ticks[static_cast<std::size_t>(i / kRoutinesPerHost)]);
-        t.handle.promise().list = &list;
-        list.push_back(t.handle);
+    explicit BareLoop(int count) : ticks(static_cast<std::size_t>(count / kRoutinesPerHost), 0) {
+        for (int i = 0; i < count; ++i) {
+            BareTask t = BareEveryFrame(&ticks[static_cast<std::size_t>(i / kRoutinesPerHost)]);
+            t.handle.promise().list = &list;
+            list.push_back(t.handle);
+        }
+        Frame();
     }
-    auto frame = [&] {
+    ~BareLoop() {
+        for (auto h : list) h.destroy();
+    }
+    BareLoop(const BareLoop&) = delete;
+    BareLoop& operator=(const BareLoop&) = delete;
+    void Frame() {
         scratch.swap(list);
         list.clear();
         for (auto h : scratch) h.resume();
         scratch.clear();
-    };
-    frame();
-    for (auto _ : state) frame();
-    for (auto h : list) h.destroy();
+    }
+};
+
+void BM_Floor_BareCoroutineLoop(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    BareLoop bare(count);
+    for (auto _ : state) bare.Frame();
     state.SetItemsProcessed(state.iterations() * count);
+}
+
+// A walk of 100,000 waits is bound by the shared cache and memory, which other work on the
+// machine takes and gives back from one second to the next; measured one after the other, the
+// two loops can meet different machines. Here they run in alternating batches of frames, so
+// both meet the same one: the per-batch ratio is the figure that does not depend on the load.
+void BM_Routines_PairedWithBare(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    constexpr int kBatch = 8;
+    const int count = static_cast<int>(state.range(0));
+    RoutineWorld routines(count);
+    BareLoop bare(count);
+    std::vector<double> ratios;
+    ratios.reserve(1 << 16);
+    double oursTotal = 0.0, bareTotal = 0.0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        for (int i = 0; i < kBatch; ++i) routines.world.Step(kDt);
+        const auto t1 = Clock::now();
+        for (int i = 0; i < kBatch; ++i) bare.Frame();
+        const auto t2 = Clock::now();
+        const double ours = std::chrono::duration<double>(t1 - t0).count();
+        const double floor = std::chrono::duration<double>(t2 - t1).count();
+        oursTotal += ours;
+        bareTotal += floor;
+        if (floor > 0.0) ratios.push_back(ours / floor);
+        state.SetIterationTime(ours + floor);
+    }
+    benchmark::DoNotOptimize(routines.Ticks());
+    const double frames = static_cast<double>(state.iterations()) * kBatch;
+    state.counters["ours_us"] = oursTotal / frames * 1e6;
+    state.counters["bare_us"] = bareTotal / frames * 1e6;
+    if (!ratios.empty()) {
+        auto mid = ratios.begin() + static_cast<std::ptrdiff_t>(ratios.size() / 2);
+        std::nth_element(ratios.begin(), mid, ratios.end());
+        state.counters["ratio"] = *mid;
+    }
 }
 
 void SetValue(void* context, float value) {
@@ -189,6 +248,7 @@ void BM_Baseline_FloatLoop(benchmark::State& state) {
 BENCHMARK(BM_Routines_NextFrame)->Arg(100'000)->Arg(1'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Baseline_CallbackVector)->Arg(100'000)->Arg(1'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Floor_BareCoroutineLoop)->Arg(100'000)->Arg(1'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Routines_PairedWithBare)->Arg(100'000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 void BM_Floor_FloatLoopThroughSetter(benchmark::State& state) {
     // The plain loop again, but setting each value through the same kind of setter a tween calls.
     struct Plain {

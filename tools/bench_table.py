@@ -90,12 +90,24 @@ def ratio_row(goal, aim_ratio, runs, system, baseline, baseline_label):
                r <= aim_ratio)
 
 
+def paired_row(runs):
+    """The same two loops stepped in alternating batches, so both meet the same load."""
+    p = find(runs, "BM_Routines_PairedWithBare/100000")
+    return Row("  the same, alternated with the bare loop in batches (median batch ratio)", "info",
+               f"bare coroutines {p['bare_us']:.1f} us", f"{p['ours_us']:.1f} us", p["ratio"],
+               None)
+
+
 def rows_routines(build):
-    runs = gbench(build, "routine_bench", ["--benchmark_repetitions=5",
+    # Repetitions interleaved: a 100k walk is bound by the shared cache, which the machine's
+    # other work changes from one second to the next, so neither loop gets the quiet stretch.
+    runs = gbench(build, "routine_bench", ["--benchmark_repetitions=9",
+                                            "--benchmark_enable_random_interleaving=true",
                                             "--benchmark_report_aggregates_only=true"])
     return [
         ratio_row("routines, 100k waiting a frame", 1.3, runs, "BM_Routines_NextFrame/100000",
                   "BM_Floor_BareCoroutineLoop/100000", "bare coroutines"),
+        paired_row(runs),
         ratio_row("tweens, 10k floats", 1.3, runs, "BM_Tweens_Float",
                   "BM_Floor_FloatLoopThroughSetter", "loop through setter"),
     ]

@@ -21,11 +21,22 @@ out vec2 vUv;
 out vec2 vLocal;
 out vec4 vColor;
 out vec2 vFill;
+// A direction's angle clockwise from the top, as a number in [0, 4) that grows with it.
+float Around(vec2 d) {
+    float s = d.x / (abs(d.x) + abs(d.y));
+    return d.y >= 0.0 ? (d.x >= 0.0 ? s : 4.0 + s) : 2.0 - s;
+}
 void main() {
     vUv = aUv;
     vLocal = aLocal;
     vColor = aColor;
     vFill = aFill;
+    // A radial fill's edge, turned into that number here: per pixel it is a division, where
+    // an arc tangent would be paid by every pixel of every quad on a software GL.
+    if (int(aFill.x + 0.5) == 3) {
+        float a = clamp(aFill.y, 0.0, 1.0) * 6.28318530718;
+        vFill.y = aFill.y >= 1.0 ? 4.0 : Around(vec2(sin(a), cos(a)));
+    }
     gl_Position = uMatrix * vec4(aPosition, 1.0);
 }
 )";
@@ -37,17 +48,16 @@ in vec4 vColor;
 in vec2 vFill;
 uniform sampler2D uTexture;
 layout(location = 0) out vec4 fragColor;
+float Around(vec2 d) {
+    float s = d.x / (abs(d.x) + abs(d.y));
+    return d.y >= 0.0 ? (d.x >= 0.0 ? s : 4.0 + s) : 2.0 - s;
+}
 void main() {
     int method = int(vFill.x + 0.5);
     float amount = vFill.y;
     if (method == 1 && vLocal.x > amount) discard;
     if (method == 2 && vLocal.y > amount) discard;
-    if (method == 3) {
-        vec2 d = vLocal - 0.5;
-        float a = atan(d.x, d.y);  // 0 at the top, growing clockwise
-        if (a < 0.0) a += 6.28318530718;
-        if (a > amount * 6.28318530718) discard;
-    }
+    if (method == 3 && Around(vLocal - 0.5) > amount) discard;  // clockwise from the top
     vec4 c = texture(uTexture, vUv) * vColor;
     if (c.a <= 0.002) discard;
     fragColor = c;
@@ -92,13 +102,24 @@ void QuadBatch::Begin(const glm::mat4& matrix) {
 
 void QuadBatch::Quad(const glm::vec3 corners[4], glm::vec2 uvMin, glm::vec2 uvMax, glm::vec4 color,
                      unsigned texture, QuadFill fill) {
+    const glm::vec4 colors[4] = {color, color, color, color};
+    Add(corners, uvMin, uvMax, colors, texture, fill);
+}
+
+void QuadBatch::Quad(const glm::vec3 corners[4], glm::vec2 uvMin, glm::vec2 uvMax,
+                     const glm::vec4 colors[4], unsigned texture) {
+    Add(corners, uvMin, uvMax, colors, texture, {});
+}
+
+void QuadBatch::Add(const glm::vec3 corners[4], glm::vec2 uvMin, glm::vec2 uvMax,
+                    const glm::vec4 colors[4], unsigned texture, QuadFill fill) {
     if (runs_.empty() || runs_.back().texture != texture)
         runs_.push_back({texture, vertices_.size(), 0});
     const glm::vec2 uvs[4] = {
         {uvMin.x, uvMin.y}, {uvMax.x, uvMin.y}, {uvMax.x, uvMax.y}, {uvMin.x, uvMax.y}};
     const glm::vec2 locals[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     const glm::vec2 f(static_cast<float>(fill.method), fill.amount);
-    for (int i = 0; i < 4; ++i) vertices_.push_back({corners[i], uvs[i], locals[i], color, f});
+    for (int i = 0; i < 4; ++i) vertices_.push_back({corners[i], uvs[i], locals[i], colors[i], f});
     runs_.back().count += 4;
 }
 

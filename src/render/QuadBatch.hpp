@@ -33,6 +33,10 @@ public:
     /// Corners counter-clockwise from bottom-left; uv of the bottom-left and top-right corners.
     void Quad(const glm::vec3 corners[4], glm::vec2 uvMin, glm::vec2 uvMax, glm::vec4 premultiplied,
               unsigned texture, QuadFill fill = {});
+    /// The same with its own colour at each corner (in the corners' order), blended across it:
+    /// smooth gradients (the sky) without a program of their own.
+    void Quad(const glm::vec3 corners[4], glm::vec2 uvMin, glm::vec2 uvMax,
+              const glm::vec4 premultiplied[4], unsigned texture);
     /// Draws what was queued since Begin; blending and depth state are the caller's.
     void Flush();
     std::size_t QuadsDrawn() const { return drawn_; }
@@ -46,6 +50,9 @@ private:
         glm::vec4 color;
         glm::vec2 fill;
     };
+    void Add(const glm::vec3 corners[4], glm::vec2 uvMin, glm::vec2 uvMax,
+             const glm::vec4 colors[4], unsigned texture, QuadFill fill);
+
     struct Run {
         unsigned texture;
         std::size_t first, count;  // vertices

@@ -4,7 +4,9 @@
 #include <chrono>
 #include <cmath>
 
-#include <glm/gtc/constants.hpp>
+#include <glm/common.hpp>
+#include <glm/geometric.hpp>
+#include <glm/mat4x4.hpp>
 
 #include <epoxy/gl.h>
 
@@ -21,80 +23,28 @@
 namespace cs {
 namespace {
 
-// A full-screen triangle: the background, lighter towards the top like a soft sky.
-constexpr const char* kBackgroundVertex = R"(
-out float vHeight;
-void main() {
-    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
-    vHeight = p.y * 0.5;
-    gl_Position = vec4(p * 2.0 - 1.0, 1.0, 1.0);  // on the far plane, behind everything
-}
-)";
-constexpr const char* kBackgroundFragment = R"(
-in float vHeight;
-uniform vec4 uColor;
-layout(location = 0) out vec4 fragColor;
-void main() {
-    vec3 top = mix(uColor.rgb, vec3(1.0), 0.28);
-    fragColor = vec4(mix(uColor.rgb, top, smoothstep(0.0, 1.0, vHeight)), 1.0);
-}
-)";
+// The sky behind the room gets lighter up the screen along a smoothstep, drawn as bands whose
+// edges carry the exact shade: eight of them follow the curve within a fifth of a level.
+constexpr int kSkyBands = 8;
 
 // A soft vignette over the world (not the HUD): the edges fall off gently towards a warm
 // shade, which keeps the eye on the middle of the room and the pastel palette from looking flat.
-constexpr const char* kVignetteVertex = R"(
-layout(location = 0) in vec2 aPosition;
-out vec2 vUv;
-void main() {
-    vUv = aPosition * 0.5 + 0.5;
-    gl_Position = vec4(aPosition, 0.0, 1.0);
-}
-)";
-constexpr const char* kVignetteFragment = R"(
-in vec2 vUv;
-uniform float uStrength;
-uniform float uAspect;
-uniform float uStart;
-layout(location = 0) out vec4 fragColor;
-void main() {
-    vec2 d = (vUv - 0.5) * vec2(uAspect, 1.0) / max(uAspect, 1.0) * 2.0;
-    float a = uStrength * smoothstep(uStart, 1.45, length(d));
-    if (a < 0.004) discard;  // the middle is left alone
-    fragColor = vec4(vec3(0.18, 0.12, 0.10) * a, a);
-}
-)";
-
-// Where the vignette starts darkening, as a fraction of the screen's shorter half-side.
+// Its darkening is a smoothstep of the distance from the middle, from where it starts (a
+// fraction of the screen's shorter half-side) to past the corners.
 constexpr float kVignetteStart = 0.55f;
+constexpr float kVignetteEnd = 1.45f;
+constexpr glm::vec3 kVignetteShade(0.18f, 0.12f, 0.10f);
+// The curve is kept in a small texture stretched over the screen, its outer texels' centres on
+// the screen's edges; bilinear filtering between 64 samples a side follows it within a quarter
+// of a level. Drawn with the quad program it costs the GL no program or variant of its own.
+constexpr int kVignetteTexels = 64;
+// Cells of the screen the vignette is drawn over; the ones wholly inside its start circle
+// (about 40 % of a phone's screen) are never rasterised.
+constexpr int kVignetteCells = 12;
 
-// The vignette's ring: from the circle where it starts out to the screen's edge, in clip
-// space, as a triangle strip. The middle, which it leaves alone, is never rasterised.
-std::vector<glm::vec2> VignetteRing(float aspect) {
-    constexpr int kSides = 32;
-    const float wide = std::max(aspect, 1.0f);
-    const glm::vec2 half(aspect / wide, 1.0f / wide);  // the screen's half-sides, ring units
-    std::vector<float> angles;
-    angles.reserve(kSides + 4);
-    for (int i = 0; i < kSides; ++i)
-        angles.push_back(glm::two_pi<float>() * static_cast<float>(i) / kSides);
-    for (const glm::vec2 corner :
-         {half, glm::vec2(-half.x, half.y), -half, glm::vec2(half.x, -half.y)}) {
-        float a = std::atan2(corner.y, corner.x);
-        angles.push_back(a < 0.0f ? a + glm::two_pi<float>() : a);
-    }
-    std::sort(angles.begin(), angles.end());
-    const glm::vec2 toClip(wide / aspect, wide);
-    std::vector<glm::vec2> strip;
-    for (std::size_t i = 0; i <= angles.size(); ++i) {
-        const float a = angles[i % angles.size()];
-        const glm::vec2 dir(std::cos(a), std::sin(a));
-        const float edge = std::min(std::abs(dir.x) > 1e-6f ? half.x / std::abs(dir.x) : 1e9f,
-                                    std::abs(dir.y) > 1e-6f ? half.y / std::abs(dir.y) : 1e9f);
-        // Vertices on the circle, so every chord between them stays inside it.
-        strip.push_back(dir * std::min(kVignetteStart, edge) * toClip);
-        strip.push_back(dir * edge * toClip);
-    }
-    return strip;
+// The vignette's reach at a point of the screen, in clip space.
+glm::vec2 VignettePoint(glm::vec2 clip, float aspect) {
+    return clip * glm::vec2(aspect, 1.0f) / std::max(aspect, 1.0f);
 }
 
 }  // namespace
@@ -109,9 +59,7 @@ Renderer::Quality Renderer::QualityFor(std::string_view glRenderer) {
 
 Renderer::Renderer() = default;
 Renderer::~Renderer() {
-    if (emptyVao_) glDeleteVertexArrays(1, &emptyVao_);
-    if (vignetteVao_) glDeleteVertexArrays(1, &vignetteVao_);
-    if (vignetteBuffer_) glDeleteBuffers(1, &vignetteBuffer_);
+    if (vignetteTexture_) glDeleteTextures(1, &vignetteTexture_);
 }
 
 std::unique_ptr<Renderer> Renderer::Create(const GlWindow& window, std::string* error) {
@@ -120,9 +68,6 @@ std::unique_ptr<Renderer> Renderer::Create(const GlWindow& window, std::string* 
     const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     r->quality_ = QualityFor(name ? name : "");
     if (!r->scene_.Init(header, r->quality_.shadowSize, error)) return nullptr;
-    if (!r->background_.Build(header, kBackgroundVertex, kBackgroundFragment, error))
-        return nullptr;
-    if (!r->vignette_.Build(header, kVignetteVertex, kVignetteFragment, error)) return nullptr;
     r->quads_ = std::make_unique<QuadBatch>();
     if (!r->quads_->Init(header, error)) return nullptr;
     r->sprites_ = std::make_unique<SpriteCache>();
@@ -130,7 +75,6 @@ std::unique_ptr<Renderer> Renderer::Create(const GlWindow& window, std::string* 
     if (!r->text_->Init(error)) return nullptr;
     r->effects_ = std::make_unique<EffectsRenderer>(*r->quads_, *r->sprites_);
     r->ui_ = std::make_unique<UiRenderer>(*r->quads_, *r->sprites_, *r->text_);
-    glGenVertexArrays(1, &r->emptyVao_);
     GLint maxSamples = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
     r->samples_ = std::min(r->quality_.samples, static_cast<int>(maxSamples));
@@ -145,46 +89,81 @@ void Renderer::DrawBackground(glm::vec4 color) {
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
-    background_.Use();
-    background_.Set("uColor", color);
-    glBindVertexArray(emptyVao_);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    glBindVertexArray(0);
+    const glm::vec3 base(color);
+    const glm::vec3 top = glm::mix(base, glm::vec3(1.0f), 0.28f);
+    const auto shade = [&](float y) {  // the screen's bottom is at -1, its top at 1
+        return glm::vec4(glm::mix(base, top, glm::smoothstep(0.0f, 1.0f, (y + 1.0f) * 0.25f)),
+                         1.0f);
+    };
+    quads_->Begin(glm::mat4(1.0f));
+    for (int i = 0; i < kSkyBands; ++i) {
+        const float y0 = -1.0f + 2.0f * static_cast<float>(i) / kSkyBands;
+        const float y1 = -1.0f + 2.0f * static_cast<float>(i + 1) / kSkyBands;
+        const glm::vec3 corners[4] = {
+            {-1.0f, y0, 1.0f}, {1.0f, y0, 1.0f}, {1.0f, y1, 1.0f}, {-1.0f, y1, 1.0f}};
+        const glm::vec4 colors[4] = {shade(y0), shade(y0), shade(y1), shade(y1)};
+        quads_->Quad(corners, {0.0f, 0.0f}, {1.0f, 1.0f}, colors, sprites_->White().texture);
+    }
+    quads_->Flush();
     glDepthFunc(GL_LESS);
     glDepthMask(GL_TRUE);
 }
 
+void Renderer::BuildVignette(float aspect) {
+    constexpr int n = kVignetteTexels;
+    std::vector<unsigned char> texels(std::size_t{n} * n * 4);
+    const auto clip = [](int i) { return -1.0f + 2.0f * static_cast<float>(i) / float{n - 1}; };
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const float r = glm::length(VignettePoint({clip(x), clip(y)}, aspect));
+            const float v = glm::smoothstep(kVignetteStart, kVignetteEnd, r);
+            const auto level = static_cast<unsigned char>(std::lround(255.0f * v));
+            for (int c = 0; c < 4; ++c)
+                texels[(static_cast<std::size_t>(y) * n + static_cast<std::size_t>(x)) * 4 +
+                       static_cast<std::size_t>(c)] = level;
+        }
+    if (vignetteTexture_) glDeleteTextures(1, &vignetteTexture_);
+    vignetteTexture_ = UploadTexture(texels.data(), {n, n}, false).texture;
+    vignetteAspect_ = aspect;
+
+    // The cells that reach past the start circle: a cell's texels are read from up to a texel
+    // beyond it, so a cell is left out only when it lies that much inside the circle.
+    vignetteCells_.clear();
+    const float texel = 2.0f / float{n - 1};
+    for (int y = 0; y < kVignetteCells; ++y)
+        for (int x = 0; x < kVignetteCells; ++x) {
+            const glm::vec2 lo(-1.0f + 2.0f * static_cast<float>(x) / kVignetteCells,
+                               -1.0f + 2.0f * static_cast<float>(y) / kVignetteCells);
+            const glm::vec2 hi = lo + glm::vec2(2.0f / kVignetteCells);
+            float reach = 0.0f;
+            for (const glm::vec2 c : {lo - texel, glm::vec2(hi.x + texel, lo.y - texel), hi + texel,
+                                      glm::vec2(lo.x - texel, hi.y + texel)})
+                reach = std::max(reach, glm::length(VignettePoint(c, aspect)));
+            if (reach > kVignetteStart) vignetteCells_.push_back({lo, hi});
+        }
+}
+
 void Renderer::DrawVignette(glm::vec2 size) {
     if (vignetteStrength_ <= 0.0f) return;
+    const float aspect = size.x / std::max(size.y, 1.0f);
+    if (aspect != vignetteAspect_ || !vignetteTexture_) BuildVignette(aspect);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    const float aspect = size.x / std::max(size.y, 1.0f);
-    if (!vignetteVao_) {
-        glGenVertexArrays(1, &vignetteVao_);
-        glGenBuffers(1, &vignetteBuffer_);
-        glBindVertexArray(vignetteVao_);
-        glBindBuffer(GL_ARRAY_BUFFER, vignetteBuffer_);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(glm::vec2), nullptr);
-        glBindVertexArray(0);
+    // Clip space to the texture: the outer texels' centres sit on the screen's edges.
+    constexpr float half = 0.5f / kVignetteTexels;
+    const auto uv = [&](glm::vec2 clip) {
+        return half + (clip + 1.0f) * 0.5f * (1.0f - 2.0f * half);
+    };
+    const glm::vec4 color(kVignetteShade * vignetteStrength_, vignetteStrength_);
+    quads_->Begin(glm::mat4(1.0f));
+    for (const auto& [lo, hi] : vignetteCells_) {
+        const glm::vec3 corners[4] = {
+            {lo.x, lo.y, 0.0f}, {hi.x, lo.y, 0.0f}, {hi.x, hi.y, 0.0f}, {lo.x, hi.y, 0.0f}};
+        quads_->Quad(corners, uv(lo), uv(hi), color, vignetteTexture_);
     }
-    if (aspect != vignetteAspect_) {
-        const std::vector<glm::vec2> ring = VignetteRing(aspect);
-        glBindBuffer(GL_ARRAY_BUFFER, vignetteBuffer_);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(ring.size() * sizeof(glm::vec2)),
-                     ring.data(), GL_STATIC_DRAW);
-        vignetteVertices_ = static_cast<int>(ring.size());
-        vignetteAspect_ = aspect;
-    }
-    vignette_.Use();
-    vignette_.Set("uStrength", vignetteStrength_);
-    vignette_.Set("uAspect", aspect);
-    vignette_.Set("uStart", kVignetteStart);
-    glBindVertexArray(vignetteVao_);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, vignetteVertices_);
-    glBindVertexArray(0);
+    quads_->Flush();
     glDisable(GL_BLEND);
 }
 

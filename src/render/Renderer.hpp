@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -91,6 +92,7 @@ private:
     Renderer();
     void DrawBackground(glm::vec4 color);
     void DrawVignette(glm::vec2 size);
+    void BuildVignette(float aspect);
 
     SceneRenderer scene_;
     std::unique_ptr<QuadBatch> quads_;
@@ -98,12 +100,10 @@ private:
     std::unique_ptr<TextRenderer> text_;
     std::unique_ptr<EffectsRenderer> effects_;
     std::unique_ptr<UiRenderer> ui_;
-    ShaderProgram background_, vignette_;
     float vignetteStrength_ = 0.32f;
-    unsigned emptyVao_ = 0;
-    unsigned vignetteVao_ = 0, vignetteBuffer_ = 0;
-    int vignetteVertices_ = 0;
+    unsigned vignetteTexture_ = 0;
     float vignetteAspect_ = -1.0f;
+    std::vector<std::pair<glm::vec2, glm::vec2>> vignetteCells_;  // clip-space boxes drawn
     FrameTarget target_, idTarget_;
     int samples_ = 4;
     Quality quality_;

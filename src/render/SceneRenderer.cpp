@@ -34,22 +34,25 @@ layout(location = 9) in vec3 aNormal1;
 layout(location = 10) in vec3 aNormal2;
 uniform mat4 uViewProjection;
 uniform mat4 uLightViewProjection;
+// Packed tight: a software GL sets up and interpolates every varying slot of every triangle.
 out vec3 vWorld;
 out vec3 vNormal;
-out vec4 vColor;
-out vec3 vAlbedo;
-out vec4 vLight;
+out vec4 vSurface;  // rgb: the colour, linear where it is lit; a: its opacity
+out vec3 vLight;    // the light's orthographic projection needs no w
 flat out vec4 vParams;
 void main() {
     mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
     vec4 world = model * vec4(aPosition, 1.0);
     vNormal = mat3(aNormal0, aNormal1, aNormal2) * aNormal;
     vWorld = world.xyz;
-    vColor = aColor;
-    vAlbedo = pow(aColor.rgb, vec3(2.2));  // linear, once per vertex rather than per pixel
+#if MATERIAL == 2
+    vSurface = aColor;
+#else
+    vSurface = vec4(pow(aColor.rgb, vec3(2.2)), aColor.a);  // linear, once per vertex
+#endif
     vParams = aParams;
     // Offset along the normal against shadow acne on surfaces grazed by the light.
-    vLight = uLightViewProjection * vec4(world.xyz + normalize(vNormal) * 0.04, 1.0);
+    vLight = (uLightViewProjection * vec4(world.xyz + normalize(vNormal) * 0.04, 1.0)).xyz;
     gl_Position = uViewProjection * world;
 }
 )";
@@ -57,14 +60,15 @@ void main() {
 constexpr const char* kLitFragment = R"(
 in vec3 vWorld;
 in vec3 vNormal;
-in vec4 vColor;
-in vec3 vAlbedo;
-in vec4 vLight;
-flat in vec4 vParams;
+in vec4 vSurface;
+in vec3 vLight;
 uniform highp sampler2DShadow uShadowMap;
-uniform vec3 uLightDir;
-uniform vec3 uLightColor;
-uniform vec3 uAmbient;
+// What depends on the light alone is worked out once a frame, not for every pixel.
+uniform vec3 uToLight;      // unit length
+uniform vec3 uLightColor;   // linear
+uniform vec3 uSunDiffuse;   // the light's colour as the diffuse term takes it
+uniform vec3 uAmbientSky;   // the ambient light from above and from below
+uniform vec3 uAmbientGround;
 uniform vec3 uCameraPos;
 uniform vec3 uFogColor;
 uniform float uShadowTexel;
@@ -73,7 +77,7 @@ layout(location = 0) out vec4 fragColor;
 
 float Shadow() {
     if (uShadows == 0) return 1.0;
-    vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
+    vec3 p = vLight * 0.5 + 0.5;
     if (p.z >= 1.0 || p.x <= 0.0 || p.y <= 0.0 || p.x >= 1.0 || p.y >= 1.0) return 1.0;
     // Four bilinear comparisons a texel apart: a soft 4 x 4 texel footprint at a third of the
     // cost of nine taps, which matters on software rasterisers.
@@ -93,27 +97,24 @@ vec3 Shoulder(vec3 c) {
 }
 
 void main() {
-    float alpha = vColor.a;
+    float alpha = vSurface.a;
     // One program per material (MATERIAL is defined ahead of this source): a software GL runs
     // both sides of a branch its pixels disagree on, so matte surfaces must not carry the gloss.
 #if MATERIAL == 2
-    fragColor = vec4(vColor.rgb * alpha, alpha);
+    fragColor = vec4(vSurface.rgb * alpha, alpha);
 #else
-    vec3 albedo = vAlbedo;
+    vec3 albedo = vSurface.rgb;
     vec3 n = normalize(vNormal);
-    vec3 l = -normalize(uLightDir);
+    vec3 l = uToLight;
     float ndl = dot(n, l);
     float wrapped = clamp((ndl + 0.25) / 1.25, 0.0, 1.0);
     float shadow = ndl > 0.0 ? Shadow() : 0.0;
-    vec3 sky = uAmbient * 1.1;
-    vec3 ground = uAmbient * vec3(0.78, 0.74, 0.72);
-    vec3 ambient = mix(ground, sky, n.y * 0.5 + 0.5);
-    vec3 sun = uLightColor;  // linear
-    vec3 c = albedo * (ambient + sun * wrapped * mix(0.35, 1.0, shadow) * 0.85);
+    vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
+    vec3 c = albedo * (ambient + uSunDiffuse * (wrapped * mix(0.35, 1.0, shadow)));
 #if MATERIAL == 1
     vec3 v = normalize(uCameraPos - vWorld);
     vec3 h = normalize(l + v);
-    c += sun * pow(max(dot(n, h), 0.0), 48.0) * 0.35 * shadow;
+    c += uLightColor * pow(max(dot(n, h), 0.0), 48.0) * 0.35 * shadow;
     c += albedo * pow(1.0 - max(dot(n, v), 0.0), 3.0) * 0.25;
 #endif
     c = pow(Shoulder(c), vec3(1.0 / 2.2));
@@ -185,14 +186,26 @@ RigInputs InputsFrom(const Animator* a) {
     return in;
 }
 
+float WorldScale(const glm::mat4& world) {
+    return std::max({glm::length(glm::vec3(world[0])), glm::length(glm::vec3(world[1])),
+                     glm::length(glm::vec3(world[2]))});
+}
+
+// How far a shape of `size` placed at `world` reaches from its middle, in metres.
+float Reach(const glm::mat4& world, glm::vec3 size) {
+    const glm::vec3 s = glm::abs(size);
+    return 0.5f * std::max({s.x, s.y, s.z}) * WorldScale(world);
+}
+
+// Shapes reaching this far are the room (floor, walls, the lawn): drawn after the things in
+// it, so the pixels those cover are turned away by the depth test instead of shaded twice.
+constexpr float kBackdropReach = 5.0f;
+
 // How many pixels a metre of a shape of `size` placed at `world` covers on screen, at its
 // nearest possible point (a scaled parent scales it). 0 (full detail) when it reaches the eye.
 float PixelsPerMetre(const CameraView& view, const glm::mat4& world, glm::vec3 size) {
-    const float scale =
-        std::max({glm::length(glm::vec3(world[0])), glm::length(glm::vec3(world[1])),
-                  glm::length(glm::vec3(world[2]))});
-    const glm::vec3 s = glm::abs(size);
-    const float reach = 0.5f * std::max({s.x, s.y, s.z}) * scale;
+    const float scale = WorldScale(world);
+    const float reach = Reach(world, size);
     const float depth = glm::dot(glm::vec3(world[3]) - view.position, view.forward) - reach;
     if (depth <= view.nearPlane) return 0.0f;
     return scale / std::max(view.MetresPerPixel(depth), 1e-6f);
@@ -250,7 +263,7 @@ bool SceneRenderer::Init(const char* header, int shadowSize, std::string* error)
 }
 
 void SceneRenderer::Add(const GpuMesh* mesh, const glm::mat4& model, glm::vec4 color, int material,
-                        std::uint32_t pick, bool castShadows, const CameraView& view) {
+                        std::uint32_t pick, bool castShadows, const CameraView& view, float reach) {
     const std::uint32_t id = pick + 1;
     Item item{mesh,
               {model,
@@ -261,7 +274,8 @@ void SceneRenderer::Add(const GpuMesh* mesh, const glm::mat4& model, glm::vec4 c
                {}},
               castShadows,
               glm::dot(glm::vec3(model[3]) - view.position, view.forward),
-              std::clamp(material, 0, kMaterials - 1)};
+              std::clamp(material, 0, kMaterials - 1),
+              reach >= kBackdropReach};
     materialsDrawn_ |= 1u << item.material;
     const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(model)));
     for (int c = 0; c < 3; ++c) item.instance.normal[c] = normal[c];
@@ -326,7 +340,8 @@ void SceneRenderer::Collect(const World& world, const CameraView& view, float dt
                 const MeshCache::Resolved r = meshes_.Get(m.shape, m.size, m.cornerRadius,
                                                           PixelsPerMetre(view, placed, m.size));
                 const glm::mat4 model = placed * glm::scale(glm::mat4(1.0f), r.scale);
-                Add(r.mesh, model, m.color, MaterialIndex(m.material), pick, m.castShadows, view);
+                Add(r.mesh, model, m.color, MaterialIndex(m.material), pick, m.castShadows, view,
+                    Reach(placed, m.size));
             } else if (type.IsA(CharacterBody::StaticType())) {
                 const Animator* a = o->GetInParent<Animator>();
                 drawCharacter(*o, static_cast<const CharacterBody&>(*c), a, a ? a->Object() : *o);
@@ -401,15 +416,18 @@ void SceneRenderer::DrawItems(const std::vector<Item>& items, bool shadowCasters
     for (const Item& i : items)
         if (!shadowCastersOnly || i.castShadows) list.push_back(&i);
     if (list.empty()) return;
-    // Opaque items batch by mesh, nearest batch first and near to far within each, so the depth
-    // test turns away most hidden pixels before they are shaded; transparent ones keep their
-    // back-to-front order.
+    // Opaque items batch by mesh, nearest batch first and near to far within each, the room's
+    // floor and walls last, so the depth test turns away most hidden pixels before they are
+    // shaded; transparent ones keep their back-to-front order.
     if (&items == &opaque_) {
-        std::stable_sort(list.begin(), list.end(),
-                         [](const Item* a, const Item* b) { return a->depth < b->depth; });
+        std::stable_sort(list.begin(), list.end(), [](const Item* a, const Item* b) {
+            return a->backdrop != b->backdrop ? b->backdrop : a->depth < b->depth;
+        });
         const auto batch = [&](const Item* i) {
-            return reinterpret_cast<std::uintptr_t>(i->mesh) * kMaterials +
-                   static_cast<std::uintptr_t>(byMaterial ? i->material : 0);
+            return (reinterpret_cast<std::uintptr_t>(i->mesh) * kMaterials +
+                    static_cast<std::uintptr_t>(byMaterial ? i->material : 0)) *
+                       2 +
+                   (i->backdrop ? 1u : 0u);
         };
         batchRank_.clear();
         for (const Item* i : list) batchRank_.try_emplace(batch(i), batchRank_.size());
@@ -424,6 +442,7 @@ void SceneRenderer::DrawItems(const std::vector<Item>& items, bool shadowCasters
         const int material = byMaterial ? list[start]->material : 0;
         std::size_t end = start + 1;
         while (end < list.size() && list[end]->mesh == list[start]->mesh &&
+               list[end]->backdrop == list[start]->backdrop &&
                (!byMaterial || list[end]->material == material))
             ++end;
         if (byMaterial && !byMaterial[material].Id()) {  // its program would not build
@@ -526,14 +545,17 @@ void SceneRenderer::UseLit(const CameraView& view) {
         }
     }
     if (built) ShaderProgram::ReleaseCompiler();
+    const glm::vec3 sunLinear = glm::pow(lightColor_, glm::vec3(2.2f));
     for (const ShaderProgram& lit : lit_) {
         if (!lit.Id()) continue;
         lit.Use();
         lit.Set("uViewProjection", view.viewProjection);
         lit.Set("uLightViewProjection", lightViewProjection_);
-        lit.Set("uLightDir", lightDir_);
-        lit.Set("uLightColor", glm::pow(lightColor_, glm::vec3(2.2f)));
-        lit.Set("uAmbient", ambient_);
+        lit.Set("uToLight", -glm::normalize(lightDir_));
+        lit.Set("uLightColor", sunLinear);
+        lit.Set("uSunDiffuse", sunLinear * 0.85f);
+        lit.Set("uAmbientSky", ambient_ * 1.1f);
+        lit.Set("uAmbientGround", ambient_ * glm::vec3(0.78f, 0.74f, 0.72f));
         lit.Set("uCameraPos", view.position);
         lit.Set("uFogColor", glm::vec3(view.background));
         lit.Set("uShadowTexel", 1.0f / static_cast<float>(shadowSize_));
@@ -563,7 +585,8 @@ void SceneRenderer::DrawTransparent(const CameraView& view) {
 
 bool SceneRenderer::DrawIds(const CameraView& view, std::string* error) {
     if (!ids_.Id()) {
-        if (!ids_.Build(shaderHeader_.c_str(), kVertex, kIdFragment, error)) return false;
+        const std::string matte = shaderHeader_ + "#define MATERIAL 0\n";
+        if (!ids_.Build(matte.c_str(), kVertex, kIdFragment, error)) return false;
         ShaderProgram::ReleaseCompiler();
     }
     glEnable(GL_DEPTH_TEST);

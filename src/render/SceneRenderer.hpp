@@ -72,6 +72,7 @@ private:
         bool castShadows;
         float depth;  // along the view, for sorting
         int material;
+        bool backdrop;  // the room itself (floor, walls): behind nearly everything else
     };
     struct Outline {
         glm::mat4 placed;  // the part's frame, unscaled
@@ -85,7 +86,7 @@ private:
     };
 
     void Add(const GpuMesh* mesh, const glm::mat4& model, glm::vec4 color, int material,
-             std::uint32_t pick, bool castShadows, const CameraView& view);
+             std::uint32_t pick, bool castShadows, const CameraView& view, float reach = 0.0f);
     void UseLit(const CameraView& view);
     bool BuildLit(int material, std::string* error);
     /// `byMaterial`: one program per material, switched between batches; null draws all with

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <thread>
 
 #include "platform/services/Log.hpp"
 
@@ -79,27 +78,73 @@ std::vector<float> SdlAudio::Synthesise(Sound sound) {
     return {};
 }
 
-std::vector<float> SdlAudio::SynthesiseMusic() {
-    // Eight bars of a slow arpeggio over four chords; the loop's end meets its start.
-    static constexpr float kChords[4][3] = {{261.6f, 329.6f, 392.0f},
-                                            {220.0f, 261.6f, 329.6f},
-                                            {174.6f, 220.0f, 261.6f},
-                                            {196.0f, 246.9f, 293.7f}};
-    constexpr float kBeat = 0.5f;
-    std::vector<float> out(static_cast<std::size_t>(32 * kBeat * kRate), 0.0f);
-    std::uint32_t seed = 1u;
-    for (int beat = 0; beat < 32; ++beat) {
-        const float* chord = kChords[(beat / 8) % 4];
-        const float hz = chord[beat % 3] * (beat % 4 == 3 ? 2.0f : 1.0f);
-        const float at = static_cast<float>(beat) * kBeat;
-        AddNote(out, {at, 0.9f, hz, hz, 0.12f}, seed);
-        if (beat % 4 == 0) AddNote(out, {at, 1.8f, chord[0] / 2, chord[0] / 2, 0.1f}, seed);
+namespace {
+
+// Eight bars of a slow arpeggio over four chords: a note a beat, a bass note a bar.
+constexpr float kBeat = 0.5f;
+constexpr int kBeats = 32;
+const std::size_t kMusicLoop = static_cast<std::size_t>(kBeats * kBeat * SdlAudio::kRate);
+
+struct MusicNote {
+    std::size_t first, count;  // samples
+    float hz, gain;
+};
+
+const std::vector<MusicNote>& MusicNotes() {
+    static const std::vector<MusicNote> notes = [] {
+        static constexpr float kChords[4][3] = {{261.6f, 329.6f, 392.0f},
+                                                {220.0f, 261.6f, 329.6f},
+                                                {174.6f, 220.0f, 261.6f},
+                                                {196.0f, 246.9f, 293.7f}};
+        const auto note = [](float at, float length, float hz, float gain) {
+            return MusicNote{static_cast<std::size_t>(at * SdlAudio::kRate),
+                             static_cast<std::size_t>(length * SdlAudio::kRate), hz, gain};
+        };
+        std::vector<MusicNote> out;
+        for (int beat = 0; beat < kBeats; ++beat) {
+            const float* chord = kChords[(beat / 8) % 4];
+            const float hz = chord[beat % 3] * (beat % 4 == 3 ? 2.0f : 1.0f);
+            const float at = static_cast<float>(beat) * kBeat;
+            out.push_back(note(at, 0.9f, hz, 0.12f));
+            if (beat % 4 == 0) out.push_back(note(at, 1.8f, chord[0] / 2, 0.1f));
+        }
+        return out;
+    }();
+    return notes;
+}
+
+// A note's sample `j` samples after it starts: the same pluck as the effects' notes.
+float NoteSample(const MusicNote& n, std::size_t j) {
+    const float t = static_cast<float>(j) / SdlAudio::kRate;
+    const float k = static_cast<float>(j) / static_cast<float>(n.count);
+    // The phase from whole cycles counted in double, so it stays exact however long it rings.
+    const double cycles = static_cast<double>(n.hz) * static_cast<double>(j + 1) / SdlAudio::kRate;
+    const float phase = kTau * static_cast<float>(cycles - std::floor(cycles));
+    const float attack = std::min(1.0f, t / 0.004f);
+    const float env = attack * std::exp(-4.0f * k) * (1.0f - k);
+    return n.gain * env * (std::sin(phase) + 0.25f * std::sin(2.0f * phase));
+}
+
+}  // namespace
+
+std::size_t SdlAudio::MusicLength() {
+    return kMusicLoop;
+}
+
+float SdlAudio::MusicSample(std::size_t i) {
+    i %= kMusicLoop;
+    float s = 0.0f;
+    for (const MusicNote& n : MusicNotes()) {
+        // A tail past the loop's end rings on at its start, so the loop's end meets its start.
+        const std::size_t j = i >= n.first ? i - n.first : i + kMusicLoop - n.first;
+        if (j < n.count) s += NoteSample(n, j);
     }
-    // Tails past the end wrap to the start.
-    const std::size_t loop = static_cast<std::size_t>(32 * kBeat * kRate);
-    for (std::size_t i = loop; i < out.size(); ++i) out[i - loop] += out[i];
-    out.resize(loop);
-    for (float& s : out) s = std::clamp(s, -1.0f, 1.0f);
+    return std::clamp(s, -1.0f, 1.0f);
+}
+
+std::vector<float> SdlAudio::SynthesiseMusic() {
+    std::vector<float> out(kMusicLoop);
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = MusicSample(i);
     return out;
 }
 
@@ -126,20 +171,11 @@ std::unique_ptr<SdlAudio> SdlAudio::Open() {
     }
     for (std::size_t i = 0; i < kSoundCount; ++i)
         audio->effects_[i] = Synthesise(static_cast<Sound>(i));
-    // The music loop takes tens of milliseconds to synthesise: a worker makes it while the game
-    // starts, and the mixer plays it from the first buffer after it is handed over.
-    audio->musicMaker_ = std::thread([device = audio->device_, self = audio.get()] {
-        std::vector<float> music = SynthesiseMusic();
-        SDL_LockAudioDevice(device);
-        self->music_ = std::move(music);
-        SDL_UnlockAudioDevice(device);
-    });
     SDL_PauseAudioDevice(audio->device_, 0);
     return audio;
 }
 
 SdlAudio::~SdlAudio() {
-    if (musicMaker_.joinable()) musicMaker_.join();
     if (device_ != 0) SDL_CloseAudioDevice(device_);
 }
 
@@ -178,9 +214,9 @@ void SdlAudio::Callback(void* self, std::uint8_t* stream, int bytes) {
 void SdlAudio::Mix(float* out, int frames) {
     for (int i = 0; i < frames; ++i) {
         float s = 0.0f;
-        if (musicVolume_ > 0.0f && !music_.empty()) {
-            s += music_[musicAt_] * musicVolume_;
-            musicAt_ = (musicAt_ + 1) % music_.size();
+        if (musicVolume_ > 0.0f) {
+            s += MusicSample(musicAt_) * musicVolume_;
+            musicAt_ = (musicAt_ + 1) % kMusicLoop;
         }
         for (Voice& v : voices_) {
             if (!v.samples) continue;

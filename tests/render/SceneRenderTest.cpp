@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <string>
 
 #include <stb_image.h>
 #include <unistd.h>
@@ -193,6 +195,74 @@ TEST_F(SceneRender, DrawingIntoTheWindowGivesTheOffscreenPicture) {
         for (std::size_t c = 0; c < 3; ++c)
             worst = std::max(worst, std::abs(int(direct[i + c]) - int(offscreen[i + c])));
     EXPECT_LE(worst, 1);
+}
+
+// With nothing in view the sky fills the screen, lighter up it along a smoothstep; the
+// vignette darkens towards a warm shade from a circle round the middle out to the corners and
+// leaves the middle alone. Both are checked against their formulas at points over the screen.
+TEST_F(SceneRender, TheSkyLightensUpTheScreenAndTheVignetteDarkensOnlyItsEdges) {
+    PlanCamera();
+    s.Start();
+    const glm::vec3 base(0.55f, 0.72f, 0.82f);  // the camera's background
+    const auto smooth = [](float lo, float hi, float x) {
+        const float t = std::clamp((x - lo) / (hi - lo), 0.0f, 1.0f);
+        return t * t * (3.0f - 2.0f * t);
+    };
+    const auto clip = [](int pixel, int size) {
+        return (static_cast<float>(pixel) + 0.5f) / static_cast<float>(size) * 2.0f - 1.0f;
+    };
+    const auto sky = [&](int y) {
+        const glm::vec3 top = glm::mix(base, glm::vec3(1.0f), 0.28f);
+        return glm::mix(base, top, smooth(0.0f, 1.0f, (clip(y, kSize.y) + 1.0f) * 0.25f));
+    };
+    const auto at = [&](const std::vector<std::uint8_t>& rgba, int x, int y) {
+        const std::size_t i =
+            (static_cast<std::size_t>(y) * kSize.x + static_cast<std::size_t>(x)) * 4;
+        return glm::ivec3(rgba[i], rgba[i + 1], rgba[i + 2]);
+    };
+    const auto show = [](glm::ivec3 c) {
+        return std::to_string(c.r) + " " + std::to_string(c.g) + " " + std::to_string(c.b);
+    };
+    const auto near = [](glm::ivec3 got, glm::vec3 want) {
+        const glm::ivec3 w(glm::round(want * 255.0f));
+        return std::abs(got.r - w.r) <= 2 && std::abs(got.g - w.g) <= 2 &&
+               std::abs(got.b - w.b) <= 2;
+    };
+    renderer_->SetVignette(0.0f);
+    renderer_->Render(s.world(), kSize, 0.0f);
+    const std::vector<std::uint8_t> plain = renderer_->ReadPixels();
+    renderer_->SetVignette(0.32f);
+    renderer_->Render(s.world(), kSize, 0.0f);
+    const std::vector<std::uint8_t> shaded = renderer_->ReadPixels();
+    ASSERT_EQ(plain.size(), static_cast<std::size_t>(kSize.x) * kSize.y * 4);
+
+    const float aspect = static_cast<float>(kSize.x) / static_cast<float>(kSize.y);
+    const glm::ivec2 points[] = {{135, 240}, {0, 0},     {269, 479}, {0, 479},
+                                 {269, 0},   {0, 240},   {135, 0},   {135, 479},
+                                 {40, 60},   {220, 400}, {10, 300},  {135, 90}};
+    int darkened = 0;
+    for (const glm::ivec2 p : points) {
+        const glm::vec3 want = sky(p.y);
+        ASSERT_TRUE(near(at(plain, p.x, p.y), want))
+            << "sky at " << p.x << "," << p.y << ": " << show(at(plain, p.x, p.y)) << " for "
+            << show(glm::ivec3(glm::round(want * 255.0f)));
+        const glm::vec2 d = glm::vec2(clip(p.x, kSize.x), clip(p.y, kSize.y)) *
+                            glm::vec2(aspect, 1.0f) / std::max(aspect, 1.0f);
+        const float a = 0.32f * smooth(0.55f, 1.45f, glm::length(d));
+        const glm::vec3 drawn = glm::vec3(at(plain, p.x, p.y)) / 255.0f;
+        const glm::vec3 vignetted = drawn * (1.0f - a) + glm::vec3(0.18f, 0.12f, 0.10f) * a;
+        EXPECT_TRUE(near(at(shaded, p.x, p.y), vignetted))
+            << "vignette at " << p.x << "," << p.y << ": " << show(at(shaded, p.x, p.y)) << " for "
+            << show(glm::ivec3(glm::round(vignetted * 255.0f)));
+        if (a > 0.05f) ++darkened;
+        if (a == 0.0f) {
+            EXPECT_EQ(at(shaded, p.x, p.y), at(plain, p.x, p.y));
+        }
+    }
+    EXPECT_GE(darkened, 6);  // the corners and edges really are darkened
+    // The sky really changes up the screen, and only that way.
+    EXPECT_LT(at(plain, 135, 0).r + 10, at(plain, 135, 479).r);
+    EXPECT_EQ(at(plain, 0, 200), at(plain, 269, 200));
 }
 
 TEST_F(SceneRender, CharactersAreBuiltFromTheirAnimatorAndBody) {

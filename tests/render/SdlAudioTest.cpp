@@ -36,5 +36,16 @@ TEST(SdlAudio, TheMusicIsAQuietSeamlessLoop) {
     EXPECT_LT(std::abs(music.back() - music.front()), 0.05f);
 }
 
+// The mixer takes the music sample by sample as it plays: round the loop it repeats exactly,
+// and the last note's tail still rings at the loop's start (every note starts from silence, so
+// without the wrap the loop's first sample would be silent).
+TEST(SdlAudio, TheMusicPlayedSampleBySampleGoesRoundItsLoop) {
+    const std::size_t length = SdlAudio::MusicLength();
+    ASSERT_EQ(length, SdlAudio::SynthesiseMusic().size());
+    for (const std::size_t i : {std::size_t{0}, std::size_t{1}, length / 3, length - 1})
+        EXPECT_EQ(SdlAudio::MusicSample(i + length), SdlAudio::MusicSample(i)) << i;
+    EXPECT_GT(std::abs(SdlAudio::MusicSample(0)), 0.001f);
+}
+
 }  // namespace
 }  // namespace cs

@@ -1,6 +1,7 @@
 #include "platform/routine/RoutineScheduler.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace cs {
@@ -183,9 +184,13 @@ void RoutineScheduler::DrainReady() {
 
 void RoutineScheduler::HandleList::PushGrowing(Routine::Handle h) {
     const std::uint32_t grown = capacity == 0 ? 64 : capacity * 2;
-    auto bigger = std::make_unique<Routine::Handle[]>(grown);
-    std::copy(data.get(), data.get() + size, bigger.get());
-    data = std::move(bigger);
+    std::unique_ptr<std::byte[], FreeBlock> bigger(static_cast<std::byte*>(::operator new[](
+        offset + std::size_t{grown} * sizeof(Routine::Handle), std::align_val_t{kPage})));
+    auto* entries = reinterpret_cast<Routine::Handle*>(bigger.get() + offset);
+    std::uninitialized_value_construct_n(entries, grown);
+    std::copy(data, data + size, entries);
+    block = std::move(bigger);
+    data = entries;
     capacity = grown;
     data[size++] = h;
 }
@@ -241,7 +246,7 @@ void RoutineScheduler::Walk(WaitList& list, bool cut) {
     // Nothing adds to `walk` or moves it during its walk (waits made meanwhile go to `next`),
     // so its bounds hold; an entry is read only when reached, as stopping may empty it. Taking
     // the entry out is what marks the routine as running: its frame is not written here.
-    Routine::Handle* const entries = list.walk.data.get();
+    Routine::Handle* const entries = list.walk.data;
     const std::uint32_t count = list.walk.size;
     for (std::uint32_t i = 0; i < count; ++i) {
         if (i + kPrefetchAhead < count) [[likely]]

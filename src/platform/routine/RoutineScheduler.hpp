@@ -1,7 +1,9 @@
 #pragma once
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "platform/routine/Routine.hpp"
@@ -65,8 +67,17 @@ private:
     // is on every suspension's path, and its growing path is out of line, so a routine's resume
     // keeps few registers.
     struct HandleList {
-        std::unique_ptr<Routine::Handle[]> data;
+        static constexpr std::size_t kPage = 4096;
+        struct FreeBlock {
+            void operator()(std::byte* p) const noexcept {
+                ::operator delete[](p, std::align_val_t{kPage});
+            }
+        };
+        explicit HandleList(std::uint32_t pageOffset) : offset(pageOffset) {}
+        std::unique_ptr<std::byte[], FreeBlock> block;
+        Routine::Handle* data = nullptr;  // inside `block`, `offset` bytes past its page boundary
         std::uint32_t size = 0, capacity = 0;
+        std::uint32_t offset;
         void Push(Routine::Handle h) {
             if (size == capacity) [[unlikely]] {
                 PushGrowing(h);
@@ -79,8 +90,14 @@ private:
     // Waits of one kind. A stage walks `walk` while waits made meanwhile go to `next`; entries of
     // routines that end meanwhile are nulled. A waiting routine is in `next` or not yet walked in
     // `walk`; `next` holds only current waits, so it is looked at first.
+    //
+    // The two halves start half a page apart, whatever the heap does. A walk reads `walk` just
+    // behind appending to `next` at about the same position; were the halves a whole number of
+    // pages apart (as the heap places two equal large blocks), each read would share its low
+    // twelve address bits with a store in flight, and the processor holds such a read back as if
+    // it depended on the store: that alone made a walk of 100,000 routines half as slow again.
     struct WaitList {
-        HandleList next, walk;
+        HandleList next{0}, walk{HandleList::kPage / 2};
         void Append(Routine::Promise& p, Routine::Handle h) {
             // A routine that waits every frame mostly keeps its place: its frame is then read
             // but not written.

@@ -175,6 +175,50 @@ TEST(RoutineWalk, ARoutineWokenByOneThatEndsResumesBeforeTheNextInLine) {
     EXPECT_EQ(s.RunningCount(), 0u);
 }
 
+// Waits made during a walk go to the other half of the list, which grows under them while the
+// walk goes on; through every growth each waiter resumes once a frame, in the order it waited.
+struct Tally {
+    RoutineScheduler s;
+    std::vector<int> order;  // ids in the order they ran this frame
+    int frame = 0;
+    int nextId = 0;
+};
+
+Routine Ticker(Tally* t, int id, bool spawns) {
+    for (;;) {
+        t->order.push_back(id);
+        // The child runs at once to its wait, so it waits before its parent does.
+        if (spawns && t->frame == 1) (void)t->s.Start(Ticker(t, t->nextId++, false), nullptr);
+        co_await NextFrame{};
+    }
+}
+
+TEST(RoutineWalk, EveryWaiterResumesOnceAFrameInTheOrderItWaitedAsTheListsGrow) {
+    for (const int count : {1, 63, 64, 65, 200, 5000}) {
+        Tally t;
+        t.nextId = count;
+        for (int id = 0; id < count; ++id) (void)t.s.Start(Ticker(&t, id, id % 3 == 0), nullptr);
+        std::vector<int> started(static_cast<std::size_t>(count));
+        for (int id = 0; id < count; ++id) started[static_cast<std::size_t>(id)] = id;
+        std::vector<int> walked, waited;  // frame 1's resumes; the order of the waits made in it
+        for (int id = 0, child = count; id < count; ++id) {
+            walked.push_back(id);
+            if (id % 3 == 0) {
+                walked.push_back(child);
+                waited.push_back(child++);
+            }
+            waited.push_back(id);
+        }
+        EXPECT_EQ(t.order, started) << count;
+        for (t.frame = 1; t.frame <= 3; ++t.frame) {
+            t.order.clear();
+            Frame(t.s, t.frame);
+            EXPECT_EQ(t.order, t.frame == 1 ? walked : waited) << count << " frame " << t.frame;
+        }
+        EXPECT_EQ(t.s.RunningCount(), waited.size()) << count;
+    }
+}
+
 struct Sleeper {
     RoutineScheduler* s = nullptr;
     double wait = 0.0;
