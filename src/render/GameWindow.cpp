@@ -73,7 +73,7 @@ int RunScreenshot(Runtime& runtime, const WindowOptions& options) {
     const glm::ivec2 size(std::max(options.width, 1), std::max(options.height, 1));
     World& world = runtime.GetWorld();
     world.Start();  // a loaded scene comes to life here, as in a headless run
-    runtime.GetInput().SetScreenSize(glm::vec2(size));
+    runtime.GetInput().SetDisplaySize(glm::vec2(size));
     if (options.script) runtime.GetInput().SetSource(options.script);
     const int frames = std::max(options.frames, 1);
     for (int i = 0; i < frames; ++i) {
@@ -257,7 +257,7 @@ private:
         stats_.frameMs += (static_cast<float>(start - last_) * 1000.0f - stats_.frameMs) * 0.1f;
         last_ = start;
         const glm::ivec2 pixels = window_.DrawableSize();
-        runtime_.GetInput().SetScreenSize(glm::vec2(pixels));
+        runtime_.GetInput().SetDisplaySize(glm::vec2(pixels));
         world.Step(dt);
         const double stepped = Now();
         if (world.QuitRequested() || runtime_.App().QuitRequested()) quit_ = true;

@@ -50,11 +50,12 @@ struct Case {
 };
 
 // The speakers' places on screen that pushed balloons about: the couch row under the top bar
-// (the therapist by the desk), three couches' balloons side by side, and a patient paying with
-// the desk in the middle of the screen or at its foot.
+// (the therapist just short of the desk, where the view still follows it: at the desk it turns
+// to the desk's line), three couches' balloons side by side, and a patient paying with the desk
+// in the middle of the screen or at its foot.
 const Case kCases[] = {
-    {"CouchRowUnderTheTopBar", Said::Complaints, {5.0f, 0.0f, -1.6f}},
-    {"CouchRowFromTheDeskFront", Said::Complaints, {2.5f, 0.0f, -3.5f}},
+    {"CouchRowUnderTheTopBar", Said::Complaints, {5.0f, 0.0f, 0.2f}},
+    {"CouchRowFromTheDeskFront", Said::Complaints, {2.5f, 0.0f, -0.9f}},
     {"ThreeCouchesSideBySide", Said::Complaints, {0.0f, 0.0f, 2.0f}},
     {"CouchesFromTheShelves", Said::Complaints, {-5.5f, 0.0f, 1.0f}},
     {"ThanksWhileServing", Said::ThanksServed, {5.0f, 0.0f, -2.05f}},

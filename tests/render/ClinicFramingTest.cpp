@@ -52,8 +52,8 @@ protected:
             if (c->Type().name == type) return true;
         return false;
     }
-    /// The objects a new player must see: the player and the active shelves, couches and desk
-    /// of the first room.
+    /// The objects a new player must see: the player and the active shelves, couches, desk and
+    /// book cart of the first room.
     std::vector<GameObject*> KeyObjects() {
         std::vector<GameObject*> out{s.world().FindByPath("Player")};
         std::vector<GameObject*> stack{s.world().FindByPath("Room0")};
@@ -61,7 +61,8 @@ protected:
             GameObject* o = stack.back();
             stack.pop_back();
             if (!o || !o->ActiveInHierarchy()) continue;
-            if (Has(*o, "BookShelfDisplay") || Has(*o, "CouchDisplay") || Has(*o, "ShopDisplay"))
+            if (Has(*o, "BookShelfDisplay") || Has(*o, "CouchDisplay") || Has(*o, "ShopDisplay") ||
+                Has(*o, "BookReturnDisplay"))
                 out.push_back(o);
             for (GameObject* c : o->Children()) stack.push_back(c);
         }
@@ -86,12 +87,14 @@ protected:
         }
         return hud;
     }
-    /// An object's pixels in the id buffer: how many, their bounds, how many under the HUD.
+    /// An object's pixels in the id buffer: how many, their bounds, how many under the HUD (and
+    /// how many under the world's signs and tags, when given their boxes).
     struct Seen {
-        std::size_t drawn = 0, covered = 0;
+        std::size_t drawn = 0, covered = 0, signed_ = 0;
         glm::ivec2 lo{1 << 20}, hi{-1};
     };
-    static Seen Look(const IdBuffer& ids, const GameObject& o, const std::vector<UiRect>& hud) {
+    static Seen Look(const IdBuffer& ids, const GameObject& o, const std::vector<UiRect>& hud,
+                     const std::vector<std::pair<glm::vec2, glm::vec2>>& signs = {}) {
         std::set<std::uint32_t> tree;
         Tree(o, tree);
         Seen seen;
@@ -102,9 +105,15 @@ protected:
                 ++seen.drawn;
                 seen.lo = glm::min(seen.lo, glm::ivec2(x, y));
                 seen.hi = glm::max(seen.hi, glm::ivec2(x, y));
+                const glm::vec2 at = glm::vec2(x, y) + 0.5f;
                 for (const UiRect& r : hud)
-                    if (r.Contains(glm::vec2(x, y) + 0.5f)) {
+                    if (r.Contains(at)) {
                         ++seen.covered;
+                        break;
+                    }
+                for (const auto& [lo, hi] : signs)
+                    if (at.x >= lo.x && at.x <= hi.x && at.y >= lo.y && at.y <= hi.y) {
+                        ++seen.signed_;
                         break;
                     }
             }
@@ -158,12 +167,16 @@ TEST_P(ClinicFraming, TheFirstFrameShowsTheRoomsKeyObjectsClearOfTheHudOnTheClin
     const CameraView view = CameraView::FromWorld(s.world(), glm::vec2(size));
 
     const std::vector<UiRect> hud = Hud(size);
+    // Where the signs and price tags are drawn over the scene.
+    renderer_->Render(s.world(), size, SceneBuilder::kFrame);
+    std::vector<std::pair<glm::vec2, glm::vec2>> signs;
+    for (const auto& t : renderer_->WorldTexts()) signs.emplace_back(t.boxMin, t.boxMax);
 
     const std::vector<GameObject*> keys = KeyObjects();
-    ASSERT_GE(keys.size(), 4u);  // at least the player, a shelf, a couch and the desk
+    ASSERT_GE(keys.size(), 5u);  // at least the player, a shelf, a couch, the desk and the cart
     for (const GameObject* key : keys) {
         ASSERT_NE(key, nullptr);
-        const Seen seen = Look(ids, *key, hud);
+        const Seen seen = Look(ids, *key, hud, signs);
         const std::string what = key->Path() + " at " + GetParam().name;
         EXPECT_GT(seen.drawn, 30u) << what;
         // Wholly on screen: its pivot projects inside, and its pixels keep off the border.
@@ -177,6 +190,11 @@ TEST_P(ClinicFraming, TheFirstFrameShowsTheRoomsKeyObjectsClearOfTheHudOnTheClin
         EXPECT_LT(seen.hi.y, size.y - 1) << what;
         EXPECT_LE(seen.covered * 10, seen.drawn)
             << what << ": " << seen.covered << " of " << seen.drawn << " pixels under the HUD";
+        // The furniture is seen, not only its sign: at most a quarter of it lies under a sign
+        // or tag (the player may stand under the trail's arrow).
+        if (key != keys.front())
+            EXPECT_LE(seen.signed_ * 4, seen.drawn)
+                << what << ": " << seen.signed_ << " of " << seen.drawn << " pixels under signs";
     }
 
     // Outside the clinic nothing is drawn: the empty pixels are the void around it. (The tallest

@@ -28,7 +28,9 @@ const ComponentType& FollowCamera::StaticType() {
          Field<&FollowCamera::keepClear>("keepClear"),
          Field<&FollowCamera::keepHeight>("keepHeight"),
          Field<&FollowCamera::targetHeight>("targetHeight"),
-         Field<&FollowCamera::maxZoomOut>("maxZoomOut")});
+         Field<&FollowCamera::maxZoomOut>("maxZoomOut"), Field<&FollowCamera::focus>("focus"),
+         Field<&FollowCamera::focusRadius>("focusRadius"),
+         Field<&FollowCamera::focusZoom>("focusZoom"), Field<&FollowCamera::panSpeed>("panSpeed")});
     return type;
 }
 
@@ -83,8 +85,8 @@ bool FollowCamera::Lensed(Lens& lens) const {
     return true;
 }
 
-void FollowCamera::FitFrame(const Lens& lens) {
-    std::vector<glm::vec3> points;
+void FollowCamera::FramePoints(std::vector<glm::vec3>& points) const {
+    points.clear();
     for (const GameObject* o : frame) {
         if (!o) continue;
         Box box;
@@ -97,16 +99,31 @@ void FollowCamera::FitFrame(const Lens& lens) {
             points.emplace_back(i & 1 ? box.max.x : box.min.x, i & 2 ? box.max.y : box.min.y,
                                 i & 4 ? box.max.z : box.min.z);
     }
+}
+
+bool FollowCamera::FrameInView(const Lens& lens, const std::vector<glm::vec3>& points) const {
+    const glm::vec3 eye = camera_->Position();
+    const float side = lens.tanHalf * lens.aspect * 0.98f, upright = lens.tanHalf * 0.98f;
+    for (const glm::vec3& p : points) {
+        const float depth = glm::dot(p - eye, lens.forward);
+        if (depth <= 0.0f) return false;
+        if (std::abs(glm::dot(p - eye, lens.right)) > side * depth ||
+            std::abs(glm::dot(p - eye, lens.up)) > upright * depth)
+            return false;
+    }
+    return true;
+}
+
+void FollowCamera::FitFrame(const Lens& lens, const std::vector<glm::vec3>& points, float pad) {
     const glm::vec3 dir = glm::normalize(Object().Rotation() * authoredOffset_);
     if (points.empty() || std::abs(dir.y) < 1e-3f) return;
 
     // The camera's position in its own axes (x right, y up, z forward) that puts every point
     // on screen with the least distance: each screen edge is a plane through the camera, and
-    // the tightest point per edge fixes it. A small edge pad keeps things off the border.
-    constexpr float kPad = 0.04f;
-    const float kx = lens.tanHalf * lens.aspect * (1.0f - kPad);
-    const float top = lens.tanHalf * (1.0f - 2.0f * hudTop - kPad);
-    const float bottom = lens.tanHalf * (-1.0f + 2.0f * hudBottom + kPad);
+    // the tightest point per edge fixes it. An edge pad keeps things off the border.
+    const float kx = lens.tanHalf * lens.aspect * (1.0f - pad);
+    const float top = lens.tanHalf * (1.0f - 2.0f * hudTop - pad);
+    const float bottom = lens.tanHalf * (-1.0f + 2.0f * hudBottom + pad);
     if (top <= bottom) return;
     float a = std::numeric_limits<float>::lowest(), b = a, u = a;
     float l = std::numeric_limits<float>::max();
@@ -181,16 +198,28 @@ void FollowCamera::ClearPoints(glm::vec3 eye, const Lens& lens,
     keep.clear();
     aim.clear();
     const float side = lens.tanHalf * lens.aspect;
+    const GameObject* focusedSpot = focused_.Get();
+    const glm::vec3 spotAt = focusedSpot ? focusedSpot->Position() : glm::vec3(0.0f);
+    const glm::vec3* spot = focusedSpot ? &spotAt : nullptr;
     for (std::size_t b = 0; b + 8 <= corners.size(); b += 8) {
-        // Only what shows across the screen: a couch in the next room is no concern here.
+        // Only what shows across the screen: a couch in the next room is no concern here. A
+        // focused view is about its spot and lets go of what stands farther off (the couch row
+        // seen from the desk): that goes off screen rather than pulling the view back.
         float lo = std::numeric_limits<float>::max(), hi = std::numeric_limits<float>::lowest();
+        glm::vec3 middle(0.0f);
         for (std::size_t i = b; i < b + 8; ++i) {
             const float depth = std::max(glm::dot(corners[i] - eye, lens.forward), 1e-3f);
             const float across = glm::dot(corners[i] - eye, lens.right) / depth;
             lo = std::min(lo, across);
             hi = std::max(hi, across);
+            middle += corners[i] * 0.125f;
         }
         if (hi <= -side || lo >= side) continue;
+        if (spot) {
+            glm::vec3 gap = middle - *spot;
+            gap.y = 0.0f;
+            if (glm::length(gap) > 2.0f * focusRadius) continue;
+        }
         keep.insert(keep.end(), corners.begin() + static_cast<std::ptrdiff_t>(b),
                     corners.begin() + static_cast<std::ptrdiff_t>(b + 8));
     }
@@ -216,9 +245,12 @@ glm::vec3 FollowCamera::KeptClear(glm::vec3 rig, const Lens& lens, float& zoomGo
         return !keepRange.Empty() && !aimRange.Empty() &&
                std::max(keepRange.lo, aimRange.lo) <= std::min(keepRange.hi, aimRange.hi);
     };
-    // How far back the view should be: the least that lets one slide clear everything.
+    // How far back the view should be: the least that lets one slide clear everything (a
+    // focused view keeps its own distance).
     Range keepRange, aimRange;
-    if (maxZoomOut > 1.0f && !fits(rig + q * authoredOffset_, keepRange, aimRange)) {
+    if (focused_) {
+        zoomGoal = focusZoom;
+    } else if (maxZoomOut > 1.0f && !fits(rig + q * authoredOffset_, keepRange, aimRange)) {
         float lo = 1.0f, hi = maxZoomOut;
         if (fits(rig + q * (authoredOffset_ * hi), keepRange, aimRange)) {
             for (int i = 0; i < 12; ++i) {
@@ -250,22 +282,28 @@ glm::vec3 FollowCamera::KeptOnAreas(glm::vec3 rig, const Lens& lens) const {
     const glm::vec3 eye = rig + Object().Rotation() * camera_->LocalPosition();
     // Where the screen's corners meet the floor (bottom edge) and the walls' top (top edge).
     Box seen;
+    // The opening view may look past the near edge under the bottom HUD band (the step banner
+    // lies over the strip outside the entrance there), so it need not draw back as far.
+    const float nearRow = holding_ ? -1.0f + 2.0f * (hudBottom + lens.insetBottom) : -1.0f;
     for (int i = 0; i < 4; ++i) {
-        const float sx = i & 1 ? 1.0f : -1.0f, sy = i & 2 ? 1.0f : -1.0f;
+        const float sx = i & 1 ? 1.0f : -1.0f, sy = i & 2 ? 1.0f : nearRow;
         const glm::vec3 ray = lens.forward + lens.right * (sx * lens.tanHalf * lens.aspect) +
                               lens.up * (sy * lens.tanHalf);
         const float height = bounds.min.y + (sy > 0.0f ? wallHeight : 0.0f);
         if (ray.y >= -1e-4f || eye.y <= height) return rig;  // looking at the horizon
         seen.Add(eye + ray * ((height - eye.y) / ray.y));
     }
-    // A view wider than the areas is centred on them. One deeper than the areas keeps its
-    // near edge on them: the far side ends on the far wall, which stands in front of what lies
-    // beyond, while past the near edge there is nothing to hide the outside.
+    // A view wider than the areas keeps them whole in it, and otherwise stays where it was put
+    // (the opening view centres on what it shows, not on the floor). One deeper than the areas
+    // keeps its near edge on them: the far side ends on the far wall, which stands in front of
+    // what lies beyond, while past the near edge there is nothing to hide the outside.
     const auto keep = [](float lo, float hi, float min, float max, float nearSide) {
         if (hi - lo > max - min) {
             if (nearSide < 0.0f) return min - lo;
             if (nearSide > 0.0f) return max - hi;
-            return (min + max - lo - hi) * 0.5f;
+            if (lo > min) return min - lo;
+            if (hi < max) return max - hi;
+            return 0.0f;
         }
         if (lo < min) return min - lo;
         if (hi > max) return max - hi;
@@ -293,6 +331,10 @@ glm::vec3 FollowCamera::TargetKeptClear(glm::vec3 rig, const Lens& lens) const {
     return rig + glm::normalize(ground) * std::clamp(0.0f, range.lo, range.hi);
 }
 
+const GameObject* FollowCamera::Focused() const {
+    return focused_.Get();
+}
+
 void FollowCamera::OnLateFrame() {
     if (!framed_ && (!frame.empty() || !areas.empty() || !keepClear.empty())) {
         if (const Camera* c = Object().GetInChildren<Camera>()) camera_ = &c->Object();
@@ -304,7 +346,16 @@ void FollowCamera::OnLateFrame() {
         // Refit on the first frame and whenever the screen changes shape; a refit after the
         // opening keeps the zoom for the new aspect and lets the follow take the rig back.
         const glm::vec3 rig = Object().Position();
-        FitFrame(lens);
+        // Keeping the view on the floor may shift it, and a shift changes the perspective: what
+        // stood by the screen's edge can leave it. The fit then draws back until both hold.
+        static thread_local std::vector<glm::vec3> points;
+        FramePoints(points);
+        for (float pad = 0.04f;; pad += 0.03f) {
+            FitFrame(lens, points, pad);
+            if (areas.empty() || pad > 0.3f) break;
+            Object().SetPosition(KeptOnAreas(Object().Position(), lens));
+            if (FrameInView(lens, points)) break;
+        }
         if (framed_ && !holding_) {
             Object().SetPosition(rig);
             camera_->SetLocalPosition(authoredOffset_);
@@ -319,10 +370,29 @@ void FollowCamera::OnLateFrame() {
     if (holding_ && (!target || glm::distance(target->Position(), holdFrom_) > holdDistance))
         holding_ = false;
 
-    glm::vec3 rig = Object().Position();
+    const glm::vec3 before = Object().Position();
+    glm::vec3 rig = before;
+    glm::vec3 followed = rig;
+    const float dt = GetWorld().GetTime().deltaTime;
+    focused_ = nullptr;
     if (target && !holding_) {
-        const float step = std::clamp(moveSpeed * GetWorld().GetTime().deltaTime, 0.0f, 1.0f);
-        rig += (target->Position() + offset - rig) * step;
+        // The nearest focus spot within reach of the target takes the view over.
+        glm::vec3 aim = target->Position() + offset;
+        float nearest = focusRadius;
+        for (const Ref<GameObject>& ref : focus) {
+            GameObject* spot = ref.Get();
+            if (!spot || !spot->ActiveInHierarchy()) continue;
+            glm::vec3 gap = spot->Position() - target->Position();
+            gap.y = 0.0f;
+            if (const float d = glm::length(gap); d <= nearest) {
+                nearest = d;
+                focused_ = spot;
+                aim = spot->Position();
+            }
+        }
+        const float step = std::clamp(moveSpeed * dt, 0.0f, 1.0f);
+        rig += (aim - rig) * step;
+        followed = rig;
         float zoomGoal = 1.0f;
         if (lensed) rig = KeptClear(rig, lens, zoomGoal);
         // Once play starts, the camera closes in again to its authored distance (or as far
@@ -337,6 +407,14 @@ void FollowCamera::OnLateFrame() {
     // Where the floor ends just past the target (the entrance), the void limit would put the
     // target under a band: the target wins, and a strip of outside shows instead.
     if (lensed && target && !holding_) rig = TargetKeptClear(rig, lens);
+    // A correction that changes its mind (a focus let go, a couch row coming into view) would
+    // jump the view: it moves no faster than the follow itself, plus `panSpeed`.
+    if (target && !holding_ && panSpeed > 0.0f) {
+        const float allowed = glm::distance(followed, before) + panSpeed * dt;
+        const glm::vec3 move = rig - before;
+        if (const float length = glm::length(move); length > allowed)
+            rig = before + move * (allowed / length);
+    }
     Object().SetPosition(rig);
 }
 

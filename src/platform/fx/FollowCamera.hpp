@@ -23,6 +23,10 @@ class Camera;
 /// areas, up to `margin` metres past their edges, so the view never drifts into the void.
 /// With `keepClear` set, keeping the target off the HUD bands comes before all of that: by a
 /// floor's edge a strip of outside may show rather than the target go under a band.
+/// A `focus` spot takes the view over while the target stands within `focusRadius` of it: the
+/// view aims at the spot and draws in to `focusZoom` of the authored distance (a cash desk and
+/// its line, seen close while serving), keeping clear only what stands near the spot; the view
+/// pans there and back rather than jumping.
 class FollowCamera : public Component {
 public:
     static const ComponentType& StaticType();
@@ -43,6 +47,10 @@ public:
     float keepHeight = 0.0f;    // metres above their meshes kept clear too (who lies on them)
     float targetHeight = 2.3f;  // the target's height kept clear (its head and what it carries)
     float maxZoomOut = 1.0f;    // how far back the view may draw to keep them all clear
+    std::vector<Ref<GameObject>> focus;  // spots the view takes over for while the target is near
+    float focusRadius = 3.0f;            // metres over the ground from a spot to the target
+    float focusZoom = 1.0f;              // the focused view's distance, times the authored one
+    float panSpeed = 12.0f;  // m/s a framing correction may move the rig beyond the follow's step
 
     void SetTarget(GameObject* t) { target = t; }
     void SetMoveSpeed(float s) { moveSpeed = s; }
@@ -50,6 +58,8 @@ public:
 
     /// Whether the opening view still holds.
     bool Holding() const { return holding_; }
+    /// The focus spot the view is taken over by, or null.
+    const GameObject* Focused() const;
 
 private:
     struct Lens {
@@ -59,9 +69,13 @@ private:
         float insetTop = 0.0f, insetBottom = 0.0f;  // the safe area's, fractions of the height
     };
     bool Lensed(Lens& lens) const;
+    /// The corners of `frame`'s boxes (a character's: feet to head).
+    void FramePoints(std::vector<glm::vec3>& points) const;
+    /// Whether every point is on screen, seen from the camera where it is.
+    bool FrameInView(const Lens& lens, const std::vector<glm::vec3>& points) const;
     /// Moves the camera child along its authored offset and the rig over the ground so that
-    /// `frame` fits the screen.
-    void FitFrame(const Lens& lens);
+    /// `points` fit the screen, `pad` (a fraction of each half) off its edges and the HUD bands.
+    void FitFrame(const Lens& lens, const std::vector<glm::vec3>& points, float pad);
     /// The range of slides along the ground's forward (rig offsets) that keep `points` between
     /// the HUD bands, seen from `eye`.
     struct Range {
@@ -71,7 +85,8 @@ private:
     Range ClearOfBands(glm::vec3 eye, const Lens& lens, const std::vector<glm::vec3>& points) const;
     /// The keep-clear objects' boxes (raised by keepHeight), eight corners each.
     void ClearCorners(std::vector<glm::vec3>& corners) const;
-    /// Of those corners, the boxes in view across from `eye`; and the target's box corners.
+    /// Of those corners, the boxes in view across from `eye` (focused, only those near the
+    /// spot); and the target's box corners.
     void ClearPoints(glm::vec3 eye, const Lens& lens, const std::vector<glm::vec3>& corners,
                      std::vector<glm::vec3>& keep, std::vector<glm::vec3>& target) const;
     /// Slides `rig` (and picks how far back the view should be) so the target and the keep-clear
@@ -88,6 +103,7 @@ private:
     bool framed_ = false;
     bool holding_ = false;
     glm::vec3 holdFrom_{0.0f};
+    Ref<GameObject> focused_;
 };
 
 }  // namespace cs

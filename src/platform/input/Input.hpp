@@ -95,6 +95,13 @@ public:
     // --- Fed by sources -----------------------------------------------------------------------
     void SetSource(InputSource* source) { source_ = source; }
     void SetScreenSize(glm::vec2 size) { screen_ = size; }
+    /// A window's size: the screen is that from now on, and a script recorded on another
+    /// screen is replayed onto it.
+    void SetDisplaySize(glm::vec2 size) {
+        screen_ = size;
+        display_ = true;
+    }
+    bool HasDisplay() const { return display_; }
     void FeedPointerDown(glm::vec2 position);
     void FeedPointerMove(glm::vec2 position);
     void FeedPointerUp();
@@ -107,6 +114,7 @@ private:
     World& world_;
     InputSource* source_ = nullptr;
     glm::vec2 screen_{540.0f, 960.0f};
+    bool display_ = false;
 
     // Raw state accumulated between frames.
     bool rawHeld_ = false;

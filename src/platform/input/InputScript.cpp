@@ -188,7 +188,18 @@ std::optional<InputScript> InputScript::Load(const std::filesystem::path& file,
 }
 
 void InputScript::Pump(Input& input, World& world) {
-    input.SetScreenSize(screen_);
+    // On a window of another shape the recorded screen is scaled onto it about the middle, the
+    // same in both directions: a drag keeps its direction, which is what steers.
+    glm::vec2 middle = screen_ * 0.5f, shownMiddle = middle;
+    float scale = 1.0f;
+    const glm::vec2 shown = input.ScreenSize();
+    if (input.HasDisplay() && shown.x > 0.0f && shown.y > 0.0f) {
+        scale = std::min(shown.x / screen_.x, shown.y / screen_.y);
+        shownMiddle = shown * 0.5f;
+    } else {
+        input.SetScreenSize(screen_);
+    }
+    const auto place = [&](glm::vec2 p) { return shownMiddle + (p - middle) * scale; };
     for (Key k : release_) input.FeedKeyUp(k);
     release_.clear();
     // Replayed on the player's clock: a script that pauses the game can also resume it.
@@ -197,10 +208,10 @@ void InputScript::Pump(Input& input, World& world) {
         const Event& e = events_[next_++];
         switch (e.type) {
             case Event::Type::PointerDown:
-                input.FeedPointerDown(e.position);
+                input.FeedPointerDown(place(e.position));
                 break;
             case Event::Type::PointerMove:
-                input.FeedPointerMove(e.position);
+                input.FeedPointerMove(place(e.position));
                 break;
             case Event::Type::PointerUp:
                 input.FeedPointerUp();

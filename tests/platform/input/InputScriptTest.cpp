@@ -78,6 +78,28 @@ TEST(InputScriptTest, ReplayGivesEachEdgeInItsFrameOnly) {
     EXPECT_EQ(at(15).position, glm::vec2(5, 6));
 }
 
+// Replayed in a window of another shape, the script keeps the window's size and its pointer is
+// scaled onto it about the middle, alike in both directions, so a drag keeps its direction.
+TEST(InputScriptTest, OnAWindowOfAnotherShapeTheWindowStaysAndDragsKeepTheirDirection) {
+    InputScript script = ParseOk(R"({"screen": [540, 960], "events": [
+        {"t": )" + In(2) + R"(, "pointer": "down", "x": 270, "y": 480},
+        {"t": )" + In(3) + R"(, "pointer": "move", "x": 330, "y": 560}]})");
+    SceneBuilder s;
+    auto& rec = s.Add<InputRecorder>(s.Object("Recorder"));
+    s.input().SetDisplaySize({480, 1040});
+    s.input().SetSource(&script);
+    s.Start();
+    s.Frames(3);
+    EXPECT_EQ(s.input().ScreenSize(), glm::vec2(480, 1040));
+    ASSERT_EQ(rec.frames.size(), 3u);
+    const glm::vec2 press = rec.frames[1].position, drag = rec.frames[2].position - press;
+    EXPECT_NEAR(press.x, 240.0f, 1e-3f);
+    EXPECT_NEAR(press.y, 520.0f, 1e-3f);
+    // 480 / 540 across is the tighter fit; the drag (60, 80) keeps its 3 : 4.
+    EXPECT_NEAR(drag.x, 60.0f * 480.0f / 540.0f, 1e-3f);
+    EXPECT_NEAR(drag.y, 80.0f * 480.0f / 540.0f, 1e-3f);
+}
+
 TEST(InputScriptTest, AppEventsPauseResumeAndQuit) {
     InputScript script = ParseOk(R"({"events": [
         {"t": )" + In(2) + R"(, "app": "pause"},
