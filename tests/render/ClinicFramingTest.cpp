@@ -287,6 +287,43 @@ TEST_P(ClinicFraming, AtTheEntranceThePlayerStaysClearOfTheStepBanner) {
         }
 }
 
+// Serving at the desk, the view turns to the desk and its line: the desk sits in the middle of
+// the screen, clear of the HUD, and the first three places of the line with a patient standing
+// on each are on screen between the bands, wherever behind the counter the therapist stands.
+TEST_P(ClinicFraming, AtTheDeskTheDeskAndItsLineSitBetweenTheBands) {
+    Open(true);
+    const glm::ivec2 size = GetParam().size;
+    GameObject* player = s.world().FindByPath("Player");
+    GameObject* desk = s.world().FindByPath("Room0/Desk0");
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(desk, nullptr);
+    for (const float x : {4.4f, 5.0f, 5.6f}) {
+        player->SetPosition({x, 0.0f, -1.8f});
+        s.Seconds(3);
+        const std::string where = " serving from x " + std::to_string(x) + " at " + GetParam().name;
+        const CameraView view = CameraView::FromWorld(s.world(), glm::vec2(size));
+        const std::vector<UiRect> hud = Hud(size);
+        const IdBuffer ids = renderer_->RenderIds(s.world(), size);
+        const Seen seen = Look(ids, *desk, hud);
+        EXPECT_GT(seen.drawn, 30u) << where;
+        EXPECT_LE(seen.covered, 4u) << where;
+        const float height = view.WorldToScreen(desk->Position()).y / static_cast<float>(size.y);
+        EXPECT_GT(height, 0.3f) << "the desk sits low" << where;
+        EXPECT_LT(height, 0.7f) << "the desk sits high" << where;
+        for (const char* slot : {"Line0", "Line1", "Line2"}) {
+            const GameObject* place = s.world().FindByPath(std::string("Room0/Desk0/Line/") + slot);
+            ASSERT_NE(place, nullptr) << slot;
+            for (const float up : {0.0f, 1.8f}) {
+                const glm::vec3 p = view.WorldToScreen(place->Position() + glm::vec3(0, up, 0));
+                const bool onScreen = p.x > 0 && p.x < static_cast<float>(size.x) && p.y > 0 &&
+                                      p.y < static_cast<float>(size.y) && p.z < 1;
+                EXPECT_TRUE(onScreen) << slot << " at " << up << " m" << where;
+                EXPECT_FALSE(UnderHud(glm::vec2(p), hud)) << slot << " at " << up << " m" << where;
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Phones, ClinicFraming,
                          ::testing::Values(Screen{"9x16", {270, 480}}, Screen{"9x19.5", {240, 520}},
                                            Screen{"3x4", {360, 480}}),
