@@ -158,6 +158,9 @@ void PhysicsWorld::Impl::Insert(ColliderRecord& r) {
         r.shape->getAabb(r.body.getWorldTransform(), lo, hi);
         if (TriggerGrid::Fits(ToGlm(lo), ToGlm(hi))) {
             grid.Add(r, ToGlm(lo), ToGlm(hi));
+            // A query finds at most every record in the grid: its scratch never grows mid-step
+            // when a crowd happens to gather over more triggers than it ever has.
+            if (gridHits.capacity() < grid.Size()) gridHits.reserve(2 * grid.Size());
             return;
         }
     }
