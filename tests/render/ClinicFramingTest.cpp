@@ -192,9 +192,10 @@ TEST_P(ClinicFraming, TheFirstFrameShowsTheRoomsKeyObjectsClearOfTheHudOnTheClin
             << what << ": " << seen.covered << " of " << seen.drawn << " pixels under the HUD";
         // The furniture is seen, not only its sign: at most a quarter of it lies under a sign
         // or tag (the player may stand under the trail's arrow).
-        if (key != keys.front())
+        if (key != keys.front()) {
             EXPECT_LE(seen.signed_ * 4, seen.drawn)
                 << what << ": " << seen.signed_ << " of " << seen.drawn << " pixels under signs";
+        }
     }
 
     // Outside the clinic nothing is drawn: the empty pixels are the void around it. (The tallest
