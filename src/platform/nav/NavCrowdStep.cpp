@@ -18,8 +18,16 @@ constexpr int kMaxQueried = 32;        // agents read from the grid per neighbou
 // A standing agent looks this many radii around itself for neighbours: enough for those
 // touching it, whom the collision step pushes it off.
 constexpr float kStandingRangeRadii = 4.0f;
-// A walker finds its corners and looks for shortcuts along its path one frame in this many.
+// A walker's path is checked, and its corners found and shortcuts looked for, one frame in this
+// many; while its next corner is far off, corners and shortcuts wait twice as long (on a long
+// straight way they cannot change what it does sooner).
 constexpr unsigned kCornersEvery = 4;
+constexpr unsigned kFarCornersEvery = 8;
+// Steering reads the next two corners only: the string pull stops there, not at the fourth.
+constexpr int kCornersKept = 2;
+// Walls are read within this share of the neighbour range: a wall further off meets a walker
+// only after the next read, which comes when it has gone a quarter of that.
+constexpr float kWallRangeShare = 0.5f;
 // A walker plans round its neighbours only when one comes this close (beyond the two radii)
 // within the avoidance's time horizon, on the paths both are on now.
 constexpr float kThreatMargin = 0.3f;
@@ -492,20 +500,25 @@ void NavCrowdStep::Steer(dtCrowd& crowd, dtCrowdAgent& ag, int index, float dt) 
     if (!Walks(ag)) return;  // a standing agent keeps its desired velocity (none)
     const std::size_t i = static_cast<std::size_t>(index);
     const dtQueryFilter* filter = crowd.getFilter(ag.params.queryFilterType);
-    const bool turn = (frame_ + static_cast<unsigned>(index)) % kCornersEvery == 0;
-    bool refresh = turn || stale_[i] != 0 || ag.ncorners == 0;
-    if (!refresh) {
+    // Near enough to be passed within `frames`, with room to spare.
+    const auto within = [&](unsigned frames) {
         const float reach =
-            ag.params.maxSpeed * dt * static_cast<float>(kCornersEvery) * 2.0f + ag.params.radius;
-        refresh = dtVdist2DSqr(ag.npos, ag.cornerVerts) < reach * reach;
-    }
+            ag.params.maxSpeed * dt * static_cast<float>(frames) * 2.0f + ag.params.radius;
+        return dtVdist2DSqr(ag.npos, ag.cornerVerts) < reach * reach;
+    };
+    const unsigned every =
+        ag.ncorners > 0 && !within(kFarCornersEvery) ? kFarCornersEvery : kCornersEvery;
+    const bool turn = (frame_ + static_cast<unsigned>(index)) % every == 0;
+    const bool refresh = turn || stale_[i] != 0 || ag.ncorners == 0 || within(kCornersEvery);
     if (turn && (ag.params.updateFlags & DT_CROWD_OPTIMIZE_VIS) && ag.ncorners > 0) {
         const float* next = Corner(ag, std::min(1, ag.ncorners - 1));
         ag.corridor.optimizePathVisibility(next, ag.params.pathOptimizationRange, query_, filter);
     }
     if (refresh) {
+        // One more than kept: the string pull's first point is where the agent stands, which
+        // findCorners drops.
         ag.ncorners = ag.corridor.findCorners(ag.cornerVerts, ag.cornerFlags, ag.cornerPolys,
-                                              DT_CROWDAGENT_MAX_CORNERS, query_, filter);
+                                              kCornersKept + 1, query_, filter);
         stale_[i] = 0;
     }
     float dir[3];
@@ -543,15 +556,16 @@ bool NavCrowdStep::Threatened(dtCrowd& crowd, const dtCrowdAgent& ag) const {
     return false;
 }
 
-// Samples a velocity clear of the neighbours and of the walls near by, which are read again once
-// the agent has gone a quarter of its query range from where they were read, or they changed.
+// Samples a velocity clear of the neighbours and of the walls near by (within half the query
+// range), which are read again once the agent has gone a quarter of that range from where they
+// were read, or they changed.
 void NavCrowdStep::Avoid(dtCrowd& crowd, dtCrowdAgent& ag) {
     const dtQueryFilter* filter = crowd.getFilter(ag.params.queryFilterType);
-    const float updateThreshold = ag.params.collisionQueryRange * 0.25f;
+    const float range = ag.params.collisionQueryRange * kWallRangeShare;
+    const float updateThreshold = range * 0.25f;
     if (dtVdist2DSqr(ag.npos, ag.boundary.getCenter()) > updateThreshold * updateThreshold ||
         !ag.boundary.isValid(query_, filter))
-        ag.boundary.update(ag.corridor.getFirstPoly(), ag.npos, ag.params.collisionQueryRange,
-                           query_, filter);
+        ag.boundary.update(ag.corridor.getFirstPoly(), ag.npos, range, query_, filter);
     avoidance_->reset();
     for (int k = 0; k < ag.nneis; ++k) {
         const dtCrowdAgent& nb = *crowd.getAgent(ag.neis[k].idx);
