@@ -6,6 +6,7 @@
 #include "platform/physics/CharacterSweep.hpp"
 #include "platform/physics/Collider.hpp"
 #include "platform/physics/PhysicsWorldImpl.hpp"
+#include "platform/physics/PlainOverlap.hpp"
 #include "platform/scene/GameObject.hpp"
 
 namespace cs {
@@ -31,6 +32,35 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy
                static_cast<const ColliderRecord*>(ob->getUserPointer())->object;
     }
     return true;
+}
+
+void PairDispatcher::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                                  const btDispatcherInfo& info) {
+    const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    auto& self = static_cast<PairDispatcher&>(dispatcher);
+    if (self.plainTouching && a->getUserIndex() == kRecordTag && b->getUserIndex() == kRecordTag &&
+        dispatcher.needsCollision(a, b)) {
+        auto* ra = static_cast<ColliderRecord*>(a->getUserPointer());
+        auto* rb = static_cast<ColliderRecord*>(b->getUserPointer());
+        // The sides as CollectTouching takes them from a manifold.
+        ColliderRecord* trigger = nullptr;
+        ColliderRecord* other = nullptr;
+        if (ra->isTrigger && rb->MovesItself()) {
+            trigger = ra;
+            other = rb;
+        } else if (rb->isTrigger && ra->MovesItself()) {
+            trigger = rb;
+            other = ra;
+        }
+        if (trigger) {
+            const PlainAnswer answer = PlainOverlap(*a, *b);
+            if (answer == PlainAnswer::Overlapping)
+                self.plainTouching->push_back({TriggerPairs::Key(*ra, *rb), trigger, other});
+            if (answer != PlainAnswer::Unsure) return;
+        }
+    }
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
 }
 
 // --- PhysicsWorld ----------------------------------------------------------------------------
@@ -78,6 +108,7 @@ PhysicsWorld::Impl::Impl(World& w, glm::vec3 g) : world(w), gravity(g) {
     // Room for what the clinic's busiest moments keep, so steady play never grows them.
     gridAnswers.reserve(kKeptAnswers);
     gridAnswersNext.reserve(kKeptAnswers);
+    plainTouching.reserve(kKeptAnswers);
     for (Probe& p : probes) {
         p.answers.reserve(kKeptAnswers);
         p.next.reserve(kKeptAnswers);
@@ -86,6 +117,8 @@ PhysicsWorld::Impl::Impl(World& w, glm::vec3 g) : world(w), gravity(g) {
     // Resting colliders sleep and get their bounds refreshed only when they move.
     dynamics.setForceUpdateAllAabbs(false);
     dynamics.getPairCache()->setOverlapFilterCallback(&filter);
+    dispatcher.plainTouching = &plainTouching;
+    dispatcher.setNearCallback(&PairDispatcher::NearCallback);
 }
 
 PhysicsWorld::Impl::~Impl() {
@@ -205,6 +238,7 @@ void PhysicsWorld::Impl::Step(float dt) {
     Deliver();
     SyncAll(false);
     PrepareBodies(dt);
+    plainTouching.clear();
     if (bodies.empty()) {
         dynamics.performDiscreteCollisionDetection();
     } else {
@@ -218,7 +252,7 @@ void PhysicsWorld::Impl::Step(float dt) {
 }
 
 void PhysicsWorld::Impl::CollectTouching() {
-    touching.clear();
+    touching.assign(plainTouching.begin(), plainTouching.end());
     const int n = dispatcher.getNumManifolds();
     for (int i = 0; i < n; ++i) {
         btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);

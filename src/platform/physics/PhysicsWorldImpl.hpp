@@ -53,6 +53,15 @@ struct BodyRecord {
     glm::quat lastRotation{1.0f, 0.0f, 0.0f, 0.0f};
 };
 
+/// Bullet's dispatcher, with the pairs of a trigger and a walker whose overlap is plain
+/// (PlainOverlap) answered without its narrowphase: the overlapping ones are collected here.
+struct PairDispatcher : btCollisionDispatcher {
+    using btCollisionDispatcher::btCollisionDispatcher;
+    std::vector<Touch>* plainTouching = nullptr;
+    static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                             const btDispatcherInfo& info);
+};
+
 struct PhysicsWorld::Impl {
     Impl(World& world, glm::vec3 gravity);
     ~Impl();
@@ -124,7 +133,7 @@ struct PhysicsWorld::Impl {
     World& world;
     glm::vec3 gravity;
     btDefaultCollisionConfiguration config{PoolSizes()};
-    btCollisionDispatcher dispatcher{&config};
+    PairDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld dynamics{&dispatcher, &broadphase, &solver, &config};
@@ -149,6 +158,7 @@ struct PhysicsWorld::Impl {
     std::vector<TriggerEvent> batch;
     std::vector<TriggerEvent> stays;
     std::vector<Touch> touching;
+    std::vector<Touch> plainTouching;  // found by the dispatcher in this step's detection
     std::uint32_t nextSerial = 1;
     bool delivering = false;
 };
