@@ -1,5 +1,6 @@
 #include "platform/nav/NavSystem.hpp"
 
+#include <DetourCommon.h>
 #include <DetourCrowd.h>
 #include <DetourNavMesh.h>
 
@@ -157,18 +158,45 @@ struct NavSystem::Impl {
     const dtCrowdAgent& Agent(const NavAgent& a) const { return *crowd->getAgent(a.crowdIndex_); }
     dtCrowdAgent& EditAgent(const NavAgent& a) { return *crowd->getEditableAgent(a.crowdIndex_); }
 
-    // Recreates the crowd larger (or for a wider agent), carrying every agent over.
+    // Recreates the crowd larger (or for a wider agent), carrying every agent over. A walker
+    // whose path was found keeps it: asking every path again at once would stall the crowd
+    // for many frames while the searches are served, just when it is at its largest.
     void Grow(int newCapacity, float radius) {
         struct Saved {
             NavAgent* agent;
             glm::vec3 pos, vel;
+            bool found;  // its path was found: carried over as it was
+            bool partial;
+            dtPolyRef targetRef;
+            float targetPos[3], corridorTarget[3];
+            float replanTime;
+            Progress progress;
+            std::size_t path, count;  // its polygons in savedPaths
         };
         std::vector<Saved> saved;
+        savedPaths.clear();
         for (NavAgent* a : agents) radius = std::max(radius, a->radius);
         for (NavAgent* a : agents) {
             if (a->crowdIndex_ < 0) continue;
             const dtCrowdAgent& ag = Agent(*a);
-            saved.push_back({a, ToVec(ag.npos), ToVec(ag.vel)});
+            Saved s{};
+            s.agent = a;
+            s.pos = ToVec(ag.npos);
+            s.vel = ToVec(ag.vel);
+            if (a->hasPath_ && ag.targetState == DT_CROWDAGENT_TARGET_VALID) {
+                s.found = true;
+                s.partial = ag.partial;
+                s.targetRef = ag.targetRef;
+                dtVcopy(s.targetPos, ag.targetPos);
+                dtVcopy(s.corridorTarget, ag.corridor.getTarget());
+                s.replanTime = ag.targetReplanTime;
+                s.progress = progress[static_cast<std::size_t>(a->crowdIndex_)];
+                s.path = savedPaths.size();
+                s.count = static_cast<std::size_t>(ag.corridor.getPathCount());
+                savedPaths.insert(savedPaths.end(), ag.corridor.getPath(),
+                                  ag.corridor.getPath() + s.count);
+            }
+            saved.push_back(s);
             a->crowdIndex_ = -1;
         }
         InitCrowd(newCapacity, radius);
@@ -177,9 +205,27 @@ struct NavSystem::Impl {
                 Drop(*s.agent);
                 continue;
             }
-            if (s.agent->hasPath_) RequestTarget(*s.agent);
+            if (!s.agent->hasPath_) continue;
+            dtCrowdAgent& ag = EditAgent(*s.agent);
+            // The path goes on from where it stands, unless it was placed on another polygon.
+            if (!s.found || s.count == 0 || savedPaths[s.path] != ag.corridor.getFirstPoly()) {
+                RequestTarget(*s.agent);
+                continue;
+            }
+            ag.corridor.setCorridor(s.corridorTarget, &savedPaths[s.path],
+                                    static_cast<int>(s.count));
+            ag.partial = s.partial;
+            ag.targetRef = s.targetRef;
+            dtVcopy(ag.targetPos, s.targetPos);
+            ag.targetState = DT_CROWDAGENT_TARGET_VALID;
+            ag.targetReplan = false;
+            ag.targetReplanTime = s.replanTime;
+            ag.targetPathqRef = DT_PATHQ_INVALID;
+            progress[static_cast<std::size_t>(s.agent->crowdIndex_)] = s.progress;
         }
+        largeStep.Handover(*crowd);  // crowd indices changed: corners are found afresh
     }
+    std::vector<dtPolyRef> savedPaths;  // Grow's scratch
 
     // Puts `a` into the crowd at `pos` (a point on the mesh).
     bool Join(NavAgent& a, glm::vec3 pos, glm::vec3 vel = glm::vec3(0.0f)) {

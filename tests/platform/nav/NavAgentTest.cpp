@@ -345,6 +345,46 @@ TEST(NavAgent, ACrowdFullToItsLastPlaceTheMomentItTurnsLargeWalks) {
     for (const NavAgent* a : crowd) EXPECT_TRUE(a->IsOnMesh());
 }
 
+// Walkers on their way when the crowd outgrows its room keep their own ways through the
+// growth: each arrives where it was sent, round the wall between, none sent elsewhere.
+TEST(NavAgent, WalkersKeepTheirOwnWaysWhenTheCrowdOutgrowsItsRoom) {
+    NavScene n;
+    n.Floor("Floor", {0, 0, 0}, {30, 30});
+    n.Wall("Wall", {0, 0, 0}, {20, 1, 0.4f});  // in the way: each path bends round an end
+    std::vector<NavAgent*> walkers;
+    std::vector<glm::vec3> goals;
+    for (int i = 0; i < 8; ++i) {
+        const float x = -7.0f + 2.0f * static_cast<float>(i);
+        walkers.push_back(&n.Walker("W", {x, 0, -6}));
+        goals.push_back({-x, 0, 6});  // across, mirrored: no two share a way
+    }
+    std::vector<NavAgent*> standing;
+    auto addStanding = [&](int count) {  // along the south edge, clear of the walkers' ways
+        for (int i = 0; i < count; ++i) {
+            const auto k = static_cast<float>(standing.size());
+            standing.push_back(&n.Walker(
+                "S", {-14.0f + std::fmod(k, 28.0f), 0, -14.0f + std::floor(k / 28.0f) * 1.2f}));
+        }
+    };
+    addStanding(50);
+    n.s.Start();
+    for (std::size_t i = 0; i < walkers.size(); ++i)
+        ASSERT_TRUE(walkers[i]->SetDestination(goals[i]));
+    n.s.Seconds(1.0);
+    addStanding(20);  // 78 agents: more than the crowd first made room for
+    n.s.Start();
+    for (const NavAgent* w : walkers) EXPECT_TRUE(w->HasPath());
+    ASSERT_TRUE(n.RunUntil(
+        [&] {
+            return std::none_of(walkers.begin(), walkers.end(),
+                                [](const NavAgent* w) { return w->HasPath(); });
+        },
+        30.0));
+    for (std::size_t i = 0; i < walkers.size(); ++i)
+        EXPECT_LT(FlatDistance(walkers[i]->Object().Position(), goals[i]), 0.3f) << "walker " << i;
+    for (const NavAgent* a : standing) EXPECT_TRUE(a->IsOnMesh());
+}
+
 TEST(NavAgent, ManyAgentsAndCopiesJoinTheCrowd) {
     NavScene n;
     n.Floor("Floor", {0, 0, 0}, {30, 30});
