@@ -438,15 +438,17 @@ TEST_P(SicknessEmoji, ShowsWholeOnScreenOrNotAtAll) {
     camera->SetPosition(from);
 }
 
+std::string ScreenNamed(const ::testing::TestParamInfo<Screen>& screen) {
+    std::string n = screen.param.name;
+    for (char& ch : n)
+        if (ch == '.') ch = '_';
+    return n;
+}
+
 INSTANTIATE_TEST_SUITE_P(Phones, SicknessEmoji,
                          ::testing::Values(Screen{"9x16", {270, 480}}, Screen{"9x19.5", {240, 520}},
                                            Screen{"3x4", {360, 480}}),
-                         [](const ::testing::TestParamInfo<Screen>& info) {
-                             std::string n = info.param.name;
-                             for (char& ch : n)
-                                 if (ch == '.') ch = '_';
-                             return n;
-                         });
+                         ScreenNamed);
 
 }  // namespace
 }  // namespace cs::test
