@@ -41,6 +41,11 @@ constexpr int kInitialCapacity = 64;
 // dtCrowd's full step.
 constexpr int kFullSteeringAgents = 16;
 constexpr float kMinCrowdRadius = 0.6f;
+// Crowd steps in a row with nothing but driven bodies standing in the crowd before the step is
+// left out. Till then a path request left behind by a walker that went may still be searched
+// in the crowd's queue (8 requests of at most 4,096 nodes, 100 nodes a step) and kept 3 more
+// steps for the walker that never fetches it; once the queue is empty a step changes nothing.
+constexpr int kQuietSteps = 512;
 
 const glm::vec3 kSearchExtents{kSearchRadius};
 
@@ -49,12 +54,15 @@ glm::vec3 ToVec(const float* v) {
 }
 
 dtCrowdAgentParams ParamsOf(const NavAgent& a) {
-    return CrowdAgentParams(a.radius, a.height, a.speed, a.acceleration);
+    dtCrowdAgentParams p = CrowdAgentParams(a.radius, a.height, a.speed, a.acceleration);
+    // A driven body goes where its own mover puts it: the crowd does not steer it.
+    if (a.driven) p.updateFlags = 0;
+    return p;
 }
 
 bool SameParams(const dtCrowdAgentParams& a, const dtCrowdAgentParams& b) {
     return a.radius == b.radius && a.height == b.height && a.maxAcceleration == b.maxAcceleration &&
-           a.maxSpeed == b.maxSpeed;
+           a.maxSpeed == b.maxSpeed && a.updateFlags == b.updateFlags;
 }
 
 // Turns `o` about world up towards `velocity`, by at most `maxDegrees`.
@@ -89,6 +97,15 @@ struct NavSystem::Impl {
     std::vector<Progress> progress;  // by crowd index
     NavCrowdStep largeStep;          // steps a crowd past kFullSteeringAgents
     bool largeBefore = false;        // the last step was largeStep's
+
+    // Where each driven body in the crowd stood before the step, put back after it.
+    struct Pinned {
+        int index;
+        dtPolyRef poly;
+        float pos[3];
+    };
+    std::vector<Pinned> pinned;
+    int quietSteps = 0;  // crowd steps in a row with only standing driven bodies in the crowd
 
     // What a surface's box is derived from: its own fields and the local pose of its object and
     // every ancestor. Comparing these is far cheaper than deriving the box again each frame.
@@ -142,6 +159,7 @@ struct NavSystem::Impl {
     Impl() {
         InitCrowd(kInitialCapacity, kMinCrowdRadius);
         agents.reserve(kInitialCapacity);
+        pinned.reserve(kInitialCapacity);
     }
     ~Impl() { dtFreeCrowd(crowd); }
 
@@ -388,6 +406,9 @@ struct NavSystem::Impl {
                 else if (a->crowdIndex_ >= 0) {
                     dtCrowdAgent& ag = EditAgent(*a);
                     for (int i = 0; i < 3; ++i) ag.vel[i] = ag.nvel[i] = ag.dvel[i] = 0.0f;
+                    const dtCrowdAgentParams params = ParamsOf(*a);
+                    if (!SameParams(params, ag.params))
+                        crowd->updateAgentParameters(a->crowdIndex_, &params);
                 }
                 continue;
             }
@@ -404,6 +425,47 @@ struct NavSystem::Impl {
                 if (a->radius > crowdRadius) Grow(capacity, a->radius);
                 if (a->crowdIndex_ >= 0) crowd->updateAgentParameters(a->crowdIndex_, &params);
             }
+        }
+    }
+
+    // Steps the crowd. A driven body stands where its mover put it whatever the step did: the
+    // walkers' avoidance and collisions see it there, but never move it, so it leaves no ghost
+    // that walkers would go round.
+    void Step(float dt) {
+        const bool large = inCrowd > kFullSteeringAgents;
+        if (large != largeBefore && inCrowd > 0) {
+            largeStep.Handover(*crowd);
+            largeBefore = large;
+        }
+        if (inCrowd == 0) return;
+        pinned.clear();
+        bool quiet = true;
+        for (NavAgent* a : agents) {
+            if (a->crowdIndex_ < 0) continue;
+            const dtCrowdAgent& ag = Agent(*a);
+            if (!a->driven) {
+                quiet = false;
+                continue;
+            }
+            quiet = quiet && ag.targetState == DT_CROWDAGENT_TARGET_NONE && ag.vel[0] == 0.0f &&
+                    ag.vel[1] == 0.0f && ag.vel[2] == 0.0f;
+            Pinned& p = pinned.emplace_back();
+            p.index = a->crowdIndex_;
+            p.poly = ag.corridor.getFirstPoly();
+            for (int i = 0; i < 3; ++i) p.pos[i] = ag.npos[i];
+        }
+        quietSteps = quiet ? std::min(quietSteps + 1, kQuietSteps + 1) : 0;
+        // Only standing bodies: the step would change nothing.
+        if (quietSteps > kQuietSteps) return;
+        if (large)
+            largeStep.Update(*crowd, *mesh.Mesh(), dt);
+        else
+            crowd->update(dt, nullptr);
+        for (const Pinned& p : pinned) {
+            dtCrowdAgent& ag = *crowd->getEditableAgent(p.index);
+            if (ag.state != DT_CROWDAGENT_STATE_WALKING) continue;
+            for (int i = 0; i < 3; ++i) ag.npos[i] = p.pos[i];
+            ag.corridor.reset(p.poly, p.pos);
         }
     }
 
@@ -503,16 +565,8 @@ void NavSystem::OnFrame(float dt) {
     m.Sync();
     // Objects moved by something else, and parameters changed since the last frame.
     m.Prepare(dt);
-    // Step the crowd.
-    const bool large = m.inCrowd > kFullSteeringAgents;
-    if (large != m.largeBefore && m.inCrowd > 0) {
-        m.largeStep.Handover(*m.crowd);
-        m.largeBefore = large;
-    }
-    if (large)
-        m.largeStep.Update(*m.crowd, *m.mesh.Mesh(), dt);
-    else if (m.inCrowd > 0)
-        m.crowd->update(dt, nullptr);
+    // Step the crowd; driven bodies stay where they stand.
+    m.Step(dt);
     // Arrivals, positions and headings.
     m.WriteBack(dt);
 }

@@ -308,6 +308,54 @@ TEST(NavAgent, ADrivenBodyStandingOnAWalkersSpotLetsItArrive) {
     EXPECT_EQ(body.Object().Position(), glm::vec3(3, 0, 0));
 }
 
+// However a body came to stand (set down far from where it was, walked in and stopped, or
+// standing alone long enough for the crowd to rest), the crowd keeps it where it stands: a
+// walker sent past goes round the body itself, never through it round a spot the body was
+// carried on to by the speed it came at.
+TEST(NavAgent, WalkersGoRoundADrivenBodyWhereverItCameToStand) {
+    struct Case {
+        const char* name;
+        glm::vec3 from;  // where the body stood before it came to the middle
+        float speed;     // metres a second it walks in at; 0 sets it down in one frame
+        double alone;    // seconds it then stands before the walker comes
+    };
+    const Case cases[] = {
+        {"set down from afar", {-6, 0, 0}, 0.0f, 0.5},
+        {"walked in and stopped", {-3, 0, 0.05f}, 4.0f, 0.5},
+        {"stood alone for long", {0, 0, 0}, 0.0f, 12.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NavScene n;
+        n.Floor("Floor", {0, 0, 0}, {20, 20});
+        NavAgent& body = DrivenBody(n, c.from);
+        NavAgent& walker = n.Walker("Walker", {-5, 0, 0.05f});
+        walker.Object().SetActive(false);
+        n.s.Start();
+        n.s.Seconds(0.5);
+        const glm::vec3 stand{0, 0, 0};
+        glm::vec3 at = c.from;
+        while (at != stand) {
+            const float step = c.speed * SceneBuilder::kFrame;
+            const glm::vec3 d = stand - at;
+            at = c.speed == 0.0f || glm::length(d) <= step ? stand : at + glm::normalize(d) * step;
+            body.Object().SetPosition(at);
+            n.Frame();
+        }
+        n.s.Seconds(c.alone);
+        walker.Object().SetActive(true);
+        n.Frame();
+        ASSERT_TRUE(walker.SetDestination({5, 0, 0}));
+        float closest = 100.0f;
+        ASSERT_TRUE(n.RunUntil(
+            [&] { return !walker.HasPath(); }, 15.0,
+            [&] { closest = std::min(closest, FlatDistance(walker.Object().Position(), stand)); }));
+        EXPECT_GE(closest, body.radius + walker.radius - 0.1f);
+        EXPECT_LT(FlatDistance(walker.Object().Position(), {5, 0, 0}), 0.3f);
+        EXPECT_EQ(body.Object().Position(), stand);
+    }
+}
+
 TEST(NavAgent, PathEndsWhenTheCrowdKeepsItShortOfTheDestination) {
     NavScene n;
     n.Floor("Floor", {0, 0, 0}, {20, 20});
