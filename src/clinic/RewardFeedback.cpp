@@ -302,11 +302,15 @@ void RewardFeedback::StepCounter(float dt) {
         if (countRate_ <= 0.0) shown_ = target;
     }
     const int shown = static_cast<int>(std::floor(shown_ + 1e-9));
-    // The manager writes the balance on every change; the counter's figure goes over it.
-    if (shown != shownText_ || lm->moneyText->text != MoneyText(shown)) {
-        lm->moneyText->text = MoneyText(shown);
+    // The manager writes the balance on every change; the counter's figure goes over it. While
+    // neither the figure nor the label changed since, it is not spelled out again.
+    std::string& label = lm->moneyText->text;
+    if (shown == shownText_ && label == writtenText_) return;
+    if (shown != shownText_ || label != MoneyText(shown)) {
+        label = MoneyText(shown);
         shownText_ = shown;
     }
+    writtenText_ = label;
 }
 
 void RewardFeedback::StepPunch(float dt) {
@@ -334,10 +338,11 @@ void RewardFeedback::StepHighlight(float dt) {
     PurchasableItem* best = nullptr;
     if (lm) {
         for (const Ref<PurchasableItem>& ref : zones_) {
+            // Cheapest tests first: each frame walks every zone.
             PurchasableItem* z = ref.Get();
-            if (!z || z->isPurchased || !z->purchaseObject ||
-                !z->purchaseObject->ActiveInHierarchy() || z->price > lm->money)
-                continue;
+            if (!z || z->isPurchased || z->price > lm->money) continue;
+            const GameObject* pad = z->purchaseObject.Get();
+            if (!pad || !pad->ActiveInHierarchy()) continue;
             if (!best || z->price < best->price) best = z;
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -110,6 +111,7 @@ private:
     std::int64_t inFlight_ = 0;
     bool shownSet_ = false;
     int shownText_ = -1;
+    std::string writtenText_;  // MoneyText(shownText_), as the label read when last looked at
     std::uint64_t gainsShown_ = 0;
     glm::vec2 walletScreen_{0.0f}, walletFor_{-1.0f};
     Ref<PurchasableItem> highlighted_;

@@ -1,6 +1,7 @@
 #include "tutorial/TutorialDisplay.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include <glm/geometric.hpp>
@@ -88,13 +89,20 @@ void TutorialDisplay::OnFrame() {
                                    ? tutorialTargets[static_cast<std::size_t>(indexOfNext)].Get()
                                    : nullptr;
     bool reached = false;
-    if (lm && lm->player && target) {
-        const glm::vec3 at = lm->player->Object().Position();
+    const PlayerDisplay* player = lm && target ? lm->player.Get() : nullptr;
+    if (player) {
+        const glm::vec3 at = player->Object().Position();
         const glm::vec3 to = target->Position();
         reached = glm::length(glm::vec2(to.x - at.x, to.z - at.z)) < kReachedRadius;
-        if (playerArrow) {
-            playerArrow->SetPosition(at);
-            playerArrow->LookAt(to);
+        if (GameObject* arrow = playerArrow.Get()) {
+            arrow->SetPosition(at);
+            // While nothing in the arrow's pose chain moved (its stamp) and the aim is the
+            // same, its last turn is what a new one would give.
+            if (arrow->PoseStamp() != aimedStamp_ || std::memcmp(&to, &aimedAt_, sizeof to) != 0) {
+                arrow->LookAt(to);
+                aimedStamp_ = arrow->PoseStamp();
+                aimedAt_ = to;
+            }
         }
     }
     // Once there (paying in on a pad, say), the player is what the player watches: the arrow

@@ -1,5 +1,8 @@
 #pragma once
+#include <cstdint>
 #include <vector>
+
+#include <glm/vec3.hpp>
 
 #include "platform/anim/AnimationCurve.hpp"
 #include "platform/routine/Routine.hpp"
@@ -49,6 +52,8 @@ private:
 
     int purchasedCount = 0;
     bool restored_ = false;  // progress came from the store: re-place the volume on activation
+    std::uint64_t aimedStamp_ = 0;  // the arrow's pose stamp after its last turn
+    glm::vec3 aimedAt_{0.0f};       // where that turn aimed
     Notification::Token subscription_ = 0;
 };
 

@@ -112,11 +112,11 @@ void Input::OnFrameBegin() {
         rawUpPosition_ = rawPosition_;
         carriedDown_ = carriedUp_ = false;
     }
-    for (std::size_t i = 0; i < keyDown_.size(); ++i) {
-        keyDown_[i] = rawKeyPressed_[i];
-        keyHeld_[i] = rawKeyHeld_[i] || rawKeyPressed_[i];
-        rawKeyPressed_[i] = false;
-    }
+    // Whole arrays at a time, and `|` rather than `||`: this runs every frame for every key.
+    keyDown_ = rawKeyPressed_;
+    for (std::size_t i = 0; i < keyHeld_.size(); ++i)
+        keyHeld_[i] = static_cast<bool>(rawKeyHeld_[i] | rawKeyPressed_[i]);
+    rawKeyPressed_ = {};
     const float dt = world_.GetTime().deltaTime;
     auto dir = [&](Key neg1, Key neg2, Key pos1, Key pos2) {
         const bool n = KeyHeld(neg1) || KeyHeld(neg2), p = KeyHeld(pos1) || KeyHeld(pos2);

@@ -130,13 +130,6 @@ bool ColliderRecord::AuthoredAsBefore() const {
     return false;
 }
 
-ColliderRecord::SyncResult ColliderRecord::Sync() {
-    // Most colliders rest, so this look comes first and alone: the stamp rules out a change in
-    // the pose chain at the cost of one compare.
-    if (links_ != 0 && !deep_ && object->PoseStamp() == poseStamp_ && AuthoredAsBefore()) return {};
-    return Resync();
-}
-
 ColliderRecord::SyncResult ColliderRecord::Resync() {
     SyncResult result;
     const Authored a = ReadAuthored();

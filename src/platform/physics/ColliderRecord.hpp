@@ -10,6 +10,7 @@
 #include <glm/vec3.hpp>
 
 #include "platform/routine/FramePool.hpp"
+#include "platform/scene/GameObject.hpp"
 #include "platform/scene/Id.hpp"
 
 namespace cs {
@@ -63,7 +64,13 @@ public:
         bool reshaped = false;   // the shape was replaced: its pairs need a fresh algorithm
         bool regrouped = false;  // trigger flag flipped: the broadphase filter must change
     };
-    SyncResult Sync();
+    SyncResult Sync() {
+        // Most colliders rest, so this look comes first and alone, inline in the step's walk: the
+        // stamp rules out a change in the pose chain at the cost of one compare.
+        if (links_ != 0 && !deep_ && object->PoseStamp() == poseStamp_ && AuthoredAsBefore())
+            return {};
+        return Resync();
+    }
 
     /// Moves the capsule of a mover to `centerWorld` (used by the mover's own sweeps).
     void PlaceMover(glm::vec3 centerWorld);

@@ -155,8 +155,7 @@ glm::vec3 GameObject::Position() const {
 }
 
 void GameObject::SetPosition(glm::vec3 p) {
-    localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
-    PoseChanged();
+    SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p);
 }
 
 glm::quat GameObject::Rotation() const {
@@ -168,8 +167,7 @@ glm::quat GameObject::Rotation() const {
 }
 
 void GameObject::SetRotation(glm::quat q) {
-    localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->Rotation()) * q : q);
-    PoseChanged();
+    SetLocalRotation(parent_ ? glm::inverse(parent_->Rotation()) * q : q);
 }
 
 glm::vec3 GameObject::LossyScale() const {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -74,21 +75,27 @@ public:
     // World values are cached and derived again only after a local pose in the chain changed.
     glm::vec3 LocalPosition() const { return localPosition_; }
     void SetLocalPosition(glm::vec3 p) {
+        if (SameBits(p, localPosition_)) return;
         localPosition_ = p;
         PoseChanged();
     }
     glm::quat LocalRotation() const { return localRotation_; }
     void SetLocalRotation(glm::quat q) {
-        localRotation_ = glm::normalize(q);
+        const glm::quat n = glm::normalize(q);
+        if (SameBits(n, localRotation_)) return;
+        localRotation_ = n;
         PoseChanged();
     }
     glm::vec3 LocalEuler() const { return EulerFromQuat(localRotation_); }
     void SetLocalEuler(glm::vec3 degrees) {
-        localRotation_ = QuatFromEuler(degrees);
+        const glm::quat q = QuatFromEuler(degrees);
+        if (SameBits(q, localRotation_)) return;
+        localRotation_ = q;
         PoseChanged();
     }
     glm::vec3 LocalScale() const { return localScale_; }
     void SetLocalScale(glm::vec3 s) {
+        if (SameBits(s, localScale_)) return;
         localScale_ = s;
         PoseChanged();
     }
@@ -192,6 +199,13 @@ private:
     /// descendants are all stale, so the walk stops at one already marked.
     void PoseChanged() {
         if (stale_ != kAllStale) MarkStale();
+    }
+    // A pose set to what it holds changes nothing, so it stales nothing and keeps the stamp:
+    // the camera, arrows and signs set their pose every frame, mostly to the same value. Bits,
+    // not ==, so that a -0 or a NaN is still written.
+    template <class V>
+    static bool SameBits(const V& a, const V& b) {
+        return std::memcmp(&a, &b, sizeof(V)) == 0;
     }
     void MarkStale();
     const glm::mat4& WorldMatrix() const;

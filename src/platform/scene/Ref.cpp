@@ -6,20 +6,33 @@
 
 namespace cs {
 
-GameObject* RefBase::Object() const {
-    GameObject* o = world_ ? world_->Get(id_) : nullptr;
+namespace {
+
+// One body for the three lookups below, inlined into each: references are read all frame long.
+inline GameObject* Live(const World* world, ObjectId id) {
+    GameObject* o = world ? world->Get(id) : nullptr;
     // A destroyed object lingers until the frame's end, deactivated; nothing may use it.
     return o && !o->IsDestroyed() ? o : nullptr;
 }
 
+inline Component* InSlot(const World* world, ObjectId id, std::uint32_t slot) {
+    GameObject* o = Live(world, id);
+    if (!o || slot >= o->Components().size()) return nullptr;
+    return o->Components()[slot].get();
+}
+
+}  // namespace
+
+GameObject* RefBase::Object() const {
+    return Live(world_, id_);
+}
+
 Component* RefBase::ComponentInSlot() const {
-    GameObject* o = Object();
-    if (!o || slot_ >= o->Components().size()) return nullptr;
-    return o->Components()[slot_].get();
+    return InSlot(world_, id_, slot_);
 }
 
 Component* RefBase::ComponentInSlotOf(const ComponentType& type) const {
-    Component* c = ComponentInSlot();
+    Component* c = InSlot(world_, id_, slot_);
     return c && c->Type().IsA(type) ? c : nullptr;
 }
 

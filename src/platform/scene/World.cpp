@@ -113,12 +113,6 @@ void World::ForEachInTree(GameObject& root, auto&& fn) {
     for (std::size_t i = 0; i < root.children_.size(); ++i) ForEachInTree(*root.children_[i], fn);
 }
 
-GameObject* World::Get(ObjectId id) const {
-    if (!id || id.index >= slots_.size()) return nullptr;
-    const Slot& s = slots_[id.index];
-    return s.generation == id.generation ? s.object.get() : nullptr;
-}
-
 GameObject* World::FindByPath(std::string_view path) const {
     const std::size_t slash = path.find('/');
     const std::string_view head = path.substr(0, slash);

@@ -68,7 +68,11 @@ public:
     /// Destroyed at the end of the frame; deactivated (and its routines stopped) at once.
     void Destroy(GameObject& object);
 
-    GameObject* Get(ObjectId id) const;
+    GameObject* Get(ObjectId id) const {
+        if (!id || id.index >= slots_.size()) return nullptr;
+        const Slot& s = slots_[id.index];
+        return s.generation == id.generation ? s.object.get() : nullptr;
+    }
     const GameObject::ChildList& Roots() const { return roots_; }
     /// By slash-separated path from a root ("Clinic/Player").
     GameObject* FindByPath(std::string_view path) const;
