@@ -108,28 +108,6 @@ void ColliderRecord::CaptureChain() {
     }
 }
 
-bool ColliderRecord::AuthoredAsBefore() const {
-    const Authored& a = authored_;
-    if (collider->isTrigger != a.isTrigger) return false;
-    switch (kind) {
-        case ShapeKind::Box:
-            return static_cast<const BoxCollider*>(collider)->size == a.size &&
-                   collider->center == a.center;
-        case ShapeKind::Sphere:
-            return static_cast<const SphereCollider*>(collider)->radius == a.radius &&
-                   collider->center == a.center;
-        case ShapeKind::Capsule: {
-            const auto* c = static_cast<const CapsuleCollider*>(collider);
-            return c->radius == a.radius && c->height == a.height && c->center == a.center;
-        }
-        case ShapeKind::Mover: {
-            const auto* m = static_cast<const CharacterMover*>(collider);
-            return m->radius == a.radius && m->height == a.height && m->center == a.center;
-        }
-    }
-    return false;
-}
-
 ColliderRecord::SyncResult ColliderRecord::Resync() {
     SyncResult result;
     const Authored a = ReadAuthored();

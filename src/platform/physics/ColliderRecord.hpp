@@ -9,6 +9,8 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
+#include "platform/physics/CharacterMover.hpp"
+#include "platform/physics/Collider.hpp"
 #include "platform/routine/FramePool.hpp"
 #include "platform/scene/GameObject.hpp"
 #include "platform/scene/Id.hpp"
@@ -141,6 +143,29 @@ private:
     std::uint64_t poseStamp_ = 0;  // the object's pose stamp at the last sync
     glm::vec3 worldScale_{1.0f};
 };
+
+// Inline: it runs for every resting collider every step.
+inline bool ColliderRecord::AuthoredAsBefore() const {
+    const Authored& a = authored_;
+    if (collider->isTrigger != a.isTrigger) return false;
+    switch (kind) {
+        case ShapeKind::Box:
+            return static_cast<const BoxCollider*>(collider)->size == a.size &&
+                   collider->center == a.center;
+        case ShapeKind::Sphere:
+            return static_cast<const SphereCollider*>(collider)->radius == a.radius &&
+                   collider->center == a.center;
+        case ShapeKind::Capsule: {
+            const auto* c = static_cast<const CapsuleCollider*>(collider);
+            return c->radius == a.radius && c->height == a.height && c->center == a.center;
+        }
+        case ShapeKind::Mover: {
+            const auto* m = static_cast<const CharacterMover*>(collider);
+            return m->radius == a.radius && m->height == a.height && m->center == a.center;
+        }
+    }
+    return false;
+}
 
 inline glm::vec3 ToGlm(const btVector3& v) {
     return {v.x(), v.y(), v.z()};

@@ -33,13 +33,17 @@ Component* RefBase::ComponentInSlot() const {
 
 Component* RefBase::ComponentInSlotOf(const ComponentType& type) const {
     Component* c = InSlot(world_, id_, slot_);
-    return c && c->Type().IsA(type) ? c : nullptr;
+    if (!c || checkedType_ == &type) return c;
+    if (!c->Type().IsA(type)) return nullptr;
+    checkedType_ = &type;
+    return c;
 }
 
 void RefBase::SetObject(const GameObject* object) {
     world_ = object ? &object->GetWorld() : nullptr;
     id_ = object ? object->Id() : ObjectId{};
     slot_ = kNoSlot;
+    checkedType_ = nullptr;
 }
 
 void RefBase::SetComponent(const Component* component) {

@@ -32,6 +32,9 @@ protected:
     World* world_ = nullptr;
     ObjectId id_;
     std::uint32_t slot_ = kNoSlot;
+    // The type the slot's component was last found to be: an object never loses a component
+    // while it lives, so the answer holds until the reference is set again.
+    mutable const ComponentType* checkedType_ = nullptr;
 };
 
 /// A weak reference to an object (Ref<GameObject>) or a component (Ref<CouchDisplay>): it
