@@ -84,6 +84,8 @@ GameObject* BookStack::AddBook(const SicknessObject* sickness) {
     book.SetLocalPosition(glm::vec3(0.0f));
     book.SetLocalEuler(glm::vec3(0.0f));
     owner_.StartRoutine(ShakeBook(book));
+    // Room for a full stack with the first book, so a stack higher than ever allocates nothing.
+    if (books_.capacity() < slots_.size()) books_.reserve(slots_.size());
     books_.push_back(&book);
     isHolding_ = true;
     book.SetName(sickness->Name());

@@ -144,6 +144,26 @@ TEST(ClinicFeedback, EachMoneyGainFloatsItsAmountSoundsAndPopsInItsFrame) {
     EXPECT_EQ(f.runtime.Prefs().GetInt(keys::Money), lm.money);
 }
 
+// The wallet label shows the counter's figure whatever else writes it between frames, also
+// while the figure itself holds still.
+TEST(ClinicFeedback, TheCounterWritesItsFigureOverAnyOtherTextInTheWallet) {
+    Fixture f;
+    ASSERT_TRUE(f.loaded);
+    f.world().Start();
+    LevelManager& lm = *LevelManager::instance;
+    RewardFeedback& feedback = f.Find<RewardFeedback>();
+    f.Steps(30);
+    const std::string figure = MoneyText(feedback.ShownMoney());
+    ASSERT_EQ(lm.moneyText->text, figure);
+    for (const char* other : {"", "0$", "tampered", "0$"}) {
+        lm.moneyText->text = other;
+        f.Steps(1);
+        EXPECT_EQ(lm.moneyText->text, figure) << "after \"" << other << "\"";
+        f.Steps(3);
+        EXPECT_EQ(lm.moneyText->text, figure);
+    }
+}
+
 /// Stands the player on `zone` until it is bought (at most 30 s); the frame of the purchase.
 std::uint64_t BuyStanding(Fixture& f, PurchasableItem& zone) {
     f.Find<PlayerDisplay>().Object().SetPosition(zone.Object().Position());

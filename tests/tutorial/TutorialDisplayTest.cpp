@@ -1,6 +1,10 @@
 #include <algorithm>
+#include <functional>
 
 #include <gtest/gtest.h>
+
+#include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "TutorialFixture.hpp"
 #include "platform/services/Log.hpp"
@@ -130,6 +134,37 @@ TEST(TutorialDisplay, TheArrowStandsAtThePlayerFacingTheTargetAndTheMarkerBobs) 
     EXPECT_NEAR(t.marker.LocalPosition().y, expected, 1e-5f);
     EXPECT_GT(expected, 0.1f);  // ping-pong: on its way down again at 1.5 s
     EXPECT_LT(expected, 0.9f);
+}
+
+// While the player stands, the arrow still turns to its target when the target moves or the
+// volume it hangs from turns or moves.
+TEST(TutorialDisplay, TheArrowFacesItsTargetAgainWhenTheTargetOrItsVolumeMoves) {
+    TutorialFixture t(1);
+    t.f.s.Start();
+    t.f.s.Seconds(0.5);
+    GameObject& target = *t.targets[1];
+    struct Case {
+        const char* name;
+        std::function<void()> move;
+    };
+    const Case cases[] = {
+        {"target moved",
+         [&] {
+             target.SetPosition({10, 0, 15});
+         }},
+        {"volume turned", [&] { t.guide.SetRotation(glm::angleAxis(1.2f, glm::vec3(0, 1, 0))); }},
+        {"volume moved", [&] { t.guide.SetPosition(t.guide.Position() + glm::vec3(3, 0, 2)); }},
+        {"target moved back", [&] { target.SetPosition(TutorialFixture::TargetAt(1)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.move();
+        t.f.s.Frames(2);
+        EXPECT_LT(glm::distance(t.arrow.Position(), t.playerObject.Position()), 1e-4f);
+        const glm::vec3 forward = t.arrow.Rotation() * glm::vec3(0, 0, 1);
+        const glm::vec3 toTarget = glm::normalize(target.Position() - t.arrow.Position());
+        EXPECT_NEAR(glm::dot(forward, toTarget), 1.0f, 1e-4f);
+    }
 }
 
 // A player who quits mid-tutorial goes on where they left, with the volume as the steps left it

@@ -84,6 +84,10 @@ RoutineHandle RoutineScheduler::Start(Routine routine, const void* owner) {
     } else {
         slot = static_cast<std::uint32_t>(slots_.size());
         slots_.emplace_back();
+        // Every slot may come free, and every routine be woken, in one frame: room for all of
+        // them now, while the slots grow, rather than when they end.
+        free_.reserve(slots_.capacity());
+        ready_.reserve(slots_.capacity());
     }
     Slot& r = slots_[slot];
     r.coroutine = h;

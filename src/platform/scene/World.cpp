@@ -275,6 +275,9 @@ void World::FlushDestroys() {
     // The batch takes the pending list's buffer and leaves a spare one in its place.
     std::vector<ObjectId> batch = spareIdLists_.Take();
     batch.swap(pendingDestroy_);
+    // The two buffers take turns: each gets the room the larger has, once, so that a frame
+    // destroying no more than ever before never grows the one it happens to hold.
+    pendingDestroy_.reserve(batch.capacity());
     // The trees as they stand now: an object moved (or made) under a destroyed one since the
     // call goes with it. Those are inactive already (their parent is), so marking is enough.
     std::vector<GameObject*> doomed = spareObjectLists_.Take();

@@ -163,6 +163,20 @@ TEST(Hierarchy, PoseStampChangesWithEveryChangeThatReachesTheObject) {
              c.other.SetLocalPosition({0, 4, 0});
          },
          true},
+        {"top and mid set to the poses they hold",
+         [](Chain& c) {
+             c.top.SetLocalPosition(c.top.LocalPosition());
+             c.top.SetLocalRotation(c.top.LocalRotation());
+             c.top.SetLocalScale(c.top.LocalScale());
+             c.top.SetRotation(c.top.Rotation());
+             c.mid.SetPosition(c.mid.Position());
+         },
+         false},
+        {"top moves to -0, equal to where it was but not the same",
+         [](Chain& c) {
+             c.top.SetLocalPosition({-0.0f, 0, 0});
+         },
+         true},
         {"another root moves",
          [](Chain& c) {
              c.other.SetLocalPosition({1, 0, 0});
