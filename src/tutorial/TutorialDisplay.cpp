@@ -1,7 +1,6 @@
 #include "tutorial/TutorialDisplay.hpp"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 #include <glm/geometric.hpp>
@@ -98,7 +97,7 @@ void TutorialDisplay::OnFrame() {
             arrow->SetPosition(at);
             // While nothing in the arrow's pose chain moved (its stamp) and the aim is the
             // same, its last turn is what a new one would give.
-            if (arrow->PoseStamp() != aimedStamp_ || std::memcmp(&to, &aimedAt_, sizeof to) != 0) {
+            if (arrow->PoseStamp() != aimedStamp_ || !SameBits(to, aimedAt_)) {
                 arrow->LookAt(to);
                 aimedStamp_ = arrow->PoseStamp();
                 aimedAt_ = to;

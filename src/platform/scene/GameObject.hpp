@@ -1,6 +1,6 @@
 #pragma once
+#include <bit>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -27,6 +27,17 @@ glm::vec3 EulerFromQuat(glm::quat q);
 
 /// A scene object: name, tag, active flag, place in the tree, transform and components.
 /// Objects are owned by their World; hold an ObjectId where the object may be destroyed.
+/// Whether two vectors or quaternions hold the same bits: equal values that differ, a -0 and a
+/// 0 or two NaNs, are told apart. A pose set to what it holds changes nothing, so it stales
+/// nothing and keeps the object's stamp (the camera, arrows and signs set their pose every
+/// frame, mostly to the same value).
+template <class V>
+bool SameBits(const V& a, const V& b) {
+    for (typename V::length_type i = 0; i < V::length(); ++i)
+        if (std::bit_cast<std::uint32_t>(a[i]) != std::bit_cast<std::uint32_t>(b[i])) return false;
+    return true;
+}
+
 class GameObject {
 public:
     // Pooled: objects come and go with every coin and book, and so do these lists.
@@ -200,13 +211,7 @@ private:
     void PoseChanged() {
         if (stale_ != kAllStale) MarkStale();
     }
-    // A pose set to what it holds changes nothing, so it stales nothing and keeps the stamp:
-    // the camera, arrows and signs set their pose every frame, mostly to the same value. Bits,
-    // not ==, so that a -0 or a NaN is still written.
-    template <class V>
-    static bool SameBits(const V& a, const V& b) {
-        return std::memcmp(&a, &b, sizeof(V)) == 0;
-    }
+
     void MarkStale();
     const glm::mat4& WorldMatrix() const;
 
