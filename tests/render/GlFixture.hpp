@@ -1,15 +1,32 @@
 #pragma once
+#include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/scene/GameObject.hpp"
 #include "platform/scene/Renderables.hpp"
 #include "render/GlWindow.hpp"
 #include "render/Renderer.hpp"
 #include "support/SceneBuilder.hpp"
 
 namespace cs::test {
+
+/// The ids of an object and everything under it, as the id buffer shows them.
+inline std::set<std::uint32_t> IdTree(const GameObject& root) {
+    std::set<std::uint32_t> ids;
+    std::vector<const GameObject*> stack{&root};
+    while (!stack.empty()) {
+        const GameObject* o = stack.back();
+        stack.pop_back();
+        ids.insert(o->Id().index);
+        for (const GameObject* c : o->Children()) stack.push_back(c);
+    }
+    return ids;
+}
 
 /// A scene plus a hidden GL window (offscreen EGL when there is no display) and a renderer.
 /// Skips the test, saying why, only when no GL context can be made at all.

@@ -27,18 +27,6 @@ namespace {
 const std::filesystem::path kContent = COUCHSIDE_SOURCE_DIR "/content";
 constexpr glm::ivec2 kPhone{540, 960};
 
-std::set<std::uint32_t> TreeOf(const GameObject& root) {
-    std::set<std::uint32_t> ids;
-    std::vector<const GameObject*> stack{&root};
-    while (!stack.empty()) {
-        const GameObject* o = stack.back();
-        stack.pop_back();
-        ids.insert(o->Id().index);
-        for (const GameObject* c : o->Children()) stack.push_back(c);
-    }
-    return ids;
-}
-
 struct Drawn {
     std::size_t pixels = 0, covered = 0;  // covered: under the box counted against
     glm::vec2 min{1e9f}, max{-1e9f};
@@ -129,7 +117,7 @@ protected:
         std::vector<GameObject*> guides;
         for (const char* path : {"Tutorial/Guide/Arrow", "Tutorial/Guide/Marker"})
             if (GameObject* o = s.world().FindByPath(path)) guides.push_back(o);
-        const std::set<std::uint32_t> therapist = TreeOf(*player), pad = TreeOf(*plate);
+        const std::set<std::uint32_t> therapist = IdTree(*player), pad = IdTree(*plate);
         for (const glm::vec3 step : {glm::vec3(0.0f), glm::vec3(0.0f, 0.0f, 0.5f),
                                      glm::vec3(0.0f, 0.0f, -0.5f), glm::vec3(0.5f, 0.0f, 0.0f)}) {
             LevelManager::instance->money = 0;
@@ -211,7 +199,7 @@ TEST_F(WorldSigns, TheBookCartsSignKeepsOffThoseStandingByIt) {
     ASSERT_TRUE(cart && player && LevelManager::instance);
     const Template& patientTemplate = LevelManager::instance->patientTemplate;
     ASSERT_TRUE(patientTemplate.root);
-    const std::set<std::uint32_t> cartTree = TreeOf(*cart);
+    const std::set<std::uint32_t> cartTree = IdTree(*cart);
     const glm::vec3 at = cart->Position();
     const struct {
         const char* who;
@@ -249,7 +237,7 @@ TEST_F(WorldSigns, TheBookCartsSignKeepsOffThoseStandingByIt) {
             << c.who << ": the sign " << BoxText(lo, hi) << " is away from its cart "
             << BoxText(cartShown.min, cartShown.max);
         for (const GameObject* person : people) {
-            const Drawn d = Count(ids, TreeOf(*person), lo, hi);
+            const Drawn d = Count(ids, IdTree(*person), lo, hi);
             EXPECT_GT(d.pixels, 100u) << c.who << ": " << person->Path() << " is not in view";
             EXPECT_LE(d.covered, 4u)
                 << c.who << ": " << d.covered << " of " << person->Path() << "'s " << d.pixels

@@ -34,17 +34,8 @@ namespace fs = std::filesystem;
 const fs::path kContent = COUCHSIDE_SOURCE_DIR "/content";
 constexpr glm::ivec2 kPhone{540, 960};
 
-/// The ids of an object and everything under it, as the id buffer shows them.
 std::set<std::uint32_t> TreeOf(const GameObject* root) {
-    std::set<std::uint32_t> ids;
-    std::vector<const GameObject*> stack{root};
-    while (!stack.empty()) {
-        const GameObject* o = stack.back();
-        stack.pop_back();
-        ids.insert(o->Id().index);
-        for (const GameObject* c : o->Children()) stack.push_back(c);
-    }
-    return ids;
+    return IdTree(*root);
 }
 
 /// The longest line of the given list over every sickness.
