@@ -8,10 +8,10 @@
 #include "clinic/SaveKeys.hpp"
 #include "data/ContentLibrary.hpp"
 #include "platform/anim/AnimatorController.hpp"
+#include "platform/scene/CameraView.hpp"
 #include "platform/scene/GameObject.hpp"
 #include "platform/ui/UiElements.hpp"
 #include "platform/ui/UiLayout.hpp"
-#include "platform/scene/CameraView.hpp"
 
 namespace cs::test {
 namespace {
@@ -39,14 +39,7 @@ protected:
 
     /// Pixels showing `root` or anything under it, and where they are on average.
     std::pair<std::size_t, glm::vec2> Drawn(const IdBuffer& ids, const GameObject& root) {
-        std::set<std::uint32_t> tree;
-        std::vector<const GameObject*> stack{&root};
-        while (!stack.empty()) {
-            const GameObject* o = stack.back();
-            stack.pop_back();
-            tree.insert(o->Id().index);
-            for (const GameObject* c : o->Children()) stack.push_back(c);
-        }
+        const std::set<std::uint32_t> tree = IdTree(root);
         std::size_t n = 0;
         glm::vec2 sum(0.0f);
         for (int y = 0; y < ids.size.y; ++y)
