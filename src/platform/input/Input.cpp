@@ -115,7 +115,7 @@ void Input::OnFrameBegin() {
     // Whole arrays at a time, and `|` rather than `||`: this runs every frame for every key.
     keyDown_ = rawKeyPressed_;
     for (std::size_t i = 0; i < keyHeld_.size(); ++i)
-        keyHeld_[i] = static_cast<bool>(rawKeyHeld_[i] | rawKeyPressed_[i]);
+        keyHeld_[i] = (static_cast<int>(rawKeyHeld_[i]) | static_cast<int>(rawKeyPressed_[i])) != 0;
     rawKeyPressed_ = {};
     const float dt = world_.GetTime().deltaTime;
     auto dir = [&](Key neg1, Key neg2, Key pos1, Key pos2) {

@@ -14,7 +14,6 @@ namespace {
 constexpr int kQueryNodes = 512;       // the same as dtCrowd's own query
 constexpr int kMaxPathResult = 256;    // polygons in a path, as dtCrowd
 constexpr int kPathQueueNodes = 4096;  // search nodes of the path queue, as dtCrowd
-constexpr int kMaxQueried = 32;        // agents read from the grid per neighbour search
 // A standing agent looks this many radii around itself for neighbours: enough for those
 // touching it, whom the collision step pushes it off.
 constexpr float kStandingRangeRadii = 4.0f;
