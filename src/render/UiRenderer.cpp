@@ -337,13 +337,16 @@ void UiRenderer::DrawWorldSpace(const World& world, const CameraView& view,
         // until another height is clearly better, so a passer-by does not make it flicker.
         const GameObject& sign = p->canvas->Object();
         const float height = p->hi.y - p->lo.y, reach = 2.0f * height;
+        // People other than the one the sign hangs from (the stack's sign over its carrier).
+        const auto watched = [&](const DrawnBox& d) {
+            return d.character && (!p->owner || d.object != p->owner->Id());
+        };
         const auto cost = [&](float dy) {
             const glm::vec2 lo = p->lo + p->shift + glm::vec2(0, dy);
             const glm::vec2 hi = p->hi + p->shift + glm::vec2(0, dy);
             float covered = 0.0f;
             for (const DrawnBox& d : drawnBoxes_)
-                if (d.character && (!p->owner || d.object != p->owner->Id()))
-                    covered += Overlap(lo, hi, d.min, d.max);
+                if (watched(d)) covered += Overlap(lo, hi, d.min, d.max);
             return covered + std::abs(dy - best);
         };
         float off = 0.0f, offCost = cost(best);
@@ -359,7 +362,7 @@ void UiRenderer::DrawWorldSpace(const World& world, const CameraView& view,
                 if (was.sign == sign.Id()) consider(best + was.dy, 0.5f * height);
             const float y0 = p->lo.y + p->shift.y, y1 = p->hi.y + p->shift.y;
             for (const DrawnBox& d : drawnBoxes_)
-                if (d.character && (!p->owner || d.object != p->owner->Id()))
+                if (watched(d))
                     for (const float dy : {d.max.y + pad * 0.5f - y0, d.min.y - pad * 0.5f - y1})
                         consider(dy, 0.0f);
             for (const BalloonLayout::Box& q : taken_)

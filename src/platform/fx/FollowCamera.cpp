@@ -198,9 +198,8 @@ void FollowCamera::ClearPoints(glm::vec3 eye, const Lens& lens,
     keep.clear();
     aim.clear();
     const float side = lens.tanHalf * lens.aspect;
-    const GameObject* focusedSpot = focused_.Get();
-    const glm::vec3 spotAt = focusedSpot ? focusedSpot->Position() : glm::vec3(0.0f);
-    const glm::vec3* spot = focusedSpot ? &spotAt : nullptr;
+    const GameObject* spot = focused_.Get();
+    const glm::vec3 spotAt = spot ? spot->Position() : glm::vec3(0.0f);
     for (std::size_t b = 0; b + 8 <= corners.size(); b += 8) {
         // Only what shows across the screen: a couch in the next room is no concern here. A
         // focused view is about its spot and lets go of what stands farther off (the couch row
@@ -216,7 +215,7 @@ void FollowCamera::ClearPoints(glm::vec3 eye, const Lens& lens,
         }
         if (hi <= -side || lo >= side) continue;
         if (spot) {
-            glm::vec3 gap = middle - *spot;
+            glm::vec3 gap = middle - spotAt;
             gap.y = 0.0f;
             if (glm::length(gap) > 2.0f * focusRadius) continue;
         }
