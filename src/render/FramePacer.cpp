@@ -5,8 +5,8 @@
 namespace cs {
 namespace {
 
-// A frame that starts this close after its deadline started on time: the wait's own overshoot
-// must not drift the rate, so its period runs from the deadline instead.
+// A frame that starts this close before its deadline is on it: the clock's and the wait's own
+// jitter must not restart the chain.
 constexpr double kOnTime = 0.001;
 
 }  // namespace
@@ -21,9 +21,11 @@ int FramePacer::Rate(int requested, bool vsyncHolds, int refreshRate) {
 
 double FramePacer::Next(int targetFps, double frameStart, double now) {
     const double period = 1.0 / (targetFps > 0 ? targetFps : 240);
-    const bool onTime =
-        deadline_ >= 0.0 && frameStart >= deadline_ - kOnTime && frameStart <= deadline_ + kOnTime;
-    deadline_ = (onTime ? deadline_ : frameStart) + period;
+    // Lateness under a period is made up by the next frames; a frame that starts early (its
+    // wait was skipped) or a whole period late starts a new chain.
+    const bool chained =
+        deadline_ >= 0.0 && frameStart >= deadline_ - kOnTime && frameStart < deadline_ + period;
+    deadline_ = (chained ? deadline_ : frameStart) + period;
     const double wait = deadline_ - now;
     return wait > 0.0 ? wait : 0.0;
 }

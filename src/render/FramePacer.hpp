@@ -2,11 +2,12 @@
 
 namespace cs {
 
-/// Keeps frames at the game's target rate: the next frame is due one period after this one
-/// started. A frame that ran over its period starts the next one at once (no sleep), and the
-/// pace then runs from that frame's start, so a late frame never costs a further period and
-/// never causes a burst of rushed frames either. A target of 0 leaves the pace to vsync, capped
-/// at 240 frames a second.
+/// Keeps frames at the game's target rate: frames are due on a chain of deadlines one period
+/// apart. A frame that ran over its period starts the next one at once (no sleep); while it
+/// started less than a period late the chain holds, so the frames after it make the time up
+/// and the rate stays whole. A frame a period or more late restarts the chain from its own
+/// start, so a stall never causes a burst of rushed frames. A target of 0 leaves the pace to
+/// vsync, capped at 240 frames a second.
 class FramePacer {
 public:
     /// The rate to pace at for the game's `requested` rate (0: none asked), with `vsyncHolds`

@@ -26,16 +26,34 @@ TEST(FramePacer, AFrameThatStartsOnItsDeadlineKeepsThePhase) {
     EXPECT_NEAR(p.Next(60, kPeriod + 0.0003, kPeriod + 0.006), 2 * kPeriod - kPeriod - 0.006, 1e-9);
 }
 
-TEST(FramePacer, ALateFrameNeitherSleepsNorRushesTheNextOnes) {
+TEST(FramePacer, ALateFrameIsMadeUpByTheNextOnesWithinAPeriod) {
     FramePacer p;
     p.Next(60, 0.0, 0.002);
-    // This frame ran 30 ms from its start: no sleep at all.
-    EXPECT_EQ(p.Next(60, kPeriod, kPeriod + 0.030), 0.0);
-    // The next frame starts at once, late; its period runs from its own start.
-    const double start = kPeriod + 0.030;
-    EXPECT_NEAR(p.Next(60, start, start + 0.004), kPeriod - 0.004, 1e-9);
-    // Half a second late: still one ordinary period, no burst of zero-wait frames.
-    EXPECT_NEAR(p.Next(60, 1.0, 1.001), kPeriod - 0.001, 1e-9);
+    // This frame ran 20 ms from its start: no sleep at all.
+    EXPECT_EQ(p.Next(60, kPeriod, kPeriod + 0.020), 0.0);
+    // The next one starts 3.3 ms late and keeps the chain: it is due three periods in.
+    const double start = kPeriod + 0.020;
+    EXPECT_NEAR(p.Next(60, start, start + 0.004), 3 * kPeriod - start - 0.004, 1e-9);
+}
+
+TEST(FramePacer, FramesOfVaryingCostAverageTheWholeRate) {
+    // 13 ms of work with every tenth frame at 19 ms: on average well inside the period, so
+    // 600 frames must take 600 periods, not a period plus each late frame's lateness.
+    FramePacer p;
+    double t = 0.0;
+    for (int i = 0; i < 600; ++i) {
+        const double work = i % 10 == 4 ? 0.019 : 0.013;
+        t += work + p.Next(60, t, t + work);
+    }
+    EXPECT_NEAR(t, 600 * kPeriod, 0.002);
+}
+
+TEST(FramePacer, AStallRestartsThePaceWithoutABurst) {
+    FramePacer p;
+    p.Next(60, 0.0, 0.002);
+    // Half a second late: one ordinary period from its start, no run of zero-wait frames.
+    EXPECT_NEAR(p.Next(60, 0.5, 0.501), kPeriod - 0.001, 1e-9);
+    EXPECT_NEAR(p.Next(60, 0.5 + kPeriod, 0.5 + kPeriod + 0.004), kPeriod - 0.004, 1e-9);
 }
 
 // The battery saver caps the game's 60 fps request at 30, also over vsync (which alone would
