@@ -2,6 +2,7 @@
 // checkpoints beside it (median and worst of each batch of 10,000 writes); how long a write
 // takes to be committed (from then on a kill cannot lose it); and what a pause or a quit costs
 // the frame's thread while another program holds a read transaction on the store.
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -192,6 +193,59 @@ void BM_PrefsWrite_WriterAsleep(benchmark::State& state) {
     fs::remove_all(dir);
 }
 
+// As play runs: a frame end every 2 ms and a write every 100th frame, seldom enough that the
+// writer (here idle for 50 ms before it sleeps, in place of the game's second) would sleep
+// between writes if frames did not keep it up. Timed: the store's whole work on the frame's
+// thread in each frame (the write, where there is one, and the frame end); and the writer's
+// processor time per second of play (what polling costs a phone's battery).
+void BM_PrefsWrite_InPlay(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    const fs::path dir = BenchDir("in-play");
+    fs::remove_all(dir);
+    auto store = SqlitePrefs::Open(dir, {.idleBeforeSleep = std::chrono::milliseconds(50)}).store;
+    auto* writer = dynamic_cast<SqlitePrefs&>(*store).Writer();
+    std::vector<double> frames, writeFrames;
+    frames.reserve(kWrites);
+    const auto cpu = [](clockid_t clock) {
+        timespec t{};
+        clock_gettime(clock, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    };
+    double writerCpu = 0, seconds = 0;
+    for (auto _ : state) {
+        const double cpu0 = cpu(CLOCK_PROCESS_CPUTIME_ID) - cpu(CLOCK_THREAD_CPUTIME_ID);
+        const auto begin = Clock::now();
+        for (int i = 0; i < kWrites; ++i) {
+            const auto start = Clock::now();
+            if (i % 100 == 0) store->SetInt("money", i);
+            store->EndFrame();
+            const double us =
+                std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+            frames.push_back(us);
+            if (i % 100 == 0) writeFrames.push_back(us);
+            std::this_thread::sleep_for(std::chrono::microseconds(2000));
+        }
+        seconds += std::chrono::duration<double>(Clock::now() - begin).count();
+        writerCpu += cpu(CLOCK_PROCESS_CPUTIME_ID) - cpu(CLOCK_THREAD_CPUTIME_ID) - cpu0;
+    }
+    const Figures f = Summarise(frames), w = Summarise(writeFrames);
+    state.counters["p99_us"] = f.p99;
+    state.counters["worst_us"] = f.worst;
+    state.counters["over_50us"] = f.overFiftyUs;
+    state.counters["write_frame_p99_us"] = w.p99;
+    state.counters["write_frame_worst_us"] = w.worst;
+    state.counters["wakes"] = static_cast<double>(writer->Wakes());
+    state.counters["writer_cpu_ms_per_s"] = writerCpu * 1000.0 / seconds;
+    std::printf(
+        "in play: the store's work a frame p99 %.1f us, worst %.1f us, %d over 50 us; frames "
+        "with a write p99 %.1f us, worst %.1f us; %llu wakes from the frame's thread; the writer "
+        "used %.2f ms of processor a second\n",
+        f.p99, f.worst, f.overFiftyUs, w.p99, w.worst,
+        static_cast<unsigned long long>(writer->Wakes()), writerCpu * 1000.0 / seconds);
+    store.reset();
+    fs::remove_all(dir);
+}
+
 // From a write's hand-over until the writer has committed it, one write a frame.
 void BM_PrefsWrite_UntilCommitted(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
@@ -262,6 +316,7 @@ BENCHMARK(BM_PrefsWrite_BackToBack)->Iterations(3)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_PrefsWrite_Paced)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrefsWrite_PacedFloor)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrefsWrite_WriterAsleep)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrefsWrite_InPlay)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace cs

@@ -115,6 +115,8 @@ void PrefsWriter::Put(std::string_view key, const Value& value) {
 
 void PrefsWriter::EndFrame() {
     framed_ = true;
+    // One writer: a plain store, not a locked increment.
+    frameEnds_.store(frameEnds_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     if (!wakeDue_) return;
     wakeDue_ = false;
     WakeIfSleeping();
@@ -242,8 +244,8 @@ std::string PrefsWriter::Problem() const {
 }
 
 void PrefsWriter::Run() {
-    Clock::time_point lastWrite = Clock::now();
-    std::uint64_t seen = 0;
+    Clock::time_point lastWrite = Clock::now(), lastFrame = lastWrite;
+    std::uint64_t seen = 0, framesSeen = 0;
     std::unique_lock lock(mutex_);
     for (;;) {
         const Clock::time_point now = Clock::now();
@@ -251,7 +253,13 @@ void PrefsWriter::Run() {
             seen = handed_.load();
             lastWrite = now;
         }
-        const bool sleeping = now - lastWrite >= idleBeforeSleep_;
+        if (const std::uint64_t frames = frameEnds_.load(std::memory_order_relaxed);
+            frames != framesSeen) {
+            framesSeen = frames;
+            lastFrame = now;
+        }
+        const bool writing = now - lastWrite < idleBeforeSleep_;
+        const bool sleeping = !writing && now - lastFrame >= idleBeforeSleep_;
         // Said before the look at the ring below (sequentially consistent), as Put expects.
         sleeping_.store(sleeping, std::memory_order_seq_cst);
         // While failing, new writes wait for the retry: no spinning on a full disk.
@@ -263,7 +271,7 @@ void PrefsWriter::Run() {
                      spilled_.load(std::memory_order_relaxed)));
         };
         Clock::time_point deadline = NextDeadline();
-        if (!sleeping) deadline = std::min(deadline, now + kPoll);
+        if (!sleeping) deadline = std::min(deadline, now + (writing ? kPoll : kPlayPoll));
         if (deadline == Clock::time_point::max())
             wake_.wait(lock, ready);
         else

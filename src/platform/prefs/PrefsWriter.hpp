@@ -48,7 +48,11 @@ public:
     /// is a system call on the frame's thread, and the woken worker may take its processor.
     /// A kill can lose at most this (plus a commit) of writes: well within a frame.
     static constexpr std::chrono::milliseconds kPoll{4};
-    /// After this long without writes the worker sleeps until one comes (and wakes it).
+    /// While frames end but no write has come for kIdleBeforeSleep, it looks this often: half
+    /// a frame at 60 a second, so a kill still loses less than a frame, at half the wake-ups.
+    static constexpr std::chrono::milliseconds kPlayPoll{8};
+    /// After this long without writes or frame ends the worker sleeps until a write wakes it.
+    /// Frame ends keep it polling, so in play the frame's thread never has to wake it.
     static constexpr std::chrono::milliseconds kIdleBeforeSleep{1000};
     /// Another program holding the write lock is reported once it has lasted this long.
     static constexpr std::chrono::milliseconds kBusyGrace{2000};
@@ -64,17 +68,18 @@ public:
 
     /// Runs Step on a thread of its own from now on; false if no thread could be started.
     bool StartThread();
-    /// How long without writes before the worker sleeps (kIdleBeforeSleep unless set before
-    /// StartThread; benches shorten it to time writes that find it asleep).
+    /// How long without writes or frame ends before the worker sleeps (kIdleBeforeSleep unless
+    /// set before StartThread; benches shorten it to time writes that find it asleep).
     void SetIdleBeforeSleep(std::chrono::milliseconds idle) { idleBeforeSleep_ = idle; }
 
     // The frame's thread. None of these wait on the database except WaitSaved.
     /// Hands one write over (a later write of the same key replaces it). Only one thread may
     /// call it. Once EndFrame has been called, a sleeping worker is woken there instead of here.
     void Put(std::string_view key, const Value& value);
-    /// The end of a frame on the thread that calls Put: wakes a sleeping worker if the frame
-    /// handed writes over, so a write costs no system call and the worker wakes at most once a
-    /// frame. From the first call on, Put leaves the wake to it.
+    /// The end of a frame on the thread that calls Put. It keeps the worker polling, so while
+    /// frames run nothing on this thread makes a system call; after frames stop (a pause) the
+    /// worker sleeps, and the first frame after that to hand writes over wakes it here, once.
+    /// From the first call on, Put leaves the wake to it.
     void EndFrame();
     /// Asks for everything handed over to be committed, synced and checkpointed; returns at once.
     void RequestSync();
@@ -159,6 +164,8 @@ private:
     std::uint64_t order_ = 0;     // the frame's thread's count of writes
     bool framed_ = false;         // EndFrame is called: Put leaves the wake to it
     bool wakeDue_ = false;        // writes handed over since the last EndFrame
+    // Frame ends so far: written by the frame's thread only, read by the worker.
+    std::atomic<std::uint64_t> frameEnds_{0};
     std::uint64_t wakes_ = 0;
     alignas(64) std::atomic<std::uint64_t> tail_{0};
     alignas(64) std::atomic<bool> sleeping_{false};  // the worker waits for a wake, not a poll

@@ -28,7 +28,8 @@ public:
         bool thread = true;         // false: tests call Writer().Step() themselves
         const char* vfs = nullptr;  // an SQLite file layer by name (tests inject faults)
         int openAttempts = 3;       // a failing open is tried again this often, briefly
-        /// How long without writes before the writer thread sleeps (benches shorten it).
+        /// How long without writes or frame ends before the writer thread sleeps (benches
+        /// shorten it).
         std::chrono::milliseconds idleBeforeSleep = PrefsWriter::kIdleBeforeSleep;
     };
     struct Opened {

@@ -149,6 +149,42 @@ TEST_F(PrefsWriterTest, AFramesWritesWakeTheWriterOnlyAtTheFramesEnd) {
     EXPECT_EQ(std::get<float>(entries[8].value), static_cast<float>(kFrames - 1) * 0.5f);
 }
 
+// In play nothing on the frame's thread wakes the writer: frame ends keep it polling even when
+// writes are further apart than its idle time, and it still brings every write in by itself.
+// Once frames stop (a pause) it sleeps, and the first frame with writes after that wakes it.
+TEST_F(PrefsWriterTest, WhileFramesEndNoFrameWakesTheWriterAndItSleepsOnceTheyStop) {
+    constexpr auto kIdle = std::chrono::milliseconds(200);
+    auto opened = SqlitePrefs::Open(dir, {.idleBeforeSleep = kIdle});
+    PrefsStore& store = *opened.store;
+    PrefsWriter& writer = *dynamic_cast<SqlitePrefs&>(store).Writer();
+    int stalls = 0;  // gaps between frame ends long enough for the writer to sleep anyway
+    Clock::time_point last = Clock::now();
+    for (int frame = 0; frame < 600; ++frame) {
+        if (frame % 250 == 0) store.SetInt("Money", frame);  // 250 ms apart: past kIdle
+        store.EndFrame();
+        const Clock::time_point now = Clock::now();
+        stalls += now - last >= kIdle ? 1 : 0;
+        last = now;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_LE(writer.Wakes(), static_cast<std::uint64_t>(stalls));
+    while (writer.Committed() < writer.Handed()) std::this_thread::yield();
+    EXPECT_EQ(writer.Committed(), 3u);
+
+    while (!writer.Sleeping()) std::this_thread::yield();
+    const std::uint64_t wakes = writer.Wakes();
+    store.SetInt("Money", 600);
+    store.EndFrame();
+    EXPECT_EQ(writer.Wakes(), wakes + 1);
+    while (writer.Committed() < writer.Handed()) std::this_thread::yield();
+    opened.store.reset();
+    std::vector<PrefsStore::Entry> entries;
+    std::string error;
+    ASSERT_TRUE(SqlitePrefs::ReadFile(dir / SqlitePrefs::kFileName, entries, error)) << error;
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(std::get<std::int32_t>(entries[0].value), 600);
+}
+
 // Without frame ends (a tool, a test) a write that finds the writer asleep wakes it itself.
 TEST_F(PrefsWriterTest, WithoutFrameEndsAWriteWakesASleepingWriter) {
     auto opened = SqlitePrefs::Open(dir, {.idleBeforeSleep = std::chrono::milliseconds(0)});
