@@ -209,14 +209,20 @@ def rows_stress(build):
 
 def rows_prefs(build):
     runs = gbench(build, "prefs_bench",
-                  ["--benchmark_filter=Paced|UntilCommitted|WriterAsleep"])
+                  ["--benchmark_filter=Paced|UntilCommitted|WriterAsleep|InPlay"])
     paced = find(runs, "BM_PrefsWrite_Paced")
     floor = find(runs, "BM_PrefsWrite_PacedFloor")
     asleep = find(runs, "BM_PrefsWrite_WriterAsleep/1")
     waking = find(runs, "BM_PrefsWrite_WriterAsleep/0")
     committed = find(runs, "BM_PrefsWrite_UntilCommitted")
+    play = find(runs, "BM_PrefsWrite_InPlay")
     worst = paced["worst_us"]
     return [
+        Row("store work a frame in play (writes seldom, frame ends), worst", "<= 50 us",
+            f"empty step {floor['worst_us']:.1f} us",
+            f"{play['worst_us']:.1f} us (p99 {play['p99_us']:.1f}, {play['wakes']:.0f} wakes, "
+            f"writer {play['writer_cpu_ms_per_s']:.1f} ms/s)", play["worst_us"] / 50.0,
+            play["worst_us"] <= 50.0),
         Row("store write on the frame thread, worst", "<= 50 us",
             f"empty step {floor['worst_us']:.1f} us", f"{worst:.1f} us (p99 {paced['p99_us']:.1f}"
             f", {paced['over_50us']:.0f} over 50)", worst / 50.0, worst <= 50.0),
