@@ -128,10 +128,24 @@ ColliderRecord::SyncResult ColliderRecord::Resync() {
     glm::mat4 world(1.0f);
     glm::quat rotation(1.0f, 0.0f, 0.0f, 0.0f);
     glm::vec3 scale(1.0f);
+    glm::vec3 origin(0.0f);
     if (deep_) {
         world = object->LocalToWorld();
         rotation = object->Rotation();
         scale = object->LossyScale();
+        origin = glm::vec3(world * glm::vec4(a.center, 1.0f));
+    } else if (links_ == 1) {
+        // An object of its own (every walker): the product below with its multiplications by
+        // 0 and 1 left out, which are exact, so the figures are the same.
+        const Link& l = chain_[0];
+        const glm::mat3 turn = glm::mat3_cast(l.rotation);
+        const glm::vec3 x = turn[0] * l.scale.x;
+        const glm::vec3 y = turn[1] * l.scale.y;
+        const glm::vec3 z = turn[2] * l.scale.z;
+        rotation = l.rotation;
+        scale = l.scale;
+        // Summed in the pairs glm's matrix-vector product sums in.
+        origin = (x * a.center.x + y * a.center.y) + (z * a.center.z + l.position);
     } else {
         for (int i = links_ - 1; i >= 0; --i) {
             const Link& l = chain_[i];
@@ -140,6 +154,7 @@ ColliderRecord::SyncResult ColliderRecord::Resync() {
             rotation = rotation * l.rotation;
             scale = scale * l.scale;
         }
+        origin = glm::vec3(world * glm::vec4(a.center, 1.0f));
     }
 
     const glm::vec3 s = glm::abs(scale);
@@ -171,13 +186,30 @@ ColliderRecord::SyncResult ColliderRecord::Resync() {
     }
 
     btTransform t;
-    t.setOrigin(ToBt(glm::vec3(world * glm::vec4(a.center, 1.0f))));
+    t.setOrigin(ToBt(origin));
     // A mover's capsule stays upright whatever its object's rotation.
     t.setRotation(kind == ShapeKind::Mover ? btQuaternion::getIdentity() : ToBt(rotation));
     body.setWorldTransform(t);
     ++placements;
     result.moved = true;
     return result;
+}
+
+bool ColliderRecord::SurelyBeyond(glm::vec3 point, float reach) const {
+    if (kind != ShapeKind::Mover || links_ != 1 || deep_ || object->Parent() != nullptr)
+        return false;
+    const Link& l = chain_[0];
+    if (object->LocalScale() != l.scale || !AuthoredAsBefore()) return false;
+    // The capsule is the one last synced (it stays upright however the object turns), offset
+    // from the object's origin by at most its scaled centre; the slack covers Bullet's contact
+    // threshold and rounding many times over.
+    constexpr float kSlack = 0.1f;
+    const glm::vec3 s = glm::abs(l.scale);
+    const float offset = glm::length(authored_.center) * std::max({s.x, s.y, s.z});
+    const float extent = 0.5f * scaled.height + scaled.radius;
+    const glm::vec3 d = object->LocalPosition() - point;
+    const float beyond = reach + offset + extent + kSlack;
+    return glm::dot(d, d) > beyond * beyond;
 }
 
 void ColliderRecord::PlaceMover(glm::vec3 centerWorld) {

@@ -74,6 +74,11 @@ public:
         return Resync();
     }
 
+    /// True when the collider surely lies more than `reach` from `point` wherever its object
+    /// has gone since the last sync, without syncing it: a walker's capsule on an object of its
+    /// own that only moved (not turned, rescaled, reshaped or re-parented). False when unsure.
+    bool SurelyBeyond(glm::vec3 point, float reach) const;
+
     /// Moves the capsule of a mover to `centerWorld` (used by the mover's own sweeps).
     void PlaceMover(glm::vec3 centerWorld);
     glm::vec3 CenterWorld() const;
@@ -109,6 +114,14 @@ public:
     // Counts the times the Bullet object was placed or given a shape: while it holds, a test
     // against it gives what it gave before.
     std::uint64_t placements = 0;
+    // `placements` when the broadphase bounds were last worked out (0: not yet).
+    std::uint64_t boundedAt = 0;
+    // Bounds given to the broadphase wider than the collider, while they hold it (movers only).
+    bool widened = false;
+    btVector3 wideLo{0.0f, 0.0f, 0.0f};
+    btVector3 wideHi{0.0f, 0.0f, 0.0f};
+    // The overlap query that left it unsynced as out of its reach (0: none).
+    std::uint64_t beyondQuery = 0;
 
 private:
     struct Authored {

@@ -18,6 +18,9 @@ namespace {
 constexpr int kMaxDeliveryRounds = 32;
 // Terminal fall speed of a mover, m/s: keeps a long fall from tunnelling through thin floors.
 constexpr float kMaxFallSpeed = 50.0f;
+// How far a self-moving collider may go before its broadphase bounds are worked out again, m:
+// a few frames' walk.
+constexpr btScalar kMoverBoundsMargin = 0.3f;
 
 }  // namespace
 
@@ -61,6 +64,47 @@ void PairDispatcher::NearCallback(btBroadphasePair& pair, btCollisionDispatcher&
         }
     }
     btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
+void StepWorld::updateAabbs() {
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+        btCollisionObject* o = m_collisionObjects[i];
+        if (!o->isActive()) continue;
+        if (o->getUserIndex() == kRecordTag) {
+            auto& r = *static_cast<ColliderRecord*>(o->getUserPointer());
+            // Not placed since its bounds were worked out: they stand.
+            if (r.boundedAt != r.placements) Bound(r);
+            continue;
+        }
+        updateSingleAabb(o);
+    }
+}
+
+void StepWorld::Bound(ColliderRecord& r) {
+    r.boundedAt = r.placements;
+    btVector3 lo, hi;
+    r.body.getCollisionShape()->getAabb(r.body.getWorldTransform(), lo, hi);
+    // Bullet's own widening, for contacts about to form.
+    const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold,
+                              gContactBreakingThreshold);
+    lo -= threshold;
+    hi += threshold;
+    if (r.MovesItself()) {
+        // Something that moves by itself gets bounds wider by a margin, kept while it stays
+        // within them: a walker's bounds change every few steps instead of every step. Wider
+        // bounds only offer more pairs and query candidates, each still tested exactly.
+        if (r.widened && r.wideLo.x() <= lo.x() && r.wideLo.y() <= lo.y() &&
+            r.wideLo.z() <= lo.z() && hi.x() <= r.wideHi.x() && hi.y() <= r.wideHi.y() &&
+            hi.z() <= r.wideHi.z())
+            return;
+        const btVector3 margin(kMoverBoundsMargin, kMoverBoundsMargin, kMoverBoundsMargin);
+        lo -= margin;
+        hi += margin;
+        r.widened = true;
+        r.wideLo = lo;
+        r.wideHi = hi;
+    }
+    getBroadphase()->setAabb(r.body.getBroadphaseHandle(), lo, hi, getDispatcher());
 }
 
 // --- PhysicsWorld ----------------------------------------------------------------------------
@@ -198,6 +242,8 @@ void PhysicsWorld::Impl::Insert(ColliderRecord& r) {
         }
     }
     dynamics.addCollisionObject(&r.body, r.Group(), r.Mask());
+    r.widened = false;  // Bullet gave it its plain bounds
+    r.boundedAt = 0;
 }
 
 void PhysicsWorld::Impl::Detach(ColliderRecord& r) {
@@ -224,7 +270,7 @@ void PhysicsWorld::Impl::Sync(ColliderRecord& r, bool refreshBounds) {
         if (BodyRecord* b = FindBody(*r.object)) b->dirty = true;
     }
     // Awake objects get their bounds in the step itself.
-    if (!r.inGrid && (refreshBounds || !r.body.isActive())) dynamics.updateSingleAabb(&r.body);
+    if (!r.inGrid && (refreshBounds || !r.body.isActive())) dynamics.Bound(r);
 }
 
 void PhysicsWorld::Impl::SyncAll(bool refreshBounds) {
@@ -406,9 +452,18 @@ PhysicsWorld::Impl::Probe& PhysicsWorld::Impl::ProbeAt(glm::vec3 center, float r
 }
 
 void PhysicsWorld::Impl::Overlap(glm::vec3 center, float radius, std::vector<Collider*>& out) {
-    // Objects may have moved since the step (agents, tweens): query where they are now.
-    SyncAll(true);
     radius = std::max(radius, 1e-4f);
+    // Objects may have moved since the step (agents, tweens): query where they are now. A
+    // walker surely out of reach is left for the step to sync, and its stale bounds are not
+    // asked about.
+    const std::uint64_t query = ++queries;
+    for (std::size_t i = 0; i < live.size(); ++i) {
+        ColliderRecord& r = *live[i];
+        if (r.SurelyBeyond(center, radius))
+            r.beyondQuery = query;
+        else
+            Sync(r, true);
+    }
     Probe& kept = ProbeAt(center, radius);
     kept.next.clear();
     btSphereShape sphere(radius);
@@ -426,6 +481,7 @@ void PhysicsWorld::Impl::Overlap(glm::vec3 center, float radius, std::vector<Col
         const btCollisionObject* probe = nullptr;
         std::vector<ColliderRecord*>* hits = nullptr;
         Probe* kept = nullptr;
+        std::uint64_t query = 0;
         mutable ColliderRecord* testing = nullptr;  // in the narrowphase now
         mutable bool testedHit = false;
         void Finish() const {
@@ -435,6 +491,7 @@ void PhysicsWorld::Impl::Overlap(glm::vec3 center, float radius, std::vector<Col
         // False: no narrowphase (not a collider, or answered already).
         bool Ask(ColliderRecord& r) const {
             Finish();
+            if (r.beyondQuery == query) return false;
             if (const ProbeAnswer* known = kept->Find(r)) {
                 kept->next.push_back(*known);
                 if (known->hit) hits->push_back(&r);
@@ -464,6 +521,7 @@ void PhysicsWorld::Impl::Overlap(glm::vec3 center, float radius, std::vector<Col
     hits.clear();
     callback.hits = &hits;
     callback.kept = &kept;
+    callback.query = query;
     dynamics.contactTest(&probe, callback);
     gridHits.clear();
     grid.Query(center - glm::vec3(radius), center + glm::vec3(radius), gridHits);

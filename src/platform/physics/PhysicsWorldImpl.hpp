@@ -62,6 +62,16 @@ struct PairDispatcher : btCollisionDispatcher {
                              const btDispatcherInfo& info);
 };
 
+/// Bullet's world, with the broadphase bounds of an awake collider refreshed in the step only
+/// when it was placed since they were last worked out: walkers never sleep (so their stays in
+/// triggers are tested), and most of a crowd stands still in a queue or on a couch.
+struct StepWorld : btDiscreteDynamicsWorld {
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    void updateAabbs() override;
+    /// Refreshes a record's bounds now.
+    void Bound(ColliderRecord& r);
+};
+
 struct PhysicsWorld::Impl {
     Impl(World& world, glm::vec3 gravity);
     ~Impl();
@@ -118,6 +128,7 @@ struct PhysicsWorld::Impl {
     static constexpr std::size_t kKeptAnswers = 256;
     std::array<Probe, kProbes> probes;
     std::uint64_t probeUses = 0;
+    std::uint64_t queries = 0;  // overlap queries made, numbering them for `beyondQuery`
     Probe& ProbeAt(glm::vec3 center, float radius);
     void Move(CharacterMover& mover, glm::vec3 velocity);
 
@@ -136,7 +147,7 @@ struct PhysicsWorld::Impl {
     PairDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld dynamics{&dispatcher, &broadphase, &solver, &config};
+    StepWorld dynamics{&dispatcher, &broadphase, &solver, &config};
     PairFilter filter;
     TriggerGrid grid;
     std::vector<ColliderRecord*> gridHits;  // scratch of grid queries

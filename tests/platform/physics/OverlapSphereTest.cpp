@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <glm/gtc/quaternion.hpp>
+
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -103,6 +106,100 @@ TEST(PhysicsOverlap, FollowsScaleAndCentre) {
     f.Steps(1);
     EXPECT_EQ(f.Physics().OverlapSphere({3.9f, 0, 0}, 0.1f).size(), 1u);
     EXPECT_TRUE(f.Physics().OverlapSphere({-0.3f, 0, 0}, 0.1f).empty());
+}
+
+// Turned and stretched unevenly, a collider of an object of its own lies where its object's
+// matrix puts its centre, shaped by its own axes' scales.
+TEST(PhysicsOverlap, FollowsTurnAndUnevenScale) {
+    const float quarter = glm::half_pi<float>();
+    struct Case {
+        const char* what;
+        glm::quat turn;
+        glm::vec3 scale;
+        glm::vec3 centreAt;  // where the scaled, turned centre lands
+        glm::vec3 notAt;
+    };
+    const Case cases[] = {
+        {"a quarter turn about y",
+         glm::angleAxis(quarter, glm::vec3(0, 1, 0)),
+         {1, 1, 3},
+         {3, 0, 0},
+         {0, 0, 3}},
+        {"a quarter turn about x",
+         glm::angleAxis(quarter, glm::vec3(1, 0, 0)),
+         {2, 1, 3},
+         {0, -3, 0},
+         {0, 0, 3}},
+        {"half a turn about y, stretched along x",
+         glm::angleAxis(2 * quarter, glm::vec3(0, 1, 0)),
+         {4, 1, 1},
+         {0, 0, -1},
+         {0, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PhysicsFixture f;
+        GameObject& o = f.s.Object("Piece").At({0, 0, 0});
+        o.SetRotation(c.turn);
+        o.SetLocalScale(c.scale);
+        f.s.Add<SphereCollider>(o, [](SphereCollider& sc) {
+            sc.radius = 0.1f;
+            sc.center = {0.0f, 0.0f, 1.0f};
+        });
+        f.s.Start();
+        f.Steps(1);
+        EXPECT_EQ(f.Physics().OverlapSphere(c.centreAt, 0.05f).size(), 1u);
+        EXPECT_TRUE(f.Physics().OverlapSphere(c.notAt, 0.05f).empty());
+    }
+}
+
+// A query between steps leaves walkers that cannot reach it for the step to bring up to date:
+// wherever a walker went since the last answer from the same spot (far off, just out of reach,
+// back in, turned so its centre swings round, grown), it is found where it is now.
+TEST(PhysicsOverlap, AWalkerIsFoundWhereItIsNowWhereverItWentSinceTheLastAnswer) {
+    const glm::quat still(1, 0, 0, 0);
+    const glm::quat halfTurn = glm::angleAxis(glm::pi<float>(), glm::vec3(0, 1, 0));
+    struct Case {
+        const char* what;
+        glm::vec3 centre;  // the mover's, authored
+        glm::vec3 to;
+        glm::quat turn;
+        glm::vec3 scale;
+        bool found;
+    };
+    const Case cases[] = {
+        {"walked far off", {0, 0.9f, 0}, {10, 0, 0}, still, {1, 1, 1}, false},
+        {"a few centimetres out of reach", {0, 0.9f, 0}, {1.4f, 0, 0}, still, {1, 1, 1}, false},
+        {"back in reach", {0, 0.9f, 0}, {1.3f, 0, 0}, still, {1, 1, 1}, true},
+        // The capsule sits 3 m off its object's origin: turned, it swings from far off into
+        // reach though its origin stays 4 m away.
+        {"far, its centre swung round into reach",
+         {3, 0.9f, 0},
+         {4, 0, 0},
+         halfTurn,
+         {1, 1, 1},
+         true},
+        {"far, its centre swung away", {-3, 0.9f, 0}, {4, 0, 0}, halfTurn, {1, 1, 1}, false},
+        // Three times the size, its origin as far as an unscaled walker's could be and miss.
+        {"grown into reach", {0, 0.9f, 0}, {2.0f, -1.8f, 0}, still, {3, 3, 3}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PhysicsFixture f;
+        GameObject& walker = f.s.Object("Patient").At({0.5f - c.centre.x, 0, 0});
+        f.s.Add<CharacterMover>(walker, [&](CharacterMover& m) { m.center = c.centre; });
+        f.s.Start();
+        f.Steps(1);
+        const glm::vec3 desk(0, 0.9f, 0);
+        ASSERT_EQ(Names(f.Physics().OverlapSphere(desk, 1.0f)),
+                  std::vector<std::string>{"Patient"});
+        walker.SetPosition(c.to);
+        walker.SetRotation(c.turn);
+        walker.SetLocalScale(c.scale);
+        EXPECT_EQ(f.Physics().OverlapSphere(desk, 1.0f).size(), c.found ? 1u : 0u);
+        f.Steps(1);
+        EXPECT_EQ(f.Physics().OverlapSphere(desk, 1.0f).size(), c.found ? 1u : 0u);
+    }
 }
 
 }  // namespace

@@ -173,6 +173,52 @@ TEST(PhysicsTriggers, ACentimetreGapIsNoOverlapButAFewCentimetresInIs) {
     EXPECT_EQ(t.Triggers(), kEnter);
 }
 
+// A walker's broadphase bounds are worked out again only once it has gone past a margin: a
+// walker creeping a few millimetres a step from well clear of the cube into it and back out
+// still enters in the step it first touches and leaves in the step it first stands clear,
+// whichever of the two creeps.
+TEST(PhysicsTriggers, CreepingAFewMillimetresAStepEntersAndLeavesWhereTheShapesTouch) {
+    // Starts a little apart, so that the bounds are worked out again at different gaps.
+    for (const float start : {2.2f, 2.26f, 2.33f})
+        for (const bool walkerCreeps : {true, false}) {
+            SCOPED_TRACE(walkerCreeps);
+            SCOPED_TRACE(start);  // the walker's distance from the cube's centre
+            TriggerScene t;
+            constexpr float kCreep = 0.005f;
+            constexpr float kTouch = 1.35f;  // the face at x = 1, the capsule's radius 0.35
+            auto place = [&](float x) {
+                if (walkerCreeps)
+                    t.walker.SetPosition({x, -0.9f, 0});
+                else
+                    t.zone.SetPosition({5.0f - x, 0, 0});
+            };
+            place(start);
+            t.Steps(2);
+            t.ClearLog();
+            float enteredAt = -1.0f, leftAt = -1.0f;
+            for (int k = 1; k <= 200; ++k) {
+                const float x = start - kCreep * static_cast<float>(k);
+                place(x);
+                t.Steps(1);
+                if (enteredAt < 0.0f && !t.Triggers().empty()) enteredAt = x;
+            }
+            ASSERT_EQ(t.Triggers(), kEnter);
+            // Within a step of touching (at touching itself the shapes' rounding decides).
+            EXPECT_LT(enteredAt, kTouch + 1e-4f);
+            EXPECT_GT(enteredAt, kTouch - kCreep - 1e-4f);
+            for (int k = 199; k >= 0; --k) {
+                const float x = start - kCreep * static_cast<float>(k);
+                place(x);
+                t.Steps(1);
+                if (leftAt < 0.0f && t.Triggers().size() > 2) leftAt = x;
+            }
+            EXPECT_EQ(t.Triggers(), kEnterLeave);
+            EXPECT_GT(leftAt, kTouch - 1e-4f);
+            EXPECT_GT(leftAt, enteredAt);
+            EXPECT_LT(leftAt, kTouch + kCreep + 1e-4f);
+        }
+}
+
 TEST(PhysicsTriggers, EndingAPairReportsLeaveToBothSides) {
     struct Case {
         const char* what;
