@@ -169,14 +169,31 @@ ShopDisplay* PatientDisplay::RoomShop() const {
 void PatientDisplay::OnFrame() {
     CheckMovement();
     SmoothAnimaitonChange();
-    if (TextBallonObject)
-        if (GameObject* cam = GetWorld().MainCamera())
-            TextBallonObject->SetRotation(cam->Rotation());
+    if (GameObject* balloon = TextBallonObject.Get())
+        if (GameObject* cam = GetWorld().MainCamera()) FaceCamera(*balloon, cam->Rotation());
+}
+
+void PatientDisplay::FaceCamera(GameObject& balloon, glm::quat turn) {
+    // The local rotation SetRotation derives depends on these alone: a patient standing in line
+    // or lying keeps its balloon's, frame after frame.
+    const GameObject* parent = balloon.Parent();
+    const glm::quat parentTurn = parent ? parent->Rotation() : glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+    if (faced_ && parent == facedParent_ && SameBits(parentTurn, facedParentTurn_) &&
+        SameBits(turn, facedTurn_) && SameBits(balloon.LocalRotation(), facedLocal_))
+        return;
+    balloon.SetRotation(turn);
+    faced_ = true;
+    facedParent_ = parent;
+    facedParentTurn_ = parentTurn;
+    facedTurn_ = turn;
+    facedLocal_ = balloon.LocalRotation();
 }
 
 void PatientDisplay::CheckMovement() {
-    if (!agent || !agent->Enabled()) return;
-    if (agent->HasPath()) {
+    // Each reference is read once: a read finds the component again.
+    NavAgent* navAgent = agent.Get();
+    if (!navAgent || !navAgent->Enabled()) return;
+    if (navAgent->HasPath()) {
         state = 1.0f;
         return;
     }
@@ -196,7 +213,7 @@ void PatientDisplay::SmoothAnimaitonChange() {
     // The therapists' walk blend, with 1 as the walking value; "State" is written every frame.
     currentState = TherapistAnimation::BlendStep(
         currentState, state, 1.0f, GetWorld().GetTime().deltaTime, increase, decrease);
-    if (anmtr) anmtr->SetFloat("State", currentState);
+    if (Animator* animator = anmtr.Get()) animator->SetFloat("State", currentState);
 }
 
 void PatientDisplay::OnTriggerEnter(Collider& other) {

@@ -88,7 +88,17 @@ private:
     /// sickness shows while there is one.
     int DrawFreshLine(int count);
 
+    /// Turns the balloon to the camera's rotation `turn`.
+    void FaceCamera(GameObject& balloon, glm::quat turn);
+
     TweenRef lookTween_;
+    // What the balloon was last turned from: while its parent, the camera and its own local
+    // rotation hold, turning it again would set it to what it holds.
+    const GameObject* facedParent_ = nullptr;
+    glm::quat facedParentTurn_{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::quat facedTurn_{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::quat facedLocal_{1.0f, 0.0f, 0.0f, 0.0f};
+    bool faced_ = false;
 };
 
 }  // namespace cs

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <glm/gtc/quaternion.hpp>
+
+#include <cmath>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -19,6 +23,54 @@ TEST(Patient, WaitsAtTheEntranceWhenEveryCouchIsTaken) {
     EXPECT_TRUE(p.isWaitingForCouch);
     EXPECT_EQ(p.targetCouch, nullptr);
     EXPECT_EQ(f.lm->patientList.size(), 1u);
+}
+
+// The balloon is turned to the camera only when what its turn is worked out from changed: the
+// camera turning, the patient turning, or its own rotation set by something else, each shows
+// in the next frame.
+TEST(Patient, TheBalloonFacesTheCameraWhateverTurnedSinceTheLastFrame) {
+    ClinicFixture f;
+    GameObject& camera = f.s.Object("Camera").At({0, 8, -12});
+    f.s.world().SetMainCamera(&camera);
+    f.s.Start();
+    PatientDisplay& p = f.Spawn({2, 0, -8});
+    GameObject& balloon = *p.TextBallonObject;
+    auto facing = [&] {
+        return std::abs(glm::dot(balloon.Rotation(), camera.Rotation())) > 0.99999f;
+    };
+    struct Turn {
+        const char* what;
+        std::function<void()> turn;
+    };
+    const Turn turns[] = {
+        {"nothing", [] {}},
+        {"the camera",
+         [&] {
+             camera.SetEuler({35, 10, 0});
+         }},
+        {"the patient",
+         [&] {
+             p.Object().SetEuler({0, 120, 0});
+         }},
+        {"the camera and the patient",
+         [&] {
+             camera.SetEuler({40, -20, 0});
+             p.Object().SetEuler({0, -45, 0});
+         }},
+        {"the balloon itself", [&] { balloon.SetLocalRotation(glm::quat(0, 0, 1, 0)); }},
+        {"the camera back",
+         [&] {
+             camera.SetEuler({35, 10, 0});
+         }},
+    };
+    for (const Turn& t : turns) {
+        SCOPED_TRACE(t.what);
+        t.turn();
+        f.s.Frames(1);
+        EXPECT_TRUE(facing());
+        f.s.Frames(2);
+        EXPECT_TRUE(facing());
+    }
 }
 
 TEST(Patient, EarliestWaitingPatientTakesTheNewCouch) {

@@ -97,6 +97,7 @@ void Animator::SetController(std::shared_ptr<const AnimatorController> c) {
 
 void Animator::Bind(std::shared_ptr<const AnimatorController> asset) {
     asset_ = std::move(asset);
+    foundIn_ = nullptr;
     unboundNames_.clear();
     unboundState_.clear();
     parameterValues_.clear();
@@ -161,8 +162,20 @@ void Animator::OnDeactivate() {
 
 int Animator::Lookup(std::string_view name, unsigned typeMask, const char* kind) const {
     if (asset_) {
-        const int i = asset_->FindParameter(name);
-        if (i >= 0 && (typeMask & Bit(asset_->parameters[i].type))) return i;
+        const AnimatorController* in = asset_.get();
+        int i = -1;
+        // foundIn_ is the bound controller or none: Bind forgets the last find.
+        if (foundIn_ == in && asset_->parameters[static_cast<std::size_t>(found_)].name == name) {
+            i = found_;
+        } else {
+            i = asset_->FindParameter(name);
+            if (i >= 0) {
+                foundIn_ = in;
+                found_ = i;
+            }
+        }
+        if (i >= 0 && (typeMask & Bit(asset_->parameters[static_cast<std::size_t>(i)].type)))
+            return i;
     }
     if (std::find(warned_.begin(), warned_.end(), name) == warned_.end()) {
         warned_.emplace_back(name);

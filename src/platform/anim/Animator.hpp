@@ -132,6 +132,10 @@ private:
     std::vector<HookSlot, FrameAllocator<HookSlot>> hooks_;
     std::array<IkGoal, 2> ik_{};
     mutable std::vector<std::string> warned_;
+    // The parameter Lookup found last, in the controller it was found in: characters write the
+    // same one every frame, and it is checked by name before it is taken.
+    mutable const AnimatorController* foundIn_ = nullptr;
+    mutable int found_ = -1;
     AnimSystem* system_ = nullptr;  // registered with for the IK pass while active
     bool created_ = false;
 };

@@ -97,6 +97,34 @@ TEST_F(AnimatorFixture, UnknownOrMistypedNameWarnsOncePerNameAndChangesNothing) 
     EXPECT_EQ(Warnings(), 4u);
 }
 
+// A name written every frame is found without a search; names taken in turn, and a controller
+// swapped for one with the same names in other places, still reach their own parameters.
+TEST_F(AnimatorFixture, EachNameReachesItsOwnParameterThroughTurnsAndControllerSwaps) {
+    Animator& a = Make(kParams);
+    a.SetFloat("State", 1.0f);
+    a.SetFloat("State", 2.0f);
+    a.SetBool("Sit", false);
+    a.SetFloat("State", 3.0f);
+    a.SetBool("State", true);  // the one found last, but a float: refused as before
+    EXPECT_FLOAT_EQ(a.GetFloat("State"), 3.0f);
+    EXPECT_FALSE(a.GetBool("Sit"));
+    EXPECT_EQ(Warnings(), 1u);
+    a.SetController(Controller(R"({
+      "parameters": [ { "name": "Speed", "type": "float", "default": 7 },
+                      { "name": "Sit", "type": "bool" },
+                      { "name": "State", "type": "float", "default": 0.5 } ],
+      "states": [ { "name": "B" } ] })"));
+    EXPECT_FLOAT_EQ(a.GetFloat("State"), 0.5f);
+    a.SetFloat("State", 4.0f);
+    EXPECT_FLOAT_EQ(a.GetFloat("State"), 4.0f);
+    EXPECT_FLOAT_EQ(a.GetFloat("Speed"), 7.0f);
+    a.SetController(Controller(R"({ "parameters": [ { "name": "Speed", "type": "float" } ],
+                                    "states": [ { "name": "C" } ] })"));
+    a.SetFloat("State", 5.0f);  // gone with the controller
+    EXPECT_FLOAT_EQ(a.GetFloat("Speed"), 0.0f);
+    EXPECT_EQ(Warnings(), 2u);
+}
+
 TEST_F(AnimatorFixture, WithoutControllerEverythingIsUnknownButSafe) {
     Animator& a = s.Add<Animator>(character);
     s.Start();
