@@ -2,6 +2,7 @@
 // checkpoints beside it (median and worst of each batch of 10,000 writes); how long a write
 // takes to be committed (from then on a kill cannot lose it); and what a pause or a quit costs
 // the frame's thread while another program holds a read transaction on the store.
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -134,6 +135,13 @@ void BM_PrefsWrite_PacedFloor(benchmark::State& state) {
                 static_cast<int>(state.range(0)), worst.p99, worst.worst, worst.overFiftyUs);
 }
 
+/// Times the system took this thread's processor from it so far.
+long InvoluntarySwitches() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nivcsw;
+}
+
 /// Median, p99 and worst of `micros` (sorted here), and how many are over 50 us.
 Figures Summarise(std::vector<double>& micros) {
     std::sort(micros.begin(), micros.end());
@@ -196,16 +204,20 @@ void BM_PrefsWrite_WriterAsleep(benchmark::State& state) {
 // As play runs: a frame end every 2 ms and a write every 100th frame, seldom enough that the
 // writer (here idle for 50 ms before it sleeps, in place of the game's second) would sleep
 // between writes if frames did not keep it up. Timed: the store's whole work on the frame's
-// thread in each frame (the write, where there is one, and the frame end); and the writer's
-// processor time per second of play (what polling costs a phone's battery).
+// thread in each frame (the write, where there is one, and the frame end), beside an empty step
+// timed just before it in the same frame (what the machine does to any code the writer's polls
+// run beside); and the writer's processor time per second of play (what polling costs a
+// phone's battery).
 void BM_PrefsWrite_InPlay(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     const fs::path dir = BenchDir("in-play");
     fs::remove_all(dir);
     auto store = SqlitePrefs::Open(dir, {.idleBeforeSleep = std::chrono::milliseconds(50)}).store;
     auto* writer = dynamic_cast<SqlitePrefs&>(*store).Writer();
-    std::vector<double> frames, writeFrames;
+    std::vector<double> frames, writeFrames, empty;
     frames.reserve(kWrites);
+    empty.reserve(kWrites);
+    int preempted = 0;  // frames over 50 us in which the system took the thread's processor
     const auto cpu = [](clockid_t clock) {
         timespec t{};
         clock_gettime(clock, &t);
@@ -216,31 +228,43 @@ void BM_PrefsWrite_InPlay(benchmark::State& state) {
         const double cpu0 = cpu(CLOCK_PROCESS_CPUTIME_ID) - cpu(CLOCK_THREAD_CPUTIME_ID);
         const auto begin = Clock::now();
         for (int i = 0; i < kWrites; ++i) {
+            // The empty step goes first, where a thread just woken meets the machine's hiccups.
+            const auto emptyStart = Clock::now();
+            benchmark::DoNotOptimize(i);
+            empty.push_back(
+                std::chrono::duration<double, std::micro>(Clock::now() - emptyStart).count());
+            const long switches = InvoluntarySwitches();
             const auto start = Clock::now();
             if (i % 100 == 0) store->SetInt("money", i);
             store->EndFrame();
             const double us =
                 std::chrono::duration<double, std::micro>(Clock::now() - start).count();
             frames.push_back(us);
+            if (us > 50.0 && InvoluntarySwitches() != switches) ++preempted;
             if (i % 100 == 0) writeFrames.push_back(us);
             std::this_thread::sleep_for(std::chrono::microseconds(2000));
         }
         seconds += std::chrono::duration<double>(Clock::now() - begin).count();
         writerCpu += cpu(CLOCK_PROCESS_CPUTIME_ID) - cpu(CLOCK_THREAD_CPUTIME_ID) - cpu0;
     }
-    const Figures f = Summarise(frames), w = Summarise(writeFrames);
+    const Figures f = Summarise(frames), w = Summarise(writeFrames), e = Summarise(empty);
     state.counters["p99_us"] = f.p99;
     state.counters["worst_us"] = f.worst;
     state.counters["over_50us"] = f.overFiftyUs;
     state.counters["write_frame_p99_us"] = w.p99;
     state.counters["write_frame_worst_us"] = w.worst;
+    state.counters["over_50us_preempted"] = preempted;
+    state.counters["empty_worst_us"] = e.worst;
+    state.counters["empty_over_50us"] = e.overFiftyUs;
     state.counters["wakes"] = static_cast<double>(writer->Wakes());
     state.counters["writer_cpu_ms_per_s"] = writerCpu * 1000.0 / seconds;
     std::printf(
-        "in play: the store's work a frame p99 %.1f us, worst %.1f us, %d over 50 us; frames "
-        "with a write p99 %.1f us, worst %.1f us; %llu wakes from the frame's thread; the writer "
-        "used %.2f ms of processor a second\n",
-        f.p99, f.worst, f.overFiftyUs, w.p99, w.worst,
+        "in play: the store's work a frame p99 %.1f us, worst %.1f us, %d over 50 us (%d of them "
+        "preempted); frames with a write p99 %.1f us, worst %.1f us; an empty step beside it worst "
+        "%.1f us, %d over "
+        "50 us; %llu wakes from the frame's thread; the writer used %.2f ms of processor a "
+        "second\n",
+        f.p99, f.worst, f.overFiftyUs, preempted, w.p99, w.worst, e.worst, e.overFiftyUs,
         static_cast<unsigned long long>(writer->Wakes()), writerCpu * 1000.0 / seconds);
     store.reset();
     fs::remove_all(dir);
