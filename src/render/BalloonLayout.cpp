@@ -44,6 +44,9 @@ constexpr float kTailsMeetCost = 300.0f;
 constexpr float kTallCost = 0.003f;
 constexpr float kCompactCost = 0.02f;
 constexpr float kTipInto = 2.0f;  // pixels the tip reaches into its part's box
+// A covered pixel of the player costs this much more than one of anything else watched: the
+// player is the one a player must never lose from view.
+constexpr float kPlayerCover = 8.0f;
 
 float Overlap(const Box& a, const Box& b) {
     const glm::vec2 lo = glm::max(a.min, b.min), hi = glm::min(a.max, b.max);
@@ -191,7 +194,13 @@ BalloonLayout::Placement BalloonLayout::Place(const Balloon& balloon, std::span<
                          kOffHeadCost * glm::distance(tip, headAt);
             if (meets) cost += kTailsMeetCost;
             cost += kCoverCost * shapeCosts[shape] * balloon.size.x * balloon.size.y;
-            if (choice == balloon.lastChoice) cost -= kKeepBonus;
+            // Last frame's place is kept against small gains, but not over the player, who
+            // would stay hidden until the gain of leaving grew past the bonus; and the player
+            // weighs more than the rest of what a balloon keeps off.
+            float overPlayer = 0.0f;
+            for (const Box& b : balloon.player) overPlayer += Overlap(body, b);
+            if (choice == balloon.lastChoice && overPlayer <= 0.0f) cost -= kKeepBonus;
+            cost += kCoverCost * kPlayerCover * overPlayer;
             // What it covers last, and only while it may still beat the best.
             float covered = 0.0f;
             for (std::size_t k = 0; k < keys.size() && cost < bestCost; ++k) {

@@ -30,6 +30,7 @@ public:
         std::span<const Box> speaker;  // the speaker's parts (limbs, head) as drawn
         Box head;                      // the speaker's head (or what stands for it)
         int lastChoice = -1;           // the candidate chosen last frame, kept while it holds
+        std::span<const Box> player;   // the player's parts: a place over them is not kept
     };
     struct Placement {
         Box body;

@@ -272,10 +272,12 @@ void UiRenderer::DrawWorldSpace(const World& world, const CameraView& view,
         scene->DrawnBoxes(view, drawnBoxes_);
     else
         drawnBoxes_.clear();
-    if (speaking && scene)
+    if (speaking && scene) {
         KeyBoxes(world, screen);
-    else
+    } else {
         keyBoxes_.clear();
+        playerBoxes_.clear();
+    }
 
     // A canvas partly on screen is brought wholly onto it.
     const auto keepOnScreen = [&](Placed& p, int axis) {
@@ -295,6 +297,12 @@ void UiRenderer::DrawWorldSpace(const World& world, const CameraView& view,
     };
     std::vector<Placed*> order;
     std::vector<Placed*> balloons;
+    // Pictures set on things (the book a shelf shows) are watched too: a sign moving off people
+    // does not move onto them.
+    pictures_.clear();
+    for (const Placed& p : placed)
+        if (p.seen && !p.hidden && !p.written && !p.owner) pictures_.push_back({p.lo, p.hi});
+    Things(world, screen);
     for (Placed& p : placed) {
         if (!p.seen || p.hidden) continue;
         if (p.written && p.speaker && !drawnBoxes_.empty()) {
@@ -341,12 +349,17 @@ void UiRenderer::DrawWorldSpace(const World& world, const CameraView& view,
         const auto watched = [&](const DrawnBox& d) {
             return d.character && (!p->owner || d.object != p->owner->Id());
         };
+        // Nor onto the furniture of other things: the second shelf's sign over the first shelf.
+        const GameObject* ownThing = ThingOf(sign);
         const auto cost = [&](float dy) {
             const glm::vec2 lo = p->lo + p->shift + glm::vec2(0, dy);
             const glm::vec2 hi = p->hi + p->shift + glm::vec2(0, dy);
             float covered = 0.0f;
             for (const DrawnBox& d : drawnBoxes_)
                 if (watched(d)) covered += Overlap(lo, hi, d.min, d.max);
+            for (const BalloonLayout::Box& q : pictures_) covered += Overlap(lo, hi, q.min, q.max);
+            for (const Thing& t : things_)
+                if (t.thing != ownThing) covered += Overlap(lo, hi, t.box.min, t.box.max);
             return covered + std::abs(dy - best);
         };
         float off = 0.0f, offCost = cost(best);
@@ -368,6 +381,14 @@ void UiRenderer::DrawWorldSpace(const World& world, const CameraView& view,
             for (const BalloonLayout::Box& q : taken_)
                 for (const float dy : {q.max.y + pad * 0.5f - y0, q.min.y - pad * 0.5f - y1})
                     consider(dy, 0.0f);
+            for (const BalloonLayout::Box& q : pictures_)
+                for (const float dy : {q.max.y + pad * 0.5f - y0, q.min.y - pad * 0.5f - y1})
+                    consider(dy, 0.0f);
+            for (const Thing& t : things_)
+                if (t.thing != ownThing)
+                    for (const float dy :
+                         {t.box.max.y + pad * 0.5f - y0, t.box.min.y - pad * 0.5f - y1})
+                        consider(dy, 0.0f);
         }
         // It glides off people and back, as balloons do, rather than hopping as they pass.
         float drawn = off;
@@ -430,6 +451,7 @@ void UiRenderer::DrawWorldSpace(const World& world, const CameraView& view,
         const ObjectId id = p->canvas->Object().Id();
         for (const Shown& was : lastShown_)
             if (was.balloon == id) b.lastChoice = was.choice;
+        b.player = playerBoxes_;
         layoutIn_.push_back(b);
         laidOut.push_back(p);
         parts.emplace_back(first, speakerBoxes_.size() - first);
@@ -448,8 +470,24 @@ void UiRenderer::DrawWorldSpace(const World& world, const CameraView& view,
         for (const Placed* p : laidOut) searchedFor_.push_back(p->canvas->Object().Id());
     }
     tails_.clear();
+    const std::size_t takenBefore = taken_.size();
     BalloonLayout::PlaceAll(layoutIn_, keyBoxes_, taken_, tails_, hud, screen, pad, search, order_,
                             layoutOut_);
+    // A balloon left over the player in the order kept between searches: the other orders are
+    // tried at once, rather than up to half a second later.
+    const auto overPlayer = [&] {
+        for (const BalloonLayout::Placement& at : layoutOut_)
+            for (const BalloonLayout::Box& q : playerBoxes_)
+                if (at.choice >= 0 && Overlap(at.body.min, at.body.max, q.min, q.max) > 0.0f)
+                    return true;
+        return false;
+    };
+    if (!search && overPlayer()) {
+        taken_.resize(takenBefore);
+        tails_.clear();
+        BalloonLayout::PlaceAll(layoutIn_, keyBoxes_, taken_, tails_, hud, screen, pad, true,
+                                order_, layoutOut_);
+    }
     for (std::size_t i = 0; i < laidOut.size(); ++i) {
         Placed* p = laidOut[i];
         const BalloonLayout::Placement& at = layoutOut_[i];
@@ -483,6 +521,11 @@ void UiRenderer::DrawWorldSpace(const World& world, const CameraView& view,
                 was.choice == now.choice ? was.lag : was.offset + was.lag - now.offset;
             now.lag = behind * std::exp(-kGlideRate * static_cast<float>(since));
         }
+        // Off the player it goes at once: gliding, it would be dragged across them.
+        const glm::vec2 corner = head + now.offset + now.lag;
+        for (const BalloonLayout::Box& q : playerBoxes_)
+            if (Overlap(corner, corner + (at.body.max - at.body.min), q.min, q.max) > 0.0f)
+                now.lag = glm::vec2(0.0f);
         shown_.push_back(now);
         const glm::vec2 drawnAt = head + now.offset + now.lag;
         const glm::vec2 size = at.body.max - at.body.min;
@@ -658,10 +701,12 @@ void UiRenderer::KeyBoxes(const World& world, glm::vec2 screen) {
     // What a player watches: people, and what the camera keeps in view (furniture and its
     // target). A box near the screen's size is a floor or a wall, not a thing to keep clear.
     keyBoxes_.clear();
+    playerBoxes_.clear();
     const FollowCamera* follow = nullptr;
     if (const GameObject* cam = world.MainCamera())
         for (const GameObject* o = cam; o && !follow; o = o->Parent())
             follow = o->Get<FollowCamera>();
+    const GameObject* followed = follow ? follow->target.Get() : nullptr;
     const auto watched = [&](const GameObject* o) {
         for (; o; o = o->Parent()) {
             if (follow && follow->target.Get() == o) return true;
@@ -676,6 +721,37 @@ void UiRenderer::KeyBoxes(const World& world, glm::vec2 screen) {
         if (size.x * size.y > 0.25f * screen.x * screen.y) continue;
         if (d.max.x < 0.0f || d.max.y < 0.0f || d.min.x > screen.x || d.min.y > screen.y) continue;
         if (d.character || watched(world.Get(d.object))) keyBoxes_.push_back({d.min, d.max});
+        if (d.character && followed && d.object == followed->Id())
+            playerBoxes_.push_back({d.min, d.max});
+    }
+}
+
+const GameObject* UiRenderer::ThingOf(const GameObject& o) const {
+    for (const GameObject* a = &o; a; a = a->Parent())
+        for (const GameObject* t : keptThings_)
+            if (t == a) return a;
+    return nullptr;
+}
+
+void UiRenderer::Things(const World& world, glm::vec2 screen) {
+    // The furniture the camera keeps clear of the HUD (couches, shelves, desks) as drawn, each
+    // box with the thing it is part of.
+    things_.clear();
+    keptThings_.clear();
+    const FollowCamera* follow = nullptr;
+    if (const GameObject* cam = world.MainCamera())
+        for (const GameObject* o = cam; o && !follow; o = o->Parent())
+            follow = o->Get<FollowCamera>();
+    if (!follow) return;
+    for (const Ref<GameObject>& k : follow->keepClear)
+        if (const GameObject* o = k.Get()) keptThings_.push_back(o);
+    for (const DrawnBox& d : drawnBoxes_) {
+        if (d.character) continue;
+        const glm::vec2 size = d.max - d.min;
+        if (size.x * size.y > 0.25f * screen.x * screen.y) continue;
+        if (d.max.x < 0.0f || d.max.y < 0.0f || d.min.x > screen.x || d.min.y > screen.y) continue;
+        if (const GameObject* o = world.Get(d.object))
+            if (const GameObject* thing = ThingOf(*o)) things_.push_back({{d.min, d.max}, thing});
     }
 }
 

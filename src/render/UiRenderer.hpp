@@ -75,6 +75,10 @@ private:
 
     /// The boxes of what balloons keep clear of, from the drawn boxes.
     void KeyBoxes(const World& world, glm::vec2 screen);
+    /// The drawn boxes of the furniture the camera keeps clear, into `things_`.
+    void Things(const World& world, glm::vec2 screen);
+    /// The kept-clear thing `o` is part of, or null.
+    const GameObject* ThingOf(const GameObject& o) const;
     /// The HUD's boxes that balloons and signs keep off, into `taken_`: the visible widgets,
     /// except those a modal panel lies over or holds.
     void HudBoxes(glm::vec2 screen);
@@ -91,6 +95,14 @@ private:
     // Scratch kept between frames, so laying balloons out allocates nothing in steady play.
     std::vector<DrawnBox> drawnBoxes_;
     std::vector<BalloonLayout::Box> keyBoxes_, speakerBoxes_, taken_;
+    std::vector<BalloonLayout::Box> playerBoxes_;  // the parts of whom the camera follows
+    std::vector<BalloonLayout::Box> pictures_;     // unwritten canvases on things, drawn this frame
+    struct Thing {
+        BalloonLayout::Box box;
+        const GameObject* thing;  // the kept-clear object it is part of
+    };
+    std::vector<Thing> things_;
+    std::vector<const GameObject*> keptThings_;
     std::vector<const UiRect*> panels_;
     struct SignShift {
         ObjectId sign;

@@ -350,6 +350,70 @@ INSTANTIATE_TEST_SUITE_P(Phones, BalloonPlacement,
                                             ::testing::ValuesIn(kCases)),
                          Named);
 
+// The therapist walks under a patient's balloon, frame by frame at its walking pace, from three
+// metres short of the floor beneath it: the balloon gets out of the way as it comes, never lying
+// over more than an edge of it, rather than holding its place until it is half hidden.
+TEST_P(BalloonPlacement, ABalloonMovesOffTheTherapistWalkingUnderIt) {
+    const auto& [screen, c] = GetParam();
+    if (c.said != Said::Complaints) GTEST_SKIP() << "walked under complaints only";
+    Open(false);
+    GameObject* player = s.world().FindByPath("Player");
+    ASSERT_NE(player, nullptr);
+    player->SetPosition(c.player);
+    s.Seconds(3);  // the camera follows and settles
+    WriteLongestComplaints();
+    s.Frames(2);
+    const glm::vec2 size(Size());
+    renderer_->Render(s.world(), Size(), SceneBuilder::kFrame);
+    // The first balloon of someone in view, and the floor under its middle.
+    const GameObject* speaker = nullptr;
+    glm::vec3 under{0.0f};
+    const CameraView view = CameraView::FromWorld(s.world(), size);
+    for (const UiRenderer::WorldText& t : renderer_->WorldTexts()) {
+        if (!t.speaker || t.capPixels <= 0.0f || speaker) continue;
+        glm::vec3 origin, dir;
+        view.ScreenRay(0.5f * (t.bodyMin + t.bodyMax), origin, dir);
+        if (dir.y >= -1e-3f) continue;
+        under = origin + dir * (-origin.y / dir.y);
+        if (std::abs(under.x) < 7.0f && under.z > -8.0f && under.z < 8.0f) speaker = t.speaker;
+    }
+    if (!speaker) GTEST_SKIP() << "no balloon over the room's floor in this view";
+    glm::vec3 from = player->Position();
+    const glm::vec3 way = glm::normalize(glm::vec3(under.x - from.x, 0.0f, under.z - from.z));
+    from = under - way * 3.0f;
+    constexpr float kPace = 4.0f / 60.0f;  // metres a frame
+    std::set<std::uint32_t> therapist;
+    Tree(*player, therapist);
+    const std::string where = std::string(" (") + c.name + " at " + screen.name + ")";
+    for (int frame = 0; frame * kPace <= 3.5f; ++frame) {
+        player->SetPosition(from + way * (static_cast<float>(frame) * kPace));
+        s.Frames(1);
+        renderer_->Render(s.world(), Size(), SceneBuilder::kFrame);
+        const IdBuffer ids = renderer_->RenderIds(s.world(), Size());
+        for (const UiRenderer::WorldText& t : renderer_->WorldTexts()) {
+            if (t.speaker != speaker || t.capPixels <= 0.0f) continue;
+            std::size_t covered = 0;
+            for (int y = std::max(0, static_cast<int>(t.bodyMin.y));
+                 y < std::min(ids.size.y, static_cast<int>(std::ceil(t.bodyMax.y))); ++y)
+                for (int x = std::max(0, static_cast<int>(t.bodyMin.x));
+                     x < std::min(ids.size.x, static_cast<int>(std::ceil(t.bodyMax.x))); ++x) {
+                    const glm::vec2 p = glm::vec2(x, y) + 0.5f;
+                    if (p.x < t.bodyMin.x || p.x >= t.bodyMax.x || p.y < t.bodyMin.y ||
+                        p.y >= t.bodyMax.y)
+                        continue;
+                    if (const ObjectId id = ids.At(x, y); id && therapist.count(id.index))
+                        ++covered;
+                }
+            EXPECT_LE(covered, 4u)
+                << "frame " << frame << where << ": the balloon of " << speaker->Path()
+                << " covers " << covered << " pixels of the therapist, the balloon at ("
+                << t.bodyMin.x << "," << t.bodyMin.y << ")-(" << t.bodyMax.x << "," << t.bodyMax.y
+                << ")";
+            break;
+        }
+    }
+}
+
 // A walking patient's sickness emoji as the view slides past it, its middle this share of its
 // width inside (or, below 0, outside) the screen's left or right edge.
 struct Slide {

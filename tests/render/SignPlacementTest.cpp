@@ -9,12 +9,14 @@
 #include <string>
 
 #include "GlFixture.hpp"
+#include "buildout/BookShelfDisplay.hpp"
 #include "buildout/PurchasableItem.hpp"
 #include "clinic/LevelManager.hpp"
 #include "clinic/SaveKeys.hpp"
 #include "data/ContentLibrary.hpp"
 #include "platform/anim/AnimatorController.hpp"
 #include "platform/input/Input.hpp"
+#include "platform/scene/CameraView.hpp"
 #include "platform/scene/GameObject.hpp"
 #include "platform/scene/World.hpp"
 #include "platform/ui/UiElements.hpp"
@@ -322,6 +324,157 @@ TEST_F(WorldSigns, UnderADialogTheSignsKeepTheirPlaces) {
         panel->SetActive(false);
     }
 }
+
+// A new player's clinic once the tutorial has sold the second shelf, on phones of three shapes:
+// the two shelves stand in a column by the west wall, the second's sign between them.
+struct Shape {
+    const char* name;
+    glm::ivec2 size;
+};
+
+class ShelfSigns : public GlFixture, public ::testing::WithParamInterface<Shape> {
+protected:
+    void TearDown() override {
+        GlFixture::TearDown();
+        library_.reset();
+    }
+
+    static bool IsThing(const GameObject& o) {
+        for (const auto& c : o.Components()) {
+            const std::string_view type = c->Type().name;
+            if (type == "BookShelfDisplay" || type == "CouchDisplay" || type == "ShopDisplay" ||
+                type == "MoneyDisplay" || type == "BookReturnDisplay")
+                return true;
+        }
+        return false;
+    }
+    /// The shelves, couches, desks, money pickups and the book cart in play.
+    std::vector<const GameObject*> Things() {
+        std::vector<const GameObject*> out;
+        std::vector<const GameObject*> stack(s.world().Roots().begin(), s.world().Roots().end());
+        while (!stack.empty()) {
+            const GameObject* o = stack.back();
+            stack.pop_back();
+            if (!o->ActiveInHierarchy() || o->IsTemplate()) continue;
+            if (IsThing(*o)) {
+                out.push_back(o);
+                continue;
+            }
+            for (const GameObject* c : o->Children()) stack.push_back(c);
+        }
+        return out;
+    }
+    /// The thing a sign names: its nearest ancestor that is one.
+    static const GameObject* OwnerOf(const GameObject* o) {
+        for (; o; o = o->Parent())
+            if (IsThing(*o)) return o;
+        return nullptr;
+    }
+    /// A world canvas's rect as the camera shows it, in screen pixels.
+    static std::pair<glm::vec2, glm::vec2> OnScreen(const CameraView& view, const GameObject& o) {
+        const RectTransform* rect = o.Get<RectTransform>();
+        const glm::vec2 half = rect ? 0.5f * rect->sizeDelta : glm::vec2(0.0f);
+        glm::vec2 lo(1e9f), hi(-1e9f);
+        for (int i = 0; i < 4; ++i) {
+            const glm::vec3 corner(i & 1 ? half.x : -half.x, i & 2 ? half.y : -half.y, 0.0f);
+            const glm::vec2 p(view.WorldToScreen(o.TransformPoint(corner)));
+            lo = glm::min(lo, p);
+            hi = glm::max(hi, p);
+        }
+        return {lo, hi};
+    }
+
+    std::optional<ContentLibrary> library_;
+};
+
+// Wherever the therapist goes about the shelves (taking books at either, between them, by the
+// cart, the couches and the room's middle), no sign or tag lies over another shelf, a couch, the
+// desk, a money pickup or the cart, nor over the book a shelf shows.
+TEST_P(ShelfSigns, WithTwoShelvesInAColumnNoSignCoversAnotherThingOrAShelfsBook) {
+    const glm::ivec2 size = GetParam().size;
+    AnimatorController::SetContentRoot(kContent);
+    library_.emplace(s.world(), kContent);
+    const LoadResult r = library_->LoadScene(kContent / "clinic/clinic.scene.json");
+    ASSERT_TRUE(r) << r.error;
+    s.input().SetScreenSize(glm::vec2(size));
+    s.Start();
+    s.Frames(1);
+    GameObject* player = s.world().FindByPath("Player");
+    GameObject* guide = s.world().FindByPath("Tutorial/Guide");
+    ASSERT_TRUE(player && guide && LevelManager::instance);
+    TutorialDisplay* tutorial = guide->Get<TutorialDisplay>();
+    ASSERT_NE(tutorial, nullptr);
+    // Into the starting money, then the tutorial's first two pads: couch A and the second shelf.
+    player->SetPosition(tutorial->tutorialTargets.at(0)->Position());
+    s.Seconds(1);
+    for (const char* path : {"Room0/CouchAZone", "Room0/Shelf2Zone"}) {
+        GameObject* zone = s.world().FindByPath(path);
+        ASSERT_NE(zone, nullptr) << path;
+        player->SetPosition(zone->Position());
+        LevelManager::instance->money = 1000;
+        for (int k = 0; k < 100 && !zone->Get<PurchasableItem>()->isPurchased; ++k) s.Seconds(0.1);
+        ASSERT_TRUE(zone->Get<PurchasableItem>()->isPurchased) << path;
+        LevelManager::instance->money = 0;
+        s.Seconds(3);  // the fly-over to what was bought and back
+    }
+    const GameObject* shelf1 = s.world().FindByPath("Room0/BookShelf1");
+    const GameObject* shelf2 = s.world().FindByPath("Room0/BookShelf2");
+    ASSERT_TRUE(shelf1 && shelf2 && shelf2->ActiveInHierarchy());
+    const glm::vec3 spots[] = {shelf1->Position(),   shelf2->Position(),  {-5.0f, 0.0f, 1.0f},
+                               {-5.5f, 0.0f, -3.0f}, {-4.0f, 0.0f, 4.2f}, {0.0f, 0.0f, 0.0f}};
+    for (const glm::vec3 spot : spots) {
+        player->SetPosition(spot);
+        s.Seconds(2.5);  // the camera follows and settles
+        const std::string where = " with the therapist at (" + std::to_string(spot.x) + ", " +
+                                  std::to_string(spot.z) + ") at " + GetParam().name;
+        renderer_->Render(s.world(), size, SceneBuilder::kFrame);
+        if (const char* dir = std::getenv("SIGN_SHOTS")) {
+            std::string name = std::string("shelves_") + GetParam().name + "_" +
+                               std::to_string(static_cast<int>(spot.x * 10)) + "_" +
+                               std::to_string(static_cast<int>(spot.z * 10));
+            SavePng(std::string(dir) + "/" + name + ".png", size, renderer_->ReadPixels());
+        }
+        std::vector<UiRenderer::WorldText> signs;
+        // The signs on things: not the stack's "MAX", which goes where its carrier goes.
+        for (const UiRenderer::WorldText& t : renderer_->WorldTexts())
+            if (t.capPixels > 0.0f && !t.speaker && !t.object->IsDescendantOf(*player))
+                signs.push_back(t);
+        ASSERT_GE(signs.size(), 2u) << "the shelves' signs" << where;
+        const IdBuffer ids = renderer_->RenderIds(s.world(), size);
+        const CameraView view = CameraView::FromWorld(s.world(), glm::vec2(size));
+        const std::vector<const GameObject*> things = Things();
+        std::vector<std::pair<const GameObject*, std::set<std::uint32_t>>> trees;
+        for (const GameObject* thing : things) trees.emplace_back(thing, IdTree(*thing));
+        for (const UiRenderer::WorldText& sign : signs) {
+            const GameObject* own = OwnerOf(sign.object);
+            const std::string what = sign.object->Path() + " " + BoxText(sign.boxMin, sign.boxMax);
+            for (const auto& [thing, tree] : trees) {
+                if (thing == own) continue;
+                const Drawn d = Count(ids, tree, sign.boxMin, sign.boxMax);
+                EXPECT_LE(d.covered, 4u) << what << " covers " << d.covered << " of the "
+                                         << d.pixels << " pixels of " << thing->Path() << where;
+            }
+            // Every shelf's book shows whole, its own sign's shelf too.
+            for (const GameObject* thing : things) {
+                const GameObject* book = thing->Get<BookShelfDisplay>()
+                                             ? s.world().FindByPath(thing->Path() + "/Case/Picture")
+                                             : nullptr;
+                if (!book) continue;
+                const auto [lo, hi] = OnScreen(view, *book);
+                const glm::vec2 a = glm::max(glm::max(lo, sign.boxMin), glm::vec2(0.0f));
+                const glm::vec2 b = glm::min(glm::min(hi, sign.boxMax), glm::vec2(size));
+                const float over = a.x < b.x && a.y < b.y ? (b.x - a.x) * (b.y - a.y) : 0.0f;
+                EXPECT_LE(over, 4.0f) << what << " covers " << over << " pixels of the book of "
+                                      << thing->Path() << " " << BoxText(lo, hi) << where;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Phones, ShelfSigns,
+                         ::testing::Values(Shape{"9x16", {270, 480}}, Shape{"9x19_5", {240, 520}},
+                                           Shape{"3x4", {360, 480}}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace cs::test
