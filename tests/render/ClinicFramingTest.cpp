@@ -6,10 +6,13 @@
 #include <string>
 
 #include "GlFixture.hpp"
+#include "buildout/PurchasableItem.hpp"
+#include "clinic/LevelManager.hpp"
 #include "clinic/SaveKeys.hpp"
 #include "data/ContentLibrary.hpp"
 #include "patients/PatientDisplay.hpp"
 #include "platform/anim/AnimatorController.hpp"
+#include "platform/fx/FollowCamera.hpp"
 #include "platform/input/Input.hpp"
 #include "platform/scene/CameraView.hpp"
 #include "platform/scene/GameObject.hpp"
@@ -322,6 +325,63 @@ TEST_P(ClinicFraming, AtTheDeskTheDeskAndItsLineSitBetweenTheBands) {
                 EXPECT_FALSE(UnderHud(glm::vec2(p), hud)) << slot << " at " << up << " m" << where;
             }
         }
+    }
+}
+
+// Buying the tutorial's third pad opens the upgrade station's pad, and the view flies over to it
+// while the new player walks on across the room, away from it: the player never leaves the screen
+// and stays clear of the HUD, the view giving way at its edge.
+TEST_P(ClinicFraming, DuringTheFlyOverToANewPadThePlayerWalkingAwayStaysInView) {
+    Open(false);
+    const glm::ivec2 size = GetParam().size;
+    GameObject* player = s.world().FindByPath("Player");
+    GameObject* guide = s.world().FindByPath("Tutorial/Guide");
+    ASSERT_TRUE(player && guide && LevelManager::instance);
+    const TutorialDisplay* tutorial = guide->Get<TutorialDisplay>();
+    ASSERT_NE(tutorial, nullptr);
+    const FollowCamera* rig = s.world().MainCamera()->Parent()->Get<FollowCamera>();
+    ASSERT_NE(rig, nullptr);
+    player->SetPosition(tutorial->tutorialTargets.at(0)->Position());  // the starting money
+    s.Seconds(1);
+    bool flown = false;
+    for (const char* path : {"Room0/CouchAZone", "Room0/Shelf2Zone", "Room0/CouchCZone"}) {
+        GameObject* zone = s.world().FindByPath(path);
+        ASSERT_NE(zone, nullptr) << path;
+        player->SetPosition(zone->Position());
+        s.Seconds(1);
+        LevelManager::instance->money = 1000;
+        for (int k = 0; k < 200 && !zone->Get<PurchasableItem>()->isPurchased; ++k) {
+            s.Frames(1);
+            flown = flown || rig->target.Get() != player;
+        }
+        ASSERT_TRUE(zone->Get<PurchasableItem>()->isPurchased) << path;
+        LevelManager::instance->money = 0;
+        if (std::string(path) != "Room0/CouchCZone") s.Seconds(3);
+    }
+    for (int k = 0; k < 10 && !flown; ++k) {
+        s.Frames(1);
+        flown = rig->target.Get() != player;
+    }
+    ASSERT_TRUE(flown) << "no fly-over to the station's pad";
+    // Away east across the room at a walking pace while the view is over the pad, and back.
+    const glm::vec3 from = player->Position(), to(5.5f, 0.0f, 4.5f);
+    const glm::vec3 step = glm::normalize(to - from) * (4.0f / 60.0f);
+    int frame = 0;
+    for (glm::vec3 at = from; rig->target.Get() != player || frame < 200; ++frame) {
+        ASSERT_LT(frame, 600) << "the fly-over never ended";
+        if (glm::distance(at, to) > glm::length(step)) at += step;
+        player->SetPosition(at);
+        s.Frames(1);
+        if (frame % 6) continue;
+        const IdBuffer ids = renderer_->RenderIds(s.world(), size);
+        const std::vector<UiRect> hud = Hud(size);
+        const Seen seen = Look(ids, *player, hud);
+        const std::string where = "frame " + std::to_string(frame) + " of the fly-over, at (" +
+                                  std::to_string(at.x) + ", " + std::to_string(at.z) + ") at " +
+                                  GetParam().name;
+        EXPECT_GT(seen.drawn, 60u) << "the player is out of view, " << where;
+        EXPECT_LE(seen.covered, 4u) << seen.covered << " of the player's " << seen.drawn
+                                    << " pixels are under the HUD, " << where;
     }
 }
 

@@ -30,7 +30,8 @@ const ComponentType& FollowCamera::StaticType() {
          Field<&FollowCamera::targetHeight>("targetHeight"),
          Field<&FollowCamera::maxZoomOut>("maxZoomOut"), Field<&FollowCamera::focus>("focus"),
          Field<&FollowCamera::focusRadius>("focusRadius"),
-         Field<&FollowCamera::focusZoom>("focusZoom"), Field<&FollowCamera::panSpeed>("panSpeed")});
+         Field<&FollowCamera::focusZoom>("focusZoom"), Field<&FollowCamera::panSpeed>("panSpeed"),
+         Field<&FollowCamera::keepInView>("keepInView")});
     return type;
 }
 
@@ -330,6 +331,45 @@ glm::vec3 FollowCamera::TargetKeptClear(glm::vec3 rig, const Lens& lens) const {
     return rig + glm::normalize(ground) * std::clamp(0.0f, range.lo, range.hi);
 }
 
+glm::vec3 FollowCamera::KeptInView(glm::vec3 rig, const Lens& lens) const {
+    glm::vec3 across(lens.right.x, 0.0f, lens.right.z), ahead(lens.forward.x, 0.0f, lens.forward.z);
+    if (glm::length(across) < 1e-4f || glm::length(ahead) < 1e-4f) return rig;
+    across = glm::normalize(across);
+    ahead = glm::normalize(ahead);
+    // Off the screen's side edges by a tenth of each half, so a whole figure shows.
+    const float side = lens.tanHalf * lens.aspect * 0.9f;
+    static thread_local std::vector<glm::vec3> points;  // reused: no allocation
+    for (const GameObject* o : keepInView) {
+        if (!o || o == target.Get() || !o->ActiveInHierarchy()) continue;
+        points.clear();
+        for (int i = 0; i < 8; ++i)
+            points.push_back(o->Position() + glm::vec3(i & 1 ? 0.4f : -0.4f,
+                                                       i & 2 ? targetHeight : 0.0f,
+                                                       i & 4 ? 0.4f : -0.4f));
+        // Sideways: sliding the eye by s along the ground's right moves each point's offset
+        // across the view by -s at the same depth.
+        glm::vec3 eye = rig + Object().Rotation() * camera_->LocalPosition();
+        const float gr = glm::dot(across, lens.right);
+        if (gr < 1e-3f) continue;
+        Range slide;
+        for (const glm::vec3& p : points) {
+            const float depth = glm::dot(p - eye, lens.forward), x = glm::dot(p - eye, lens.right);
+            slide.lo = std::max(slide.lo, (x - side * depth) / gr);
+            slide.hi = std::min(slide.hi, (x + side * depth) / gr);
+        }
+        const float s =
+            slide.Empty() ? 0.5f * (slide.lo + slide.hi) : std::clamp(0.0f, slide.lo, slide.hi);
+        rig += across * s;
+        eye += across * s;
+        // Up and down the screen: between the HUD bands.
+        const Range range = ClearOfBands(eye, lens, points);
+        const float d =
+            range.Empty() ? 0.5f * (range.lo + range.hi) : std::clamp(0.0f, range.lo, range.hi);
+        if (std::abs(d) < 1e6f) rig += ahead * d;
+    }
+    return rig;
+}
+
 const GameObject* FollowCamera::Focused() const {
     return focused_.Get();
 }
@@ -406,6 +446,9 @@ void FollowCamera::OnLateFrame() {
     // Where the floor ends just past the target (the entrance), the void limit would put the
     // target under a band: the target wins, and a strip of outside shows instead.
     if (lensed && target && !holding_) rig = TargetKeptClear(rig, lens);
+    // While the view shows something else (a fly-over to what was just unlocked), the player,
+    // who keeps walking, stays on screen: the view gives way at its edge.
+    if (lensed && target && !holding_) rig = KeptInView(rig, lens);
     // A correction that changes its mind (a focus let go, a couch row coming into view) would
     // jump the view: it moves no faster than the follow itself, plus `panSpeed`.
     if (target && !holding_ && panSpeed > 0.0f) {

@@ -51,6 +51,7 @@ public:
     float focusRadius = 3.0f;            // metres over the ground from a spot to the target
     float focusZoom = 1.0f;              // the focused view's distance, times the authored one
     float panSpeed = 12.0f;  // m/s a framing correction may move the rig beyond the follow's step
+    std::vector<Ref<GameObject>> keepInView;  // never lost from view while the target is another
 
     void SetTarget(GameObject* t) { target = t; }
     void SetMoveSpeed(float s) { moveSpeed = s; }
@@ -96,6 +97,9 @@ private:
     glm::vec3 KeptOnAreas(glm::vec3 rig, const Lens& lens) const;
     /// Slides `rig` the least that keeps the target between the HUD bands, whatever else.
     glm::vec3 TargetKeptClear(glm::vec3 rig, const Lens& lens) const;
+    /// Slides `rig` the least that keeps `keepInView` (but the target) on screen between the
+    /// HUD bands.
+    glm::vec3 KeptInView(glm::vec3 rig, const Lens& lens) const;
 
     Ref<GameObject> camera_;
     glm::vec3 authoredOffset_{0.0f};  // the camera child's authored local position
