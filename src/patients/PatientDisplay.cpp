@@ -68,6 +68,16 @@ void PatientDisplay::OnActivate() {
             if (const ModelDisplay* md = model->Get<ModelDisplay>()) anmtr->avatar = md->avatar;
     }
 
+    // The complaint balloon's label takes any sickness's longest line without growing, so
+    // lying down with a longer line than it ever held allocates nothing in play.
+    if (sicknessName && lm) {
+        std::size_t longest = 0;
+        for (const cs::SicknessObject* s : lm->SicknessObjects)
+            if (s)
+                for (const std::string& line : s->sicknessDialogs)
+                    longest = std::max(longest, line.size());
+        if (sicknessName->text.capacity() < longest) sicknessName->text.reserve(longest);
+    }
     if (useRandomsickness && lm && !lm->SicknessObjects.empty()) {
         sicknessIndex = random.RangeInclusive(0, static_cast<int>(lm->SicknessObjects.size()) - 1);
         const cs::SicknessObject* s = lm->SicknessObjects[sicknessIndex];

@@ -353,9 +353,10 @@ INSTANTIATE_TEST_SUITE_P(Phones, BalloonPlacement,
 // The therapist walks under a patient's balloon, frame by frame at its walking pace, from three
 // metres short of the floor beneath it: the balloon gets out of the way as it comes, never lying
 // over more than an edge of it, rather than holding its place until it is half hidden.
-TEST_P(BalloonPlacement, ABalloonMovesOffTheTherapistWalkingUnderIt) {
+class BalloonWalk : public BalloonPlacement {};
+
+TEST_P(BalloonWalk, ABalloonMovesOffTheTherapistWalkingUnderIt) {
     const auto& [screen, c] = GetParam();
-    if (c.said != Said::Complaints) GTEST_SKIP() << "walked under complaints only";
     Open(false);
     GameObject* player = s.world().FindByPath("Player");
     ASSERT_NE(player, nullptr);
@@ -413,6 +414,20 @@ TEST_P(BalloonPlacement, ABalloonMovesOffTheTherapistWalkingUnderIt) {
         }
     }
 }
+
+std::vector<Case> Complaints() {
+    std::vector<Case> out;
+    for (const Case& c : kCases)
+        if (c.said == Said::Complaints) out.push_back(c);
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Phones, BalloonWalk,
+                         ::testing::Combine(::testing::Values(Screen{"9x16", {270, 480}},
+                                                              Screen{"9x19.5", {240, 520}},
+                                                              Screen{"3x4", {360, 480}}),
+                                            ::testing::ValuesIn(Complaints())),
+                         Named);
 
 // A walking patient's sickness emoji as the view slides past it, its middle this share of its
 // width inside (or, below 0, outside) the screen's left or right edge.

@@ -332,20 +332,20 @@ glm::vec3 FollowCamera::TargetKeptClear(glm::vec3 rig, const Lens& lens) const {
 }
 
 glm::vec3 FollowCamera::KeptInView(glm::vec3 rig, const Lens& lens) const {
+    // A figure's box, feet to what it carries; made with its room at the first call, every
+    // frame, so a fly-over allocates nothing.
+    static thread_local std::vector<glm::vec3> points(8);
     glm::vec3 across(lens.right.x, 0.0f, lens.right.z), ahead(lens.forward.x, 0.0f, lens.forward.z);
     if (glm::length(across) < 1e-4f || glm::length(ahead) < 1e-4f) return rig;
     across = glm::normalize(across);
     ahead = glm::normalize(ahead);
     // Off the screen's side edges by a tenth of each half, so a whole figure shows.
     const float side = lens.tanHalf * lens.aspect * 0.9f;
-    static thread_local std::vector<glm::vec3> points;  // reused: no allocation
     for (const GameObject* o : keepInView) {
         if (!o || o == target.Get() || !o->ActiveInHierarchy()) continue;
-        points.clear();
-        for (int i = 0; i < 8; ++i)
-            points.push_back(o->Position() + glm::vec3(i & 1 ? 0.4f : -0.4f,
-                                                       i & 2 ? targetHeight : 0.0f,
-                                                       i & 4 ? 0.4f : -0.4f));
+        for (std::size_t i = 0; i < points.size(); ++i)
+            points[i] = o->Position() + glm::vec3(i & 1 ? 0.4f : -0.4f, i & 2 ? targetHeight : 0.0f,
+                                                  i & 4 ? 0.4f : -0.4f);
         // Sideways: sliding the eye by s along the ground's right moves each point's offset
         // across the view by -s at the same depth.
         glm::vec3 eye = rig + Object().Rotation() * camera_->LocalPosition();
