@@ -386,7 +386,7 @@ TEST_P(BalloonWalk, ABalloonMovesOffTheTherapistWalkingUnderIt) {
     std::set<std::uint32_t> therapist;
     Tree(*player, therapist);
     const std::string where = std::string(" (") + c.name + " at " + screen.name + ")";
-    for (int frame = 0; frame * kPace <= 3.5f; ++frame) {
+    for (int frame = 0; static_cast<float>(frame) * kPace <= 3.5f; ++frame) {
         player->SetPosition(from + way * (static_cast<float>(frame) * kPace));
         s.Frames(1);
         renderer_->Render(s.world(), Size(), SceneBuilder::kFrame);
