@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -44,18 +45,24 @@ std::optional<double> ValueInMainFile(const fs::path& db, const std::string& key
     return out;
 }
 
+/// A scratch folder of this test's own: a parameterised test's name holds a '/', which would
+/// otherwise leave an empty folder behind.
+fs::path ScratchRoot() {
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    return fs::temp_directory_path() / ("cs-prefs-" + std::to_string(getpid()) + "-" + name);
+}
+
 struct SqlitePrefsTest : ::testing::Test {
-    fs::path dir = fs::temp_directory_path() /
-                   ("cs-prefs-" + std::to_string(getpid()) + "-" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name()) /
-                   "save";
+    fs::path root = ScratchRoot();
+    fs::path dir = root / "save";
     fs::path db = dir / "progress.db";
 
     void SetUp() override {
         Log::SetQuiet(true);
-        fs::remove_all(dir.parent_path());
+        fs::remove_all(root);
     }
-    void TearDown() override { fs::remove_all(dir.parent_path()); }
+    void TearDown() override { fs::remove_all(root); }
 
     /// A store that opened cleanly on disk.
     std::unique_ptr<PrefsStore> Open() {
