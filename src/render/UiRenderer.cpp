@@ -58,6 +58,21 @@ float Overlap(glm::vec2 lo, glm::vec2 hi, glm::vec2 min, glm::vec2 max) {
     return a.x < b.x && a.y < b.y ? (b.x - a.x) * (b.y - a.y) : 0.0f;
 }
 
+// The rig the main camera hangs from, if it follows something.
+const FollowCamera* FollowOf(const World& world) {
+    for (const GameObject* o = world.MainCamera(); o; o = o->Parent())
+        if (const FollowCamera* follow = o->Get<FollowCamera>()) return follow;
+    return nullptr;
+}
+
+// Whether a drawn box lies (partly) on the screen and is not a floor or a wall: a box near the
+// screen's size is the room, not a thing.
+bool ThingOnScreen(const DrawnBox& d, glm::vec2 screen) {
+    const glm::vec2 size = d.max - d.min;
+    return size.x * size.y <= 0.25f * screen.x * screen.y && d.max.x >= 0.0f && d.max.y >= 0.0f &&
+           d.min.x <= screen.x && d.min.y <= screen.y;
+}
+
 int AlignIndex(const std::string& a) {
     if (a == "left") return 0;
     if (a == "right") return 2;
@@ -702,10 +717,7 @@ void UiRenderer::KeyBoxes(const World& world, glm::vec2 screen) {
     // target). A box near the screen's size is a floor or a wall, not a thing to keep clear.
     keyBoxes_.clear();
     playerBoxes_.clear();
-    const FollowCamera* follow = nullptr;
-    if (const GameObject* cam = world.MainCamera())
-        for (const GameObject* o = cam; o && !follow; o = o->Parent())
-            follow = o->Get<FollowCamera>();
+    const FollowCamera* follow = FollowOf(world);
     const GameObject* followed = follow ? follow->target.Get() : nullptr;
     const auto watched = [&](const GameObject* o) {
         for (; o; o = o->Parent()) {
@@ -717,9 +729,7 @@ void UiRenderer::KeyBoxes(const World& world, glm::vec2 screen) {
         return false;
     };
     for (const DrawnBox& d : drawnBoxes_) {
-        const glm::vec2 size = d.max - d.min;
-        if (size.x * size.y > 0.25f * screen.x * screen.y) continue;
-        if (d.max.x < 0.0f || d.max.y < 0.0f || d.min.x > screen.x || d.min.y > screen.y) continue;
+        if (!ThingOnScreen(d, screen)) continue;
         if (d.character || watched(world.Get(d.object))) keyBoxes_.push_back({d.min, d.max});
         if (d.character && followed && d.object == followed->Id())
             playerBoxes_.push_back({d.min, d.max});
@@ -738,18 +748,12 @@ void UiRenderer::Things(const World& world, glm::vec2 screen) {
     // box with the thing it is part of.
     things_.clear();
     keptThings_.clear();
-    const FollowCamera* follow = nullptr;
-    if (const GameObject* cam = world.MainCamera())
-        for (const GameObject* o = cam; o && !follow; o = o->Parent())
-            follow = o->Get<FollowCamera>();
+    const FollowCamera* follow = FollowOf(world);
     if (!follow) return;
     for (const Ref<GameObject>& k : follow->keepClear)
         if (const GameObject* o = k.Get()) keptThings_.push_back(o);
     for (const DrawnBox& d : drawnBoxes_) {
-        if (d.character) continue;
-        const glm::vec2 size = d.max - d.min;
-        if (size.x * size.y > 0.25f * screen.x * screen.y) continue;
-        if (d.max.x < 0.0f || d.max.y < 0.0f || d.min.x > screen.x || d.min.y > screen.y) continue;
+        if (d.character || !ThingOnScreen(d, screen)) continue;
         if (const GameObject* o = world.Get(d.object))
             if (const GameObject* thing = ThingOf(*o)) things_.push_back({{d.min, d.max}, thing});
     }

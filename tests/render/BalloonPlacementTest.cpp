@@ -95,6 +95,22 @@ void Tree(const GameObject& root, std::set<std::uint32_t>& ids) {
     for (const GameObject* c : root.Children()) Tree(*c, ids);
 }
 
+/// How many pixels of the object tree `ids` lie under the body of the balloon `t`.
+std::size_t UnderBody(const IdBuffer& buffer, const std::set<std::uint32_t>& ids,
+                      const UiRenderer::WorldText& t) {
+    std::size_t covered = 0;
+    for (int y = std::max(0, static_cast<int>(t.bodyMin.y));
+         y < std::min(buffer.size.y, static_cast<int>(std::ceil(t.bodyMax.y))); ++y)
+        for (int x = std::max(0, static_cast<int>(t.bodyMin.x));
+             x < std::min(buffer.size.x, static_cast<int>(std::ceil(t.bodyMax.x))); ++x) {
+            const glm::vec2 p = glm::vec2(x, y) + 0.5f;
+            if (p.x < t.bodyMin.x || p.x >= t.bodyMax.x || p.y < t.bodyMin.y || p.y >= t.bodyMax.y)
+                continue;
+            if (const ObjectId id = buffer.At(x, y); id && ids.count(id.index)) ++covered;
+        }
+    return covered;
+}
+
 /// The authored clinic on a phone's screen.
 class ClinicScreen : public GlFixture {
 protected:
@@ -248,18 +264,7 @@ protected:
             keep.emplace_back(t.speaker->Path(), &speaker);
             for (const auto& [path, tree] : watched) keep.emplace_back(path, &tree);
             for (const auto& [path, tree] : keep) {
-                std::size_t covered = 0;
-                for (int y = std::max(0, static_cast<int>(t.bodyMin.y));
-                     y < std::min(ids.size.y, static_cast<int>(std::ceil(t.bodyMax.y))); ++y)
-                    for (int x = std::max(0, static_cast<int>(t.bodyMin.x));
-                         x < std::min(ids.size.x, static_cast<int>(std::ceil(t.bodyMax.x))); ++x) {
-                        const glm::vec2 p = glm::vec2(x, y) + 0.5f;
-                        if (p.x < t.bodyMin.x || p.x >= t.bodyMax.x || p.y < t.bodyMin.y ||
-                            p.y >= t.bodyMax.y)
-                            continue;
-                        if (const ObjectId id = ids.At(x, y); id && tree->count(id.index))
-                            ++covered;
-                    }
+                const std::size_t covered = UnderBody(ids, *tree, t);
                 EXPECT_LE(covered, allowed)
                     << what << ": its balloon covers " << covered << " pixels of " << path;
             }
@@ -393,18 +398,7 @@ TEST_P(BalloonWalk, ABalloonMovesOffTheTherapistWalkingUnderIt) {
         const IdBuffer ids = renderer_->RenderIds(s.world(), Size());
         for (const UiRenderer::WorldText& t : renderer_->WorldTexts()) {
             if (t.speaker != speaker || t.capPixels <= 0.0f) continue;
-            std::size_t covered = 0;
-            for (int y = std::max(0, static_cast<int>(t.bodyMin.y));
-                 y < std::min(ids.size.y, static_cast<int>(std::ceil(t.bodyMax.y))); ++y)
-                for (int x = std::max(0, static_cast<int>(t.bodyMin.x));
-                     x < std::min(ids.size.x, static_cast<int>(std::ceil(t.bodyMax.x))); ++x) {
-                    const glm::vec2 p = glm::vec2(x, y) + 0.5f;
-                    if (p.x < t.bodyMin.x || p.x >= t.bodyMax.x || p.y < t.bodyMin.y ||
-                        p.y >= t.bodyMax.y)
-                        continue;
-                    if (const ObjectId id = ids.At(x, y); id && therapist.count(id.index))
-                        ++covered;
-                }
+            const std::size_t covered = UnderBody(ids, therapist, t);
             EXPECT_LE(covered, 4u)
                 << "frame " << frame << where << ": the balloon of " << speaker->Path()
                 << " covers " << covered << " pixels of the therapist, the balloon at ("
