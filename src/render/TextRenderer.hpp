@@ -60,7 +60,9 @@ public:
 
     /// The glyph atlas's side in texels.
     int AtlasSize() const { return atlasSize_; }
-    static constexpr int kFirstAtlasSize = 512, kLargestAtlasSize = 2048;
+    // The clinic's text in play (about 120 glyphs at their sizes) fills under 180 rows of the
+    // first atlas: a quarter of the memory of the next size up, which it grows to when needed.
+    static constexpr int kFirstAtlasSize = 256, kLargestAtlasSize = 2048;
 
 private:
     struct Glyph {
