@@ -65,6 +65,42 @@ void AddMeshes(const GameObject& root, bool all, Box& box) {
 
 }  // namespace
 
+bool FollowCamera::AreaBounds(glm::vec3& min, glm::vec3& max) const {
+    // What AddMeshes reads, walked as it walks.
+    std::vector<AreaPiece>& now = areaPiecesNow_;
+    now.clear();
+    constexpr unsigned kObject = 1, kActive = 2, kMesh = 4, kEnabled = 8, kPlane = 16;
+    const auto walk = [&](const auto& self, const GameObject& o) -> void {
+        const bool active = o.ActiveInHierarchy();
+        now.push_back({&o, o.PoseStamp(), {}, {}, kObject | (active ? kActive : 0u)});
+        if (!active) return;
+        for (const MeshRenderer* m : o.GetAll<MeshRenderer>())
+            now.push_back(
+                {m, 0, m->size, m->center,
+                 kMesh | (m->Enabled() ? kEnabled : 0u) | (m->shape == "plane" ? kPlane : 0u)});
+        for (const GameObject* c : o.Children()) self(self, *c);
+    };
+    for (const GameObject* a : areas)
+        if (a) walk(walk, *a);
+    const auto same = [](const AreaPiece& x, const AreaPiece& y) {
+        return x.thing == y.thing && x.stamp == y.stamp && x.flags == y.flags &&
+               SameBits(x.size, y.size) && SameBits(x.center, y.center);
+    };
+    if (!areaBoundsKept_ ||
+        !std::equal(now.begin(), now.end(), areaPieces_.begin(), areaPieces_.end(), same)) {
+        Box bounds;
+        for (const GameObject* a : areas)
+            if (a) AddMeshes(*a, false, bounds);
+        areaMin_ = bounds.min;
+        areaMax_ = bounds.max;
+        areaBoundsKept_ = true;
+        areaPieces_.swap(now);
+    }
+    min = areaMin_;
+    max = areaMax_;
+    return !(areaMin_.x > areaMax_.x);
+}
+
 bool FollowCamera::Lensed(Lens& lens) const {
     if (!camera_) return false;
     const Camera* cam = camera_->Get<Camera>();
@@ -276,9 +312,7 @@ glm::vec3 FollowCamera::KeptClear(glm::vec3 rig, const Lens& lens, float& zoomGo
 
 glm::vec3 FollowCamera::KeptOnAreas(glm::vec3 rig, const Lens& lens) const {
     Box bounds;
-    for (const GameObject* a : areas)
-        if (a) AddMeshes(*a, false, bounds);
-    if (bounds.Empty()) return rig;
+    if (!AreaBounds(bounds.min, bounds.max)) return rig;
     const glm::vec3 eye = rig + Object().Rotation() * camera_->LocalPosition();
     // Where the screen's corners meet the floor (bottom edge) and the walls' top (top edge).
     Box seen;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -95,6 +96,9 @@ private:
     glm::vec3 KeptClear(glm::vec3 rig, const Lens& lens, float& zoomGoal) const;
     /// Shifts `rig` so that the screen's corners look at the areas.
     glm::vec3 KeptOnAreas(glm::vec3 rig, const Lens& lens) const;
+    /// The areas' bounds, gathered again only when something they are gathered from changed.
+    /// False when the areas hold no active mesh.
+    bool AreaBounds(glm::vec3& min, glm::vec3& max) const;
     /// Slides `rig` the least that keeps the target between the HUD bands, whatever else.
     glm::vec3 TargetKeptClear(glm::vec3 rig, const Lens& lens) const;
     /// Slides `rig` the least that keeps `keepInView` (but the target) on screen between the
@@ -108,6 +112,18 @@ private:
     bool holding_ = false;
     glm::vec3 holdFrom_{0.0f};
     Ref<GameObject> focused_;
+    /// What the areas' bounds were gathered from, in the order the gathering walks it: each
+    /// object's pose stamp and whether it is active, each mesh's size, centre and flags.
+    struct AreaPiece {
+        const void* thing = nullptr;  // an object or a mesh
+        std::uint64_t stamp = 0;
+        glm::vec3 size{0.0f};
+        glm::vec3 center{0.0f};
+        unsigned flags = 0;
+    };
+    mutable std::vector<AreaPiece> areaPieces_, areaPiecesNow_;
+    mutable glm::vec3 areaMin_{0.0f}, areaMax_{0.0f};
+    mutable bool areaBoundsKept_ = false;
 };
 
 }  // namespace cs

@@ -149,6 +149,43 @@ TEST_F(FramedFixture, FollowingStopsWhereTheScreenWouldLeaveTheFloor) {
     EXPECT_NEAR(glm::distance(rig.Position(), player.Position()), 0.0f, 0.05f);
 }
 
+// The floor's bounds are kept between frames: moved, resized, switched off and on again, the
+// view keeps to the floor as it is now.
+TEST_F(FramedFixture, TheViewKeepsToTheFloorAsItIsNowAfterItChanges) {
+    Make();
+    s.Start();
+    s.Frames(1);
+    MeshRenderer& mesh = *floor.Get<MeshRenderer>();
+    // Walks to the floor's corners and back; the screen's corners stay over the floor (plus
+    // the margin) at each.
+    auto keptTo = [&](glm::vec3 centre, glm::vec2 half) {
+        for (const glm::vec2 to : {glm::vec2(1, 1), glm::vec2(-1, -1)}) {
+            const glm::vec3 corner =
+                centre + glm::vec3(to.x * (half.x - 0.2f), 0, to.y * (half.y - 0.2f));
+            player.SetPosition(corner);
+            s.Seconds(3);
+            for (const glm::vec3 c : Corners()) {
+                EXPECT_GE(c.x, centre.x - half.x - 0.5f - 1e-3f) << corner.x << " " << corner.z;
+                EXPECT_LE(c.x, centre.x + half.x + 0.5f + 1e-3f) << corner.x << " " << corner.z;
+                EXPECT_GE(c.z, centre.z - half.y - 0.5f - 1e-3f) << corner.x << " " << corner.z;
+                EXPECT_LE(c.z, centre.z + half.y + 0.5f + 1e-3f) << corner.x << " " << corner.z;
+            }
+        }
+    };
+    keptTo({0, 0, 0}, {6, 10});
+    floor.SetPosition({3, 0, 2});
+    keptTo({3, 0, 2}, {6, 10});
+    mesh.size = {11, 1, 18};
+    keptTo({3, 0, 2}, {5.5f, 9});
+    // With no floor shown the view follows anywhere: past the old edge it sits on the target.
+    mesh.SetEnabled(false);
+    player.SetPosition({12, 0, 12});
+    s.Seconds(3);
+    EXPECT_NEAR(glm::distance(rig.Position(), player.Position()), 0.0f, 0.05f);
+    mesh.SetEnabled(true);
+    keptTo({3, 0, 2}, {5.5f, 9});
+}
+
 // A floor shallower than the view: the screen's near edge stays on it (plus the margin), and
 // the surplus lies past the far edge, where the far wall would stand.
 TEST_F(FramedFixture, AViewDeeperThanTheFloorKeepsItsNearEdgeOnIt) {
