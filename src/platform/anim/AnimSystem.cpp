@@ -51,8 +51,10 @@ void AnimSystem::OnIkPass() {
         if (!first) continue;
         animator->ClearIkGoals();
         const auto& components = object.Components();
+        // Most components have no IK step: the call would do nothing.
         for (std::size_t k = 0; k < components.size(); ++k)
-            if (components[k]->IsActiveAndEnabled()) components[k]->OnIkPass();
+            if (components[k]->Type().hasIkPass && components[k]->IsActiveAndEnabled())
+                components[k]->OnIkPass();
     }
     iterating_ = false;
     std::erase(animators_, nullptr);

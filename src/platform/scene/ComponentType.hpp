@@ -22,6 +22,7 @@ struct ComponentType {
     bool hasFrame = false;
     bool hasLateFrame = false;
     bool hasFixedStep = false;
+    bool hasIkPass = false;  // overrides OnIkPass: the IK stage calls only these
 
     bool IsA(const ComponentType& other) const {
         for (const ComponentType* t = this; t; t = t->base)
@@ -70,6 +71,8 @@ constexpr bool kOverridesLateFrame =
 template <class T>
 constexpr bool kOverridesFixedStep =
     !std::is_same_v<decltype(&T::OnFixedStep), void (Component::*)()>;
+template <class T>
+constexpr bool kOverridesIkPass = !std::is_same_v<decltype(&T::OnIkPass), void (Component::*)()>;
 }  // namespace detail
 
 /// Builds the description of component type T (T needs a copy constructor for templates).
@@ -91,6 +94,7 @@ ComponentType DescribeComponent(std::string_view name, std::vector<FieldInfo> fi
     t.hasFrame = detail::kOverridesFrame<T>;
     t.hasLateFrame = detail::kOverridesLateFrame<T>;
     t.hasFixedStep = detail::kOverridesFixedStep<T>;
+    t.hasIkPass = detail::kOverridesIkPass<T>;
     return t;
 }
 
