@@ -388,22 +388,18 @@ void UiRenderer::DrawWorldSpace(const World& world, const CameraView& view,
             };
             for (const SignShift& was : lastSignShifts_)
                 if (was.sign == sign.Id()) consider(best + was.dy, 0.5f * height);
+            // Just below and just above each box it should keep off.
             const float y0 = p->lo.y + p->shift.y, y1 = p->hi.y + p->shift.y;
+            const auto around = [&](glm::vec2 min, glm::vec2 max) {
+                consider(max.y + pad * 0.5f - y0, 0.0f);
+                consider(min.y - pad * 0.5f - y1, 0.0f);
+            };
             for (const DrawnBox& d : drawnBoxes_)
-                if (watched(d))
-                    for (const float dy : {d.max.y + pad * 0.5f - y0, d.min.y - pad * 0.5f - y1})
-                        consider(dy, 0.0f);
-            for (const BalloonLayout::Box& q : taken_)
-                for (const float dy : {q.max.y + pad * 0.5f - y0, q.min.y - pad * 0.5f - y1})
-                    consider(dy, 0.0f);
-            for (const BalloonLayout::Box& q : pictures_)
-                for (const float dy : {q.max.y + pad * 0.5f - y0, q.min.y - pad * 0.5f - y1})
-                    consider(dy, 0.0f);
+                if (watched(d)) around(d.min, d.max);
+            for (const BalloonLayout::Box& q : taken_) around(q.min, q.max);
+            for (const BalloonLayout::Box& q : pictures_) around(q.min, q.max);
             for (const Thing& t : things_)
-                if (t.thing != ownThing)
-                    for (const float dy :
-                         {t.box.max.y + pad * 0.5f - y0, t.box.min.y - pad * 0.5f - y1})
-                        consider(dy, 0.0f);
+                if (t.thing != ownThing) around(t.box.min, t.box.max);
         }
         // It glides off people and back, as balloons do, rather than hopping as they pass.
         float drawn = off;
@@ -490,11 +486,14 @@ void UiRenderer::DrawWorldSpace(const World& world, const CameraView& view,
                             layoutOut_);
     // A balloon left over the player in the order kept between searches: the other orders are
     // tried at once, rather than up to half a second later.
+    const auto onPlayer = [&](glm::vec2 lo, glm::vec2 hi) {
+        for (const BalloonLayout::Box& q : playerBoxes_)
+            if (Overlap(lo, hi, q.min, q.max) > 0.0f) return true;
+        return false;
+    };
     const auto overPlayer = [&] {
         for (const BalloonLayout::Placement& at : layoutOut_)
-            for (const BalloonLayout::Box& q : playerBoxes_)
-                if (at.choice >= 0 && Overlap(at.body.min, at.body.max, q.min, q.max) > 0.0f)
-                    return true;
+            if (at.choice >= 0 && onPlayer(at.body.min, at.body.max)) return true;
         return false;
     };
     if (!search && overPlayer()) {
@@ -538,9 +537,7 @@ void UiRenderer::DrawWorldSpace(const World& world, const CameraView& view,
         }
         // Off the player it goes at once: gliding, it would be dragged across them.
         const glm::vec2 corner = head + now.offset + now.lag;
-        for (const BalloonLayout::Box& q : playerBoxes_)
-            if (Overlap(corner, corner + (at.body.max - at.body.min), q.min, q.max) > 0.0f)
-                now.lag = glm::vec2(0.0f);
+        if (onPlayer(corner, corner + (at.body.max - at.body.min))) now.lag = glm::vec2(0.0f);
         shown_.push_back(now);
         const glm::vec2 drawnAt = head + now.offset + now.lag;
         const glm::vec2 size = at.body.max - at.body.min;

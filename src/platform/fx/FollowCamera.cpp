@@ -391,14 +391,12 @@ glm::vec3 FollowCamera::KeptInView(glm::vec3 rig, const Lens& lens) const {
             slide.lo = std::max(slide.lo, (x - side * depth) / gr);
             slide.hi = std::min(slide.hi, (x + side * depth) / gr);
         }
-        const float s =
-            slide.Empty() ? 0.5f * (slide.lo + slide.hi) : std::clamp(0.0f, slide.lo, slide.hi);
+        const float s = slide.Nearest();
         rig += across * s;
         eye += across * s;
         // Up and down the screen: between the HUD bands.
         const Range range = ClearOfBands(eye, lens, points);
-        const float d =
-            range.Empty() ? 0.5f * (range.lo + range.hi) : std::clamp(0.0f, range.lo, range.hi);
+        const float d = range.Nearest();
         if (std::abs(d) < 1e6f) rig += ahead * d;
     }
     return rig;

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -83,6 +84,8 @@ private:
     struct Range {
         float lo = -1e9f, hi = 1e9f;
         bool Empty() const { return lo > hi; }
+        /// The least slide into the range, or its middle when nothing fits: the nearest miss.
+        float Nearest() const { return Empty() ? 0.5f * (lo + hi) : std::clamp(0.0f, lo, hi); }
     };
     Range ClearOfBands(glm::vec3 eye, const Lens& lens, const std::vector<glm::vec3>& points) const;
     /// The keep-clear objects' boxes (raised by keepHeight), eight corners each.

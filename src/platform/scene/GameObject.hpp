@@ -25,8 +25,6 @@ glm::quat QuatFromEuler(glm::vec3 degrees);
 /// Euler degrees in (-180, 180] for each axis, the inverse of QuatFromEuler.
 glm::vec3 EulerFromQuat(glm::quat q);
 
-/// A scene object: name, tag, active flag, place in the tree, transform and components.
-/// Objects are owned by their World; hold an ObjectId where the object may be destroyed.
 /// Whether two vectors or quaternions hold the same bits: equal values that differ, a -0 and a
 /// 0 or two NaNs, are told apart. A pose set to what it holds changes nothing, so it stales
 /// nothing and keeps the object's stamp (the camera, arrows and signs set their pose every
@@ -38,6 +36,8 @@ bool SameBits(const V& a, const V& b) {
     return true;
 }
 
+/// A scene object: name, tag, active flag, place in the tree, transform and components.
+/// Objects are owned by their World; hold an ObjectId where the object may be destroyed.
 class GameObject {
 public:
     // Pooled: objects come and go with every coin and book, and so do these lists.
